@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, when missing.
+# Usage: scripts/install-deps.sh [build|test|bench]
+set -euo pipefail
+
+kind=${1:-build}
+packages=(cmake g++ make pkg-config zlib1g-dev libboost-dev)
+case "$kind" in
+  test) packages+=(libgtest-dev zip unzip python3 clang-format binutils) ;;
+  bench) packages+=(libbenchmark-dev hyperfine zip unzip python3 libarchive-tools p7zip-full time) ;;
+esac
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,59 @@
+// The ZIP reader: end-record search, central-directory walk, entry lookup
+// and inflate with CRC check. Prints nothing; every result is a status.
+#ifndef ZEF_ZIP_UNZIP_ARCHIVE_H
+#define ZEF_ZIP_UNZIP_ARCHIVE_H
+
+#include <cstdint>
+#include <memory>
+
+#include "zip/zip_file_io.h"
+#include "zip/zip_records.h"
+#include "zip/zip_status.h"
+
+namespace zef {
+
+class UnzipArchive {
+ public:
+  UnzipArchive();
+  UnzipArchive(const UnzipArchive&) = delete;
+  UnzipArchive& operator=(const UnzipArchive&) = delete;
+  virtual ~UnzipArchive();
+
+  // Takes ownership of io (a new ZipFileIO when null).
+  bool Open(const char* path, ZipFileIO* io = nullptr);
+  bool IsOpen() const { return open_; }
+  int32_t GetGlobalInfo(ZipGlobalInfo* info);
+  int32_t GoToFirstFile();
+  int32_t GoToNextFile();
+  // Every output is optional. A name shorter than its buffer is terminated.
+  int32_t GetCurrentFileInfo(ZipEntryInfo* info, char* name, uint32_t nameBufferSize, void* extra,
+                             uint32_t extraBufferSize, char* comment, uint32_t commentBufferSize);
+  int32_t LocateFile(const char* name);
+  int32_t OpenCurrentFile();
+  // Bytes placed in buffer, 0 at the end of the data, or a negative status.
+  int32_t ReadCurrentFile(void* buffer, uint32_t length);
+  int32_t CloseCurrentFile();
+  int32_t Close();
+
+ private:
+  struct ReadState;
+
+  bool open_ = false;
+  // Remaining fields are private to the reader's implementation.
+  std::unique_ptr<ZipFileIO> io_;
+  ZipGlobalInfo globalInfo_;
+  uint32_t bytesBeforeArchive_ = 0;
+  uint32_t currentIndex_ = 0;
+  uint32_t currentRecordOffset_ = 0;
+  bool currentValid_ = false;
+  uint32_t endRecordPos_ = 0;
+  uint32_t centralDirSize_ = 0;
+  uint32_t centralDirOffset_ = 0;
+  ZipEntryInfo currentInfo_;
+  uint32_t currentLocalHeaderOffset_ = 0;
+  std::unique_ptr<ReadState> readState_;
+};
+
+}  // namespace zef
+
+#endif

@@ -1,0 +1,37 @@
+// The file object under the ZIP reader and writer: one buffered stream with
+// a single position and a sticky error state that Seek clears.
+#ifndef ZEF_ZIP_ZIP_FILE_IO_H
+#define ZEF_ZIP_ZIP_FILE_IO_H
+
+#include <cstdint>
+#include <memory>
+
+namespace zef {
+
+class ZipFileIO {
+ public:
+  enum : uint32_t { ModeRead = 1, ModeWrite = 2, ModeExisting = 4, ModeCreate = 8 };
+  enum : int { SeekSet = 0, SeekCur = 1, SeekEnd = 2 };
+
+  ZipFileIO();
+  ZipFileIO(const ZipFileIO&) = delete;
+  ZipFileIO& operator=(const ZipFileIO&) = delete;
+  virtual ~ZipFileIO();
+
+  virtual bool Open(const char* path, uint32_t mode);
+  virtual uint32_t Read(void* buffer, uint32_t size);
+  virtual uint32_t Write(const void* buffer, uint32_t size);
+  virtual uint32_t Tell();
+  virtual int Seek(uint32_t offset, int origin);
+  virtual int Close();
+  virtual bool Remove(const char* path);
+  virtual bool HasError();
+
+ private:
+  struct Stream;
+  std::unique_ptr<Stream> stream_;
+};
+
+}  // namespace zef
+
+#endif

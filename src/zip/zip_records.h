@@ -1,0 +1,58 @@
+// Plain records exchanged with the ZIP reader and writer.
+#ifndef ZEF_ZIP_ZIP_RECORDS_H
+#define ZEF_ZIP_ZIP_RECORDS_H
+
+#include <cstdint>
+
+namespace zef {
+
+struct ZipGlobalInfo {
+  uint32_t entryCount = 0;  // entries on this disk, from the end record
+  uint32_t commentSize = 0;
+};
+
+// A broken-down time; month counts from 0.
+struct ZipDateTime {
+  uint32_t second = 0;
+  uint32_t minute = 0;
+  uint32_t hour = 0;
+  uint32_t day = 0;
+  uint32_t month = 0;
+  uint32_t year = 0;
+};
+
+// The central-directory numbers of one entry, widened to 32 bits.
+struct ZipEntryInfo {
+  uint32_t versionMadeBy = 0;
+  uint32_t versionNeeded = 0;
+  uint32_t flags = 0;
+  uint32_t compressionMethod = 0;
+  uint32_t dosDateTime = 0;
+  uint32_t crc32 = 0;
+  uint32_t compressedSize = 0;
+  uint32_t uncompressedSize = 0;
+  uint32_t nameSize = 0;
+  uint32_t extraFieldSize = 0;
+  uint32_t commentSize = 0;
+  uint32_t diskNumberStart = 0;
+  uint32_t internalAttributes = 0;
+  uint32_t externalAttributes = 0;
+  ZipDateTime dateTime;
+};
+
+// What the writer is given for a new entry. dosDateTime 0 means: encode
+// dateTime (whose year may be full or counted from 1900).
+struct ZipNewEntryInfo {
+  ZipDateTime dateTime;
+  uint32_t dosDateTime = 0;
+  uint32_t internalAttributes = 0;
+  uint32_t externalAttributes = 0;
+};
+
+// DOS date/time: date in the high 16 bits, time in the low 16 bits.
+ZipDateTime ZipDateTimeFromDosDateTime(uint32_t dosDateTime);
+uint32_t DosDateTimeFromZipDateTime(const ZipDateTime& dateTime);
+
+}  // namespace zef
+
+#endif

@@ -1,0 +1,58 @@
+// Helpers shared by the tests: temporary folders, files, external commands
+// and the capture of the library's two channels.
+#ifndef ZEF_TESTS_SUPPORT_TEST_SUPPORT_H
+#define ZEF_TESTS_SUPPORT_TEST_SUPPORT_H
+
+#include <string>
+#include <vector>
+
+namespace zef::test {
+
+// A fresh folder under $TMPDIR (or /tmp), removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // path() + "/" + relative
+  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+
+ private:
+  std::string path_;
+};
+
+// Makes the current folder dir for the lifetime of the object.
+class ScopedChdir {
+ public:
+  explicit ScopedChdir(const std::string& dir);
+  ~ScopedChdir();
+  ScopedChdir(const ScopedChdir&) = delete;
+  ScopedChdir& operator=(const ScopedChdir&) = delete;
+
+ private:
+  std::string previous_;
+};
+
+void WriteFile(const std::string& path, const std::string& contents);
+std::string ReadFile(const std::string& path);
+bool PathExists(const std::string& path);
+// Creates every missing folder of path.
+void MakeDirs(const std::string& path);
+
+struct CommandResult {
+  int exitCode = -1;   // -1 when the command did not exit normally
+  std::string output;  // standard output and standard error together
+};
+// Runs a shell command and collects what it printed.
+CommandResult RunCommand(const std::string& command);
+// Quotes text for the shell.
+std::string ShellQuote(const std::string& text);
+
+// True when the named program is on PATH.
+bool HaveProgram(const std::string& name);
+
+}  // namespace zef::test
+
+#endif
