@@ -32,17 +32,19 @@ struct ZEFTransformParam {
   ~ZEFTransformParam() { ReleaseText(); }
 
   // With ownership 1 the param keeps a copy of text; otherwise it borrows it.
+  // The copy is taken before the old text is released, so newText may be
+  // the param's own text.
   void SetText(const char* newText, uint8_t ownership) {
-    ReleaseText();
-    ownsText = ownership;
+    const char* kept = newText;
     if (ownership == 1 && newText != nullptr) {
       size_t size = std::strlen(newText) + 1;
       char* copy = new char[size];
       std::memcpy(copy, newText, size);
-      text = copy;
-    } else {
-      text = newText;
+      kept = copy;
     }
+    ReleaseText();
+    ownsText = ownership;
+    text = kept;
   }
 
  private:
@@ -93,10 +95,16 @@ class ZEFByteArray {
 
 // A host's transform of file contents. The library calls Apply and the
 // destructor; the two reserved operations are never called.
+//
+// A host derives from this class, sets the three fields, and hangs the
+// object on a ZEFTransformRule of a ZEFSourceContext, which deletes it.
 class ZEFTransform {
  public:
   virtual void Reserved0() {}
-  // Fills output from the whole source in input; true on success.
+  // Fills output (empty on entry) from the whole source in input, which is
+  // never empty; true on success. The output either gets its own block with
+  // output.Allocate, or points at bytes that outlive the entry's reader with
+  // owns set to false. param is the entry's, unchanged.
   virtual bool Apply(const ZEFByteArray& input, ZEFByteArray& output,
                      const ZEFTransformParam& param) = 0;
   virtual void Reserved2() {}
@@ -109,14 +117,14 @@ class ZEFTransform {
 
 // One node of a chain of transform rules. extensions (lower case, with the
 // leading '.') is borrowed; transform and next are owned by the chain, which
-// the source context releases.
+// the source context releases. Nodes are made with new.
 struct ZEFTransformRule {
   const std::vector<std::string>* extensions = nullptr;
   ZEFTransform* transform = nullptr;
   ZEFTransformRule* next = nullptr;
 
   // The transform of the first rule that lists the path's last extension
-  // (lower-cased), or null.
+  // (lower-cased), or null. Used inside the library.
   static ZEFTransform* Find(const ZEFTransformRule* first, const char* path);
 };
 

@@ -1,0 +1,73 @@
+#include "create/build_services.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "platform/hx_multibyte.h"
+#include "platform/local_time.h"
+#include "platform/native_path.h"
+
+namespace zef {
+
+namespace {
+
+bool EqualsIgnoringAsciiCase(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    unsigned char x = static_cast<unsigned char>(*a);
+    unsigned char y = static_cast<unsigned char>(*b);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+    if (x == '\0') return true;
+  }
+}
+
+}  // namespace
+
+bool IsExecutableName(const char* path) {
+  if (path == nullptr) return false;
+  const char* dot = std::strrchr(path, '.');
+  if (dot == nullptr) return false;
+  static const char* const kExecutableExtensions[] = {".com", ".bat", ".exe",
+                                                      ".dll", ".cmd", ".btm"};
+  for (const char* extension : kExecutableExtensions) {
+    if (EqualsIgnoringAsciiCase(dot, extension)) return true;
+  }
+  return false;
+}
+
+uint32_t DosDateTimeOfLocalFields(const std::tm& fields) {
+  constexpr uint32_t kFirstDosInstant = (1u << 5 | 1u) << 16;  // 1980-01-01 00:00:00
+  constexpr uint32_t kLastDosInstant =
+      (127u << 9 | 12u << 5 | 31u) << 16 | (23u << 11 | 59u << 5 | 29u);  // 2107-12-31 23:59:58
+  const int64_t year = static_cast<int64_t>(fields.tm_year) + 1900;
+  if (year < 1980) return kFirstDosInstant;
+  if (year > 2107) return kLastDosInstant;
+  const uint32_t date = static_cast<uint32_t>(fields.tm_mday) |
+                        static_cast<uint32_t>(fields.tm_mon + 1) << 5 |
+                        static_cast<uint32_t>(year - 1980) << 9;
+  const uint32_t time = static_cast<uint32_t>(fields.tm_sec / 2) |
+                        static_cast<uint32_t>(fields.tm_min) << 5 |
+                        static_cast<uint32_t>(fields.tm_hour) << 11;
+  return date << 16 | time;
+}
+
+bool GetFileDosDateTime(const char* path, uint32_t& dosDateTime) {
+  if (path == nullptr) return false;
+  struct stat status {};
+  if (stat(NativePath(path).c_str(), &status) != 0) return false;
+  dosDateTime = DosDateTimeOfLocalFields(LocalFieldsOf(static_cast<int64_t>(status.st_mtime)));
+  return true;
+}
+
+void ReplaceAllChars(std::string& text, char find, char put) {
+  if (text.empty() || find == put || find == '\0') return;
+  char* hit = hxMultiByteStrChr(&text[0], static_cast<unsigned char>(find));
+  while (hit != nullptr) {
+    *hit = put;
+    hit = hxMultiByteStrChr(hit, static_cast<unsigned char>(find));
+  }
+}
+
+}  // namespace zef
