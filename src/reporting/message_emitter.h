@@ -2,6 +2,7 @@
 #ifndef ZEF_REPORTING_MESSAGE_EMITTER_H
 #define ZEF_REPORTING_MESSAGE_EMITTER_H
 
+#include <cstdarg>
 #include <cstdint>
 #include <ostream>
 
@@ -20,6 +21,11 @@ class MessageEmitter {
   void EmitNoNewline(std::ostream& channel, uint32_t messageId, ...);
 
  private:
+  // Registers the catalog on the first call, then formats into text_.
+  int Format(uint32_t messageId, va_list args);
+  // Writes text_ to channel and flushes it.
+  void Write(std::ostream& channel);
+
   char text_[kBufferSize] = {};
   bool registered_ = false;
   int (*registration_)() = nullptr;
