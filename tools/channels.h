@@ -1,0 +1,37 @@
+// Where the library's two channels end up in the tool: catalog messages on
+// standard error, listing rows on standard output, unless a command asks
+// for something else while it runs one operation.
+#ifndef ZEF_TOOLS_CHANNELS_H
+#define ZEF_TOOLS_CHANNELS_H
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace zef::tool {
+
+// Installs the tool's handlers on both channels.
+void InstallChannelHandlers();
+
+// How many texts have reached standard error from the error channel.
+size_t ErrorTextCount();
+
+// Called before a catalog message reaches standard error, so that a
+// progress line can make room for it.
+void SetBeforeErrorText(std::function<void()> hook);
+
+// While it lives, the listing goes where the command wants it: the header
+// (the first text on the error channel) and every row are handed to the
+// given functions. Any later error text still reaches standard error.
+class ListingCapture {
+ public:
+  using Sink = std::function<void(const std::string&)>;
+  ListingCapture(Sink header, Sink row);
+  ~ListingCapture();
+  ListingCapture(const ListingCapture&) = delete;
+  ListingCapture& operator=(const ListingCapture&) = delete;
+};
+
+}  // namespace zef::tool
+
+#endif

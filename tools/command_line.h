@@ -1,0 +1,41 @@
+// The zef command line: what the user asked for, or why it makes no sense.
+#ifndef ZEF_TOOLS_COMMAND_LINE_H
+#define ZEF_TOOLS_COMMAND_LINE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zef::tool {
+
+enum class Command { kNone, kCreate, kExtract, kList, kCat };
+
+struct CommandLine {
+  Command command = Command::kNone;
+  bool showHelp = false;     // --help, for the command when one was given
+  bool showVersion = false;  // --version
+  std::string usageError;    // one line; not empty when the command line is wrong
+
+  // create
+  uint32_t level = 6;
+  bool quiet = false;
+  // create and extract
+  bool overwrite = true;
+  // extract
+  std::string folder;  // -d; empty for the current folder
+  bool junkPaths = false;
+
+  std::string archive;
+  std::vector<std::string> operands;  // create: paths; extract: entries; cat: the entry
+};
+
+// Parses argv[1..argc-1]. Options may come before, between or after the
+// operands; "--" ends the options.
+CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// The text of zef --help, or of zef COMMAND --help.
+std::string UsageText(Command command);
+
+}  // namespace zef::tool
+
+#endif

@@ -1,0 +1,116 @@
+// zef create: walks the paths, then hands the sources to the writer in
+// batches so that progress can be shown between them.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "channels.h"
+#include "commands.h"
+#include "progress.h"
+#include "source_tree.h"
+#include "zefarchiver/zefarchiver.h"
+
+namespace zef::tool {
+namespace {
+
+constexpr size_t kBatchEntries = 64;
+constexpr uint64_t kBatchBytes = 8u << 20;
+
+// The file the writer creates for a name: at most 255 bytes of it, with
+// ".zef" added when it has no '.' at all.
+std::string ResolvedArchiveName(const std::string& name) {
+  std::string resolved = name.substr(0, 255);
+  if (resolved.find('.') == std::string::npos) resolved += ".zef";
+  return resolved;
+}
+
+// A build must not read the archive it is writing.
+void LeaveOutFile(SourceList& sources, const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return;
+  for (auto it = sources.begin(); it != sources.end();) {
+    const Source& source = it->second;
+    if (!source.isDirectory && source.device == static_cast<uint64_t>(info.st_dev) &&
+        source.inode == static_cast<uint64_t>(info.st_ino)) {
+      it = sources.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+// Consecutive runs of the sources, each small enough to keep the progress
+// display moving. There is always at least one, possibly empty.
+std::vector<ZEFEntryMap> MakeBatches(const SourceList& sources) {
+  std::vector<ZEFEntryMap> batches(1);
+  uint64_t batchBytes = 0;
+  for (const auto& [path, source] : sources) {
+    if (batches.back().size() >= kBatchEntries || batchBytes >= kBatchBytes) {
+      batches.emplace_back();
+      batchBytes = 0;
+    }
+    ZEFEntry entry;
+    entry.param.flag = 0;
+    entry.archiveName = source.name;
+    batches.back().emplace(path, entry);
+    batchBytes += source.size;
+  }
+  return batches;
+}
+
+class ErrorTextHook {
+ public:
+  explicit ErrorTextHook(Progress& progress) {
+    SetBeforeErrorText([&progress] { progress.Interrupt(); });
+  }
+  ~ErrorTextHook() { SetBeforeErrorText(nullptr); }
+  ErrorTextHook(const ErrorTextHook&) = delete;
+  ErrorTextHook& operator=(const ErrorTextHook&) = delete;
+};
+
+}  // namespace
+
+int RunCreate(const CommandLine& line) {
+  SourceList sources;
+  std::vector<std::string> problems;
+  const bool allFound = CollectSources(line.operands, sources, problems);
+  for (const std::string& problem : problems) std::fprintf(stderr, "zef: %s\n", problem.c_str());
+  if (!allFound) return 1;
+
+  std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
+  writer->SetOverwrite(line.overwrite);
+  writer->SetCompressionLevel(line.level);
+  if (writer->Open(line.archive.c_str()) != 0) return 1;
+  const std::string archiveFile = ResolvedArchiveName(line.archive);
+  LeaveOutFile(sources, archiveFile);
+
+  uint64_t totalBytes = 0;
+  for (const auto& item : sources) totalBytes += item.second.size;
+  Progress progress(!line.quiet && isatty(STDERR_FILENO) == 1, sources.size(), totalBytes);
+  ErrorTextHook hook(progress);
+
+  const std::vector<ZEFEntryMap> batches = MakeBatches(sources);
+  ZEFSourceContext context;
+  size_t filesDone = 0;
+  uint64_t bytesDone = 0;
+  progress.Show(filesDone, bytesDone);
+  for (size_t i = 0; i < batches.size(); ++i) {
+    const bool last = i + 1 == batches.size();
+    if (writer->AddFiles(batches[i], context, last) != 0) {
+      // Like the writer's own one-call build: no partial archive is left.
+      writer->Close();
+      std::remove(archiveFile.c_str());
+      return 1;
+    }
+    for (const auto& item : batches[i]) {
+      ++filesDone;
+      bytesDone += sources.at(item.first).size;
+    }
+    progress.Show(filesDone, bytesDone);
+  }
+  return 0;
+}
+
+}  // namespace zef::tool

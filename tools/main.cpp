@@ -1,0 +1,44 @@
+// zef: builds, unpacks, lists and reads ZEF archives from the command line.
+#include <cstdio>
+#include <new>
+
+#include "channels.h"
+#include "command_line.h"
+#include "commands.h"
+#include "zefarchiver/zefarchiver.h"
+
+int main(int argc, char** argv) {
+  using namespace zef::tool;
+  const CommandLine line = ParseCommandLine(argc, argv);
+  if (!line.usageError.empty()) {
+    std::fprintf(stderr, "zef: %s (see 'zef --help')\n", line.usageError.c_str());
+    return 2;
+  }
+  if (line.showVersion) {
+    std::printf("zef %s\n", ZEFARCHIVER_VERSION_STRING);
+    return 0;
+  }
+  if (line.showHelp || line.command == Command::kNone) {
+    std::fputs(UsageText(line.command).c_str(), stdout);
+    return 0;
+  }
+
+  InstallChannelHandlers();
+  try {
+    switch (line.command) {
+      case Command::kCreate:
+        return RunCreate(line);
+      case Command::kExtract:
+        return RunExtract(line);
+      case Command::kList:
+        return RunList(line);
+      case Command::kCat:
+        return RunCat(line);
+      case Command::kNone:
+        break;
+    }
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "zef: out of memory\n");
+  }
+  return 1;
+}

@@ -1,0 +1,38 @@
+// The files and folders a create command adds, found the way zip -r finds
+// them: folders with everything below them, symbolic links taken as what
+// they point to, a link back to a folder above never followed.
+#ifndef ZEF_TOOLS_SOURCE_TREE_H
+#define ZEF_TOOLS_SOURCE_TREE_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zef::tool {
+
+struct Source {
+  std::string name;  // the entry's name in the archive
+  uint64_t size = 0;
+  bool isDirectory = false;
+  uint64_t device = 0;  // with inode: which file it is, to leave out the archive itself
+  uint64_t inode = 0;
+};
+
+// Sources by path on disk, in the order the writer adds them.
+using SourceList = std::map<std::string, Source>;
+
+// Collects the sources below each path. A path that does not exist is an
+// error (its reason goes to problems); what cannot be added inside a folder
+// (a dangling link, a loop, a device) is skipped with a warning in problems.
+// False when a given path was missing.
+bool CollectSources(const std::vector<std::string>& paths, SourceList& sources,
+                    std::vector<std::string>& problems);
+
+// The name an entry gets for a path given on the command line: without
+// leading '/' and "./", and without trailing '/'. "" for "." or "/".
+std::string EntryNameForPath(const std::string& path);
+
+}  // namespace zef::tool
+
+#endif
