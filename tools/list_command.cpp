@@ -45,14 +45,14 @@ int RunCat(const CommandLine& line) {
     std::unique_ptr<ZEFArchReader> reader(getZipReader());
     if (reader->Open(line.archive.c_str(), true, true) != 0) return 1;
     // The first entry that matches is the one the read finds too.
-    ListingCapture capture([](const std::string&) {},
-                           [&](const std::string& text) {
-                             ListingRow row;
-                             if (!size && ParseListingRow(text, row) &&
-                                 SameEntryName(row.name, entry)) {
-                               size = row.size;
-                             }
-                           });
+    ListingCapture capture(
+        [](const std::string&) {},
+        [&](const std::string& text) {
+          ListingRow row;
+          if (!size && ParseListingRow(text, row) && SameEntryName(row.name, entry)) {
+            size = row.size;
+          }
+        });
     reader->List(false);
     reader->Close();
   }

@@ -1,43 +1,70 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix, then builds and runs the
-# example host against that copy: once through find_package, once through
-# pkg-config. Arguments: build folder, source folder, C++ compiler, and the
-# extra compiler flags the library was built with.
+# Installs the build into a temporary prefix, checks what landed there, then
+# builds a host program against that copy twice, once through find_package
+# and once through pkg-config, and runs both builds.
+#
+#   install_test.sh BUILD PROJECT SOURCE PROGRAM COMPILER [FLAGS]
+#
+# PROJECT is the host's CMake project folder, SOURCE its one source file,
+# PROGRAM the executable the project makes; FLAGS are the extra compiler
+# flags the library was built with (sanitizers), empty otherwise.
 set -euo pipefail
 
 build=$1
-source=$2
-compiler=$3
-flags=${4:-}
+project=$2
+source=$3
+program=$4
+compiler=$5
+flags=${6:-}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zef-install-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 
+fail() {
+  echo "install test: $*" >&2
+  exit 1
+}
+
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-libdir=$(dirname "$(find "$prefix" -name 'libzefarchiver.so' | head -n 1)")
-for f in libzefarchiver.so libzefarchiver.so.1 libzefarchiver.so.1.0.0; do
-  [ -e "$libdir/$f" ] || { echo "missing $libdir/$f"; exit 1; }
+library=$(find "$prefix" -name 'libzefarchiver.so' | head -n 1)
+[ -n "$library" ] || fail "libzefarchiver.so not installed"
+libdir=$(dirname "$library")
+version=$(sed -n 's/^#define ZEFARCHIVER_VERSION_STRING "\(.*\)"$/\1/p' \
+  "$prefix/include/zefarchiver/version.h")
+major=${version%%.*}
+[ -f "$libdir/libzefarchiver.so.$version" ] || fail "libzefarchiver.so.$version missing"
+[ "$(readlink "$libdir/libzefarchiver.so")" = "libzefarchiver.so.$major" ] ||
+  fail "libzefarchiver.so is not a link to libzefarchiver.so.$major"
+[ "$(readlink "$libdir/libzefarchiver.so.$major")" = "libzefarchiver.so.$version" ] ||
+  fail "libzefarchiver.so.$major is not a link to libzefarchiver.so.$version"
+objdump -p "$library" | grep -q "SONAME *libzefarchiver.so.$major\$" ||
+  fail "the SONAME is not libzefarchiver.so.$major"
+for header in zefarchiver export handlers reader utilities version writer; do
+  [ -f "$prefix/include/zefarchiver/$header.h" ] || fail "header $header.h not installed"
 done
-[ -L "$libdir/libzefarchiver.so" ] && [ -L "$libdir/libzefarchiver.so.1" ] ||
-  { echo "the SONAME links are not links"; exit 1; }
-[ -f "$prefix/include/zefarchiver/zefarchiver.h" ] || { echo "headers not installed"; exit 1; }
-"$prefix/bin/zef" --version | grep -q '^zef 1\.' || { echo "installed zef does not run"; exit 1; }
+[ -f "$libdir/cmake/zefarchiver/zefarchiverConfig.cmake" ] || fail "CMake package not installed"
+[ -f "$libdir/pkgconfig/zefarchiver.pc" ] || fail "zefarchiver.pc not installed"
+if [ -e "$build/bin/zef" ]; then
+  [ -x "$prefix/bin/zef" ] || fail "zef not installed"
+  "$prefix/bin/zef" --version | grep -qx "zef $version" || fail "the installed zef does not run"
+fi
 
 echo "== find_package"
-cmake -S "$source/examples" -B "$work/example-build" -DCMAKE_PREFIX_PATH="$prefix" \
+cmake -S "$project" -B "$work/host-build" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
-cmake --build "$work/example-build" >/dev/null
+cmake --build "$work/host-build" >/dev/null
 mkdir "$work/run1"
-"$work/example-build/embed_zefarchiver" "$work/run1"
+"$work/host-build/$program" "$work/run1"
 
 echo "== pkg-config"
 export PKG_CONFIG_PATH=$libdir/pkgconfig
+[ "$(pkg-config --modversion zefarchiver)" = "$version" ] || fail "pkg-config reports another version"
 # shellcheck disable=SC2046,SC2086
-"$compiler" -std=c++17 $flags "$source/examples/embed_zefarchiver.cpp" \
+"$compiler" -std=c++17 $flags "$source" \
   $(pkg-config --cflags zefarchiver) $(pkg-config --libs zefarchiver) \
-  -Wl,-rpath,"$libdir" -o "$work/embed_pc"
+  -Wl,-rpath,"$libdir" -o "$work/host-pc"
 mkdir "$work/run2"
-"$work/embed_pc" "$work/run2"
+"$work/host-pc" "$work/run2"
