@@ -35,8 +35,19 @@ class UnzipArchive {
   int32_t CloseCurrentFile();
   int32_t Close();
 
+  // Uncompressed bytes of the open entry not yet delivered (0 when no entry
+  // is open). Non-zero after ReadCurrentFile answered 0 means the entry's
+  // data ended before its recorded size.
+  uint32_t CurrentFileRemaining() const;
+
  private:
   struct ReadState;
+
+  int32_t ReadCentralRecord(ZipEntryInfo* info, uint32_t* localHeaderOffset, char* name,
+                            uint32_t nameBufferSize, void* extra, uint32_t extraBufferSize,
+                            char* comment, uint32_t commentBufferSize);
+  int32_t ReadCurrentRecord();
+  int32_t CheckLocalHeader(uint32_t* dataOffset);
 
   bool open_ = false;
   // Remaining fields are private to the reader's implementation.

@@ -1,0 +1,70 @@
+// A file with one read/write position and one buffer. Seeks that land inside
+// the buffered bytes move a cursor only, and small reads and writes are
+// served from memory, so reading a header a byte at a time costs no system
+// call per byte. Error flags stay set until ClearError.
+#ifndef ZEF_ZIP_BUFFERED_FILE_H
+#define ZEF_ZIP_BUFFERED_FILE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace zef {
+
+class BufferedFile {
+ public:
+  enum class Access { kRead, kReadWrite, kCreate };
+
+  BufferedFile() = default;
+  BufferedFile(const BufferedFile&) = delete;
+  BufferedFile& operator=(const BufferedFile&) = delete;
+  // Writes what is still buffered and closes the file.
+  ~BufferedFile();
+
+  // Opens a regular file (kCreate creates or truncates it).
+  bool Open(const char* nativePath, Access access);
+  bool IsOpen() const { return fd_ >= 0; }
+  // False when buffered data could not be written or the close failed.
+  bool Close();
+
+  // Returns the bytes read; fewer at the end of the file (eof and fail set)
+  // or after a read error (bad set).
+  size_t Read(void* buffer, size_t size);
+  // Returns the bytes accepted; fewer after a write error (bad set).
+  size_t Write(const void* buffer, size_t size);
+
+  uint64_t Position() const { return base_ + cursor_; }
+  void SeekTo(uint64_t position);
+  // Moves to the file's size plus offset.
+  void SeekFromEnd(uint64_t offset);
+
+  bool Eof() const { return eof_; }
+  bool Fail() const { return fail_; }
+  bool Bad() const { return bad_; }
+  void ClearError() { eof_ = fail_ = bad_ = false; }
+
+ private:
+  enum class Mode { kIdle, kReading, kWriting };
+  static constexpr size_t kBufferSize = 65536;
+
+  bool FlushWrites();
+  bool FillBuffer();
+  void BecomeIdle();
+  void SetBad() { bad_ = fail_ = true; }
+
+  int fd_ = -1;
+  bool readable_ = false;
+  bool writable_ = false;
+  std::unique_ptr<unsigned char[]> buffer_;
+  Mode mode_ = Mode::kIdle;
+  uint64_t base_ = 0;  // file offset of buffer_[0], or the position when idle
+  size_t length_ = 0;  // bytes held in buffer_
+  size_t cursor_ = 0;  // position inside buffer_; equals length_ when writing
+  bool eof_ = false;
+  bool fail_ = false;
+  bool bad_ = false;
+};
+
+}  // namespace zef
+
+#endif

@@ -1,0 +1,40 @@
+#include "zip/end_record_search.h"
+
+#include <algorithm>
+
+namespace zef {
+namespace {
+
+constexpr uint32_t kMaxWindow = 65535;
+constexpr uint32_t kStep = 1024;
+constexpr uint32_t kChunk = kStep + 4;  // chunks overlap so no signature is split
+
+}  // namespace
+
+uint32_t FindEndRecord(ZipFileIO& io) {
+  if (io.Seek(0, ZipFileIO::SeekEnd) != 0) return 0;
+  const uint32_t fileSize = io.Tell();
+  const uint32_t window = std::min(fileSize, kMaxWindow);
+  if (window <= 4) return 0;
+
+  unsigned char chunk[kChunk];
+  uint32_t back = 4;
+  while (back < window) {
+    back = std::min(back + kStep, window);
+    const uint32_t readPos = fileSize - back;
+    const uint32_t readSize = std::min(kChunk, fileSize - readPos);
+    if (io.Seek(readPos, ZipFileIO::SeekSet) != 0) return 0;
+    if (io.Read(chunk, readSize) != readSize) return 0;
+    for (uint32_t i = readSize - 4 + 1; i-- > 0;) {
+      if (chunk[i] == 0x50 && chunk[i + 1] == 0x4B && chunk[i + 2] == 0x05 &&
+          chunk[i + 3] == 0x06) {
+        const uint32_t found = readPos + i;
+        if (found != 0) return found;
+        break;
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace zef

@@ -1,0 +1,386 @@
+#include "zip/unzip_archive.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "zip/end_record_search.h"
+#include "zip/zip_fields.h"
+
+namespace zef {
+namespace {
+
+constexpr uint32_t kInputBufferSize = 16384;
+constexpr uint32_t kOpenModeRead = ZipFileIO::ModeRead | ZipFileIO::ModeExisting;
+// A count above this would read as a negative status.
+constexpr uint32_t kMaxReadCount = 0x7FFFFFFF;
+
+unsigned char FoldAscii(unsigned char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+bool NamesMatch(const char* a, const char* b, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (FoldAscii(static_cast<unsigned char>(a[i])) != FoldAscii(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+// True when the file has a byte at offset 0xFFFFFFFF, i.e. is 4 GiB or more:
+// its positions no longer fit the 32-bit fields.
+bool TooLargeForFormat(ZipFileIO& io) {
+  unsigned char byte;
+  if (io.Seek(0xFFFFFFFFu, ZipFileIO::SeekSet) != 0) return false;
+  return io.Read(&byte, 1) == 1;
+}
+
+}  // namespace
+
+struct UnzipArchive::ReadState {
+  ~ReadState() {
+    if (inflateReady) inflateEnd(&stream);
+  }
+
+  std::unique_ptr<unsigned char[]> input;
+  z_stream stream{};
+  bool inflateReady = false;
+  uint32_t nextCompressedPos = 0;  // relative to the archive start
+  uint32_t compressedRemaining = 0;
+  uint32_t uncompressedRemaining = 0;
+  uint32_t crc = 0;
+  uint32_t expectedCrc = 0;
+  uint32_t method = 0;
+  uint32_t bytesBeforeArchive = 0;
+  ZipFileIO* io = nullptr;
+};
+
+UnzipArchive::UnzipArchive() = default;
+UnzipArchive::~UnzipArchive() = default;
+
+bool UnzipArchive::Open(const char* path, ZipFileIO* io) {
+  if (open_) Close();
+  io_.reset(io != nullptr ? io : new ZipFileIO);
+  if (!io_->Open(path, kOpenModeRead)) return false;
+
+  if (TooLargeForFormat(*io_)) {
+    io_->Close();
+    return false;
+  }
+
+  const uint32_t recordPos = FindEndRecord(*io_);
+  int32_t status = recordPos == 0 ? ZIPSTATUS_IO_ERROR : ZIPSTATUS_OK;
+  uint32_t signature = 0, thisDisk = 0, centralDisk = 0, entriesHere = 0, entriesTotal = 0;
+  uint32_t cdSize = 0, cdOffset = 0, commentSize = 0;
+  if (status == ZIPSTATUS_OK) {
+    if (io_->Seek(recordPos, ZipFileIO::SeekSet) != 0) status = ZIPSTATUS_IO_ERROR;
+    if (ReadField32(*io_, &signature) != ZIPSTATUS_OK) status = ZIPSTATUS_IO_ERROR;
+    if (ReadField16(*io_, &thisDisk) != ZIPSTATUS_OK) status = ZIPSTATUS_IO_ERROR;
+    if (ReadField16(*io_, &centralDisk) != ZIPSTATUS_OK) status = ZIPSTATUS_IO_ERROR;
+    if (ReadField16(*io_, &entriesHere) != ZIPSTATUS_OK) status = ZIPSTATUS_IO_ERROR;
+    if (ReadField16(*io_, &entriesTotal) != ZIPSTATUS_OK) status = ZIPSTATUS_IO_ERROR;
+    if (entriesTotal != entriesHere || thisDisk != 0 || centralDisk != 0)
+      status = ZIPSTATUS_BAD_ARCHIVE;
+    if (ReadField32(*io_, &cdSize) != ZIPSTATUS_OK) status = ZIPSTATUS_IO_ERROR;
+    if (ReadField32(*io_, &cdOffset) != ZIPSTATUS_OK) status = ZIPSTATUS_IO_ERROR;
+    if (ReadField16(*io_, &commentSize) != ZIPSTATUS_OK) status = ZIPSTATUS_IO_ERROR;
+  }
+  if (status != ZIPSTATUS_OK || recordPos < cdOffset + cdSize) {
+    io_->Close();
+    return false;
+  }
+
+  globalInfo_.entryCount = entriesHere;
+  globalInfo_.commentSize = commentSize;
+  endRecordPos_ = recordPos;
+  centralDirSize_ = cdSize;
+  centralDirOffset_ = cdOffset;
+  bytesBeforeArchive_ = recordPos - cdOffset - cdSize;
+  readState_.reset();
+  open_ = true;
+  GoToFirstFile();
+  return true;
+}
+
+int32_t UnzipArchive::GetGlobalInfo(ZipGlobalInfo* info) {
+  if (!open_) return ZIPSTATUS_PARAM_ERROR;
+  if (info != nullptr) *info = globalInfo_;
+  return ZIPSTATUS_OK;
+}
+
+int32_t UnzipArchive::ReadCentralRecord(ZipEntryInfo* info, uint32_t* localHeaderOffset, char* name,
+                                        uint32_t nameBufferSize, void* extra,
+                                        uint32_t extraBufferSize, char* comment,
+                                        uint32_t commentBufferSize) {
+  ZipFileIO& io = *io_;
+  int32_t status = ZIPSTATUS_OK;
+  if (io.Seek(currentRecordOffset_ + bytesBeforeArchive_, ZipFileIO::SeekSet) != 0)
+    status = ZIPSTATUS_IO_ERROR;
+
+  uint32_t signature = 0;
+  if (status == ZIPSTATUS_OK) {
+    if (ReadField32(io, &signature) != ZIPSTATUS_OK) {
+      status = ZIPSTATUS_IO_ERROR;
+    } else if (signature != kCentralRecordSignature) {
+      status = ZIPSTATUS_BAD_ARCHIVE;
+    }
+  }
+
+  ZipEntryInfo record;
+  uint32_t offset = 0;
+  uint32_t* const fields16and32[] = {
+      &record.versionMadeBy,      &record.versionNeeded,      &record.flags,
+      &record.compressionMethod,  &record.dosDateTime,        &record.crc32,
+      &record.compressedSize,     &record.uncompressedSize,   &record.nameSize,
+      &record.extraFieldSize,     &record.commentSize,        &record.diskNumberStart,
+      &record.internalAttributes, &record.externalAttributes, &offset};
+  // Widths in record order: 2 2 2 2 4 4 4 4 2 2 2 2 2 4 4.
+  static const int kWidths[] = {2, 2, 2, 2, 4, 4, 4, 4, 2, 2, 2, 2, 2, 4, 4};
+  for (size_t i = 0; i < sizeof(kWidths) / sizeof(kWidths[0]); ++i) {
+    const int32_t read =
+        kWidths[i] == 2 ? ReadField16(io, fields16and32[i]) : ReadField32(io, fields16and32[i]);
+    if (read != ZIPSTATUS_OK) status = ZIPSTATUS_IO_ERROR;
+    if (status == ZIPSTATUS_IO_ERROR) break;
+  }
+  record.dateTime = ZipDateTimeFromDosDateTime(record.dosDateTime);
+
+  if (status == ZIPSTATUS_OK) {
+    uint32_t skip = record.nameSize;
+    if (name != nullptr) {
+      uint32_t toRead = nameBufferSize;
+      if (record.nameSize < nameBufferSize) {
+        name[record.nameSize] = '\0';
+        toRead = record.nameSize;
+      }
+      if (toRead > 0 && io.Read(name, toRead) != toRead) status = ZIPSTATUS_IO_ERROR;
+      skip -= toRead;
+    }
+    if (status == ZIPSTATUS_OK && extra != nullptr) {
+      const uint32_t toRead = std::min(record.extraFieldSize, extraBufferSize);
+      if (toRead > 0) {
+        if (skip > 0 && io.Seek(skip, ZipFileIO::SeekCur) != 0) status = ZIPSTATUS_IO_ERROR;
+        skip = 0;
+        if (status == ZIPSTATUS_OK && io.Read(extra, toRead) != toRead) status = ZIPSTATUS_IO_ERROR;
+      }
+      skip += record.extraFieldSize - toRead;
+    } else {
+      skip += record.extraFieldSize;
+    }
+    if (status == ZIPSTATUS_OK && comment != nullptr) {
+      uint32_t toRead = commentBufferSize;
+      if (record.commentSize < commentBufferSize) {
+        comment[record.commentSize] = '\0';
+        toRead = record.commentSize;
+      }
+      if (toRead > 0) {
+        if (skip > 0 && io.Seek(skip, ZipFileIO::SeekCur) != 0) status = ZIPSTATUS_IO_ERROR;
+        if (status == ZIPSTATUS_OK && io.Read(comment, toRead) != toRead)
+          status = ZIPSTATUS_IO_ERROR;
+      }
+    }
+  }
+
+  if (status == ZIPSTATUS_OK) {
+    if (info != nullptr) *info = record;
+    if (localHeaderOffset != nullptr) *localHeaderOffset = offset;
+  }
+  return status;
+}
+
+int32_t UnzipArchive::ReadCurrentRecord() {
+  const int32_t status = ReadCentralRecord(&currentInfo_, &currentLocalHeaderOffset_, nullptr, 0,
+                                           nullptr, 0, nullptr, 0);
+  currentValid_ = status == ZIPSTATUS_OK;
+  return status;
+}
+
+int32_t UnzipArchive::GoToFirstFile() {
+  if (!open_) return ZIPSTATUS_PARAM_ERROR;
+  currentRecordOffset_ = centralDirOffset_;
+  currentIndex_ = 0;
+  return ReadCurrentRecord();
+}
+
+int32_t UnzipArchive::GoToNextFile() {
+  if (!open_) return ZIPSTATUS_PARAM_ERROR;
+  if (!currentValid_) return ZIPSTATUS_END_OF_LIST;
+  if (currentIndex_ + 1 == globalInfo_.entryCount) return ZIPSTATUS_END_OF_LIST;
+  ++currentIndex_;
+  currentRecordOffset_ += kCentralRecordSize + currentInfo_.nameSize + currentInfo_.extraFieldSize +
+                          currentInfo_.commentSize;
+  return ReadCurrentRecord();
+}
+
+int32_t UnzipArchive::GetCurrentFileInfo(ZipEntryInfo* info, char* name, uint32_t nameBufferSize,
+                                         void* extra, uint32_t extraBufferSize, char* comment,
+                                         uint32_t commentBufferSize) {
+  if (!open_) return ZIPSTATUS_PARAM_ERROR;
+  return ReadCentralRecord(info, nullptr, name, nameBufferSize, extra, extraBufferSize, comment,
+                           commentBufferSize);
+}
+
+int32_t UnzipArchive::LocateFile(const char* name) {
+  if (!open_) return ZIPSTATUS_PARAM_ERROR;
+  if (name == nullptr) return ZIPSTATUS_PARAM_ERROR;
+  const size_t length = std::strlen(name);
+  if (length >= 256) return ZIPSTATUS_PARAM_ERROR;
+  if (!currentValid_) return ZIPSTATUS_END_OF_LIST;
+
+  const uint32_t savedIndex = currentIndex_;
+  const uint32_t savedRecordOffset = currentRecordOffset_;
+  const ZipEntryInfo savedInfo = currentInfo_;
+  const uint32_t savedLocalHeaderOffset = currentLocalHeaderOffset_;
+
+  int32_t status = GoToFirstFile();
+  while (status == ZIPSTATUS_OK) {
+    // Names are compared whole: an entry name with a zero byte inside
+    // does not match its first part.
+    if (currentInfo_.nameSize == length) {
+      char entryName[256];
+      status =
+          ReadCentralRecord(nullptr, nullptr, entryName, sizeof(entryName), nullptr, 0, nullptr, 0);
+      if (status != ZIPSTATUS_OK) break;
+      if (NamesMatch(entryName, name, length)) return ZIPSTATUS_OK;
+    }
+    status = GoToNextFile();
+  }
+
+  currentIndex_ = savedIndex;
+  currentRecordOffset_ = savedRecordOffset;
+  currentInfo_ = savedInfo;
+  currentLocalHeaderOffset_ = savedLocalHeaderOffset;
+  currentValid_ = true;
+  return status;
+}
+
+int32_t UnzipArchive::CheckLocalHeader(uint32_t* dataOffset) {
+  ZipFileIO& io = *io_;
+  bool ok = io.Seek(currentLocalHeaderOffset_ + bytesBeforeArchive_, ZipFileIO::SeekSet) == 0;
+  uint32_t signature = 0, versionNeeded = 0, flags = 0, method = 0, dosDateTime = 0;
+  uint32_t crc = 0, compressedSize = 0, uncompressedSize = 0, nameSize = 0, extraSize = 0;
+  ok = ok && ReadField32(io, &signature) == ZIPSTATUS_OK && signature == kLocalHeaderSignature;
+  ok = ok && ReadField16(io, &versionNeeded) == ZIPSTATUS_OK;
+  ok = ok && ReadField16(io, &flags) == ZIPSTATUS_OK;
+  ok = ok && ReadField16(io, &method) == ZIPSTATUS_OK && method == currentInfo_.compressionMethod &&
+       (method == 0 || method == Z_DEFLATED);
+  ok = ok && ReadField32(io, &dosDateTime) == ZIPSTATUS_OK;
+  const bool sizesDeferred = (flags & 8) != 0;  // sizes follow the data; trust the directory
+  ok = ok && ReadField32(io, &crc) == ZIPSTATUS_OK && (sizesDeferred || crc == currentInfo_.crc32);
+  ok = ok && ReadField32(io, &compressedSize) == ZIPSTATUS_OK &&
+       (sizesDeferred || compressedSize == currentInfo_.compressedSize);
+  ok = ok && ReadField32(io, &uncompressedSize) == ZIPSTATUS_OK &&
+       (sizesDeferred || uncompressedSize == currentInfo_.uncompressedSize);
+  ok = ok && ReadField16(io, &nameSize) == ZIPSTATUS_OK && nameSize == currentInfo_.nameSize;
+  ok = ok && ReadField16(io, &extraSize) == ZIPSTATUS_OK;
+  if (!ok) return ZIPSTATUS_BAD_ARCHIVE;
+  *dataOffset = currentLocalHeaderOffset_ + kLocalHeaderSize + nameSize + extraSize;
+  return ZIPSTATUS_OK;
+}
+
+int32_t UnzipArchive::OpenCurrentFile() {
+  if (!open_) return ZIPSTATUS_PARAM_ERROR;
+  if (!currentValid_) return ZIPSTATUS_PARAM_ERROR;
+  if (readState_) CloseCurrentFile();
+
+  uint32_t dataOffset = 0;
+  const int32_t status = CheckLocalHeader(&dataOffset);
+  if (status != ZIPSTATUS_OK) return status;
+
+  std::unique_ptr<ReadState> state(new (std::nothrow) ReadState);
+  if (!state) return ZIPSTATUS_INTERNAL_ERROR;
+  state->input.reset(new (std::nothrow) unsigned char[kInputBufferSize]);
+  if (!state->input) return ZIPSTATUS_INTERNAL_ERROR;
+
+  state->expectedCrc = currentInfo_.crc32;
+  state->crc = 0;
+  state->compressedRemaining = currentInfo_.compressedSize;
+  state->uncompressedRemaining = currentInfo_.uncompressedSize;
+  state->nextCompressedPos = dataOffset;
+  state->method = currentInfo_.compressionMethod;
+  state->bytesBeforeArchive = bytesBeforeArchive_;
+  state->io = io_.get();
+  if (state->method == Z_DEFLATED) {
+    // Raw deflate data: no zlib header or trailer. A failed set-up leaves
+    // the stream empty and the first read reports zlib's error.
+    state->inflateReady = inflateInit2(&state->stream, -MAX_WBITS) == Z_OK;
+  }
+  readState_ = std::move(state);
+  return ZIPSTATUS_OK;
+}
+
+int32_t UnzipArchive::ReadCurrentFile(void* buffer, uint32_t length) {
+  if (!open_ || !readState_) return ZIPSTATUS_PARAM_ERROR;
+  ReadState& rs = *readState_;
+  if (length == 0) return 0;
+  uint32_t room = std::min({length, rs.uncompressedRemaining, kMaxReadCount});
+  if (room == 0) return 0;
+
+  unsigned char* out = static_cast<unsigned char*>(buffer);
+  uint32_t count = 0;
+  rs.stream.next_out = out;
+  rs.stream.avail_out = room;
+  while (rs.stream.avail_out > 0) {
+    if (rs.stream.avail_in == 0 && rs.compressedRemaining > 0) {
+      const uint32_t chunk = std::min(kInputBufferSize, rs.compressedRemaining);
+      if (rs.io->Seek(rs.nextCompressedPos + rs.bytesBeforeArchive, ZipFileIO::SeekSet) != 0 ||
+          rs.io->Read(rs.input.get(), chunk) != chunk)
+        return ZIPSTATUS_IO_ERROR;
+      rs.nextCompressedPos += chunk;
+      rs.compressedRemaining -= chunk;
+      rs.stream.next_in = rs.input.get();
+      rs.stream.avail_in = chunk;
+    }
+
+    if (rs.method == Z_DEFLATED) {
+      if (!rs.inflateReady) return Z_STREAM_ERROR;
+      unsigned char* const before = rs.stream.next_out;
+      const int result = inflate(&rs.stream, Z_SYNC_FLUSH);
+      const uint32_t produced = static_cast<uint32_t>(rs.stream.next_out - before);
+      rs.crc = static_cast<uint32_t>(crc32(rs.crc, before, produced));
+      rs.uncompressedRemaining -= produced;
+      count += produced;
+      if (result == Z_STREAM_END) return static_cast<int32_t>(count);
+      if (result != Z_OK) return result;
+    } else {
+      if (rs.stream.avail_in == 0 && rs.compressedRemaining == 0)
+        return static_cast<int32_t>(count);
+      const uint32_t copy = std::min(rs.stream.avail_out, rs.stream.avail_in);
+      std::memcpy(rs.stream.next_out, rs.stream.next_in, copy);
+      rs.crc = static_cast<uint32_t>(crc32(rs.crc, rs.stream.next_out, copy));
+      rs.stream.next_out += copy;
+      rs.stream.avail_out -= copy;
+      rs.stream.next_in += copy;
+      rs.stream.avail_in -= copy;
+      rs.uncompressedRemaining -= copy;
+      count += copy;
+    }
+  }
+  return static_cast<int32_t>(count);
+}
+
+uint32_t UnzipArchive::CurrentFileRemaining() const {
+  return readState_ ? readState_->uncompressedRemaining : 0;
+}
+
+int32_t UnzipArchive::CloseCurrentFile() {
+  if (!open_ || !readState_) return ZIPSTATUS_PARAM_ERROR;
+  int32_t status = ZIPSTATUS_OK;
+  if (readState_->uncompressedRemaining == 0 && readState_->crc != readState_->expectedCrc)
+    status = ZIPSTATUS_CRC_ERROR;
+  readState_.reset();
+  return status;
+}
+
+int32_t UnzipArchive::Close() {
+  if (!open_) return ZIPSTATUS_PARAM_ERROR;
+  if (readState_) CloseCurrentFile();
+  io_->Close();
+  io_.reset();
+  open_ = false;
+  currentValid_ = false;
+  return ZIPSTATUS_OK;
+}
+
+}  // namespace zef

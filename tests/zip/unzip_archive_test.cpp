@@ -1,0 +1,328 @@
+// UnzipArchive on archives put together byte by byte: the reader's edge
+// cases and positioning rules.
+#include "zip/unzip_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "zip/zip_test_util.h"
+
+namespace zef::test {
+namespace {
+
+class UnzipArchiveTest : public ::testing::Test {
+ protected:
+  // Writes bytes to a file and opens it.
+  bool OpenBytes(const std::string& bytes) {
+    path_ = dir_ / "test.zip";
+    WriteFile(path_, bytes);
+    return archive_.Open(path_.c_str());
+  }
+
+  std::string CurrentName() {
+    char name[256];
+    EXPECT_EQ(archive_.GetCurrentFileInfo(nullptr, name, sizeof name, nullptr, 0, nullptr, 0),
+              ZIPSTATUS_OK);
+    return name;
+  }
+
+  TempDir dir_;
+  std::string path_;
+  UnzipArchive archive_;
+};
+
+TEST_F(UnzipArchiveTest, EmptyEndRecordAloneDoesNotOpen) {
+  // The record at the very first byte counts as not found.
+  EXPECT_FALSE(OpenBytes(EndRecord(0, 0, 0)));
+  EXPECT_FALSE(archive_.IsOpen());
+  EXPECT_EQ(archive_.GoToFirstFile(), ZIPSTATUS_PARAM_ERROR);
+}
+
+TEST_F(UnzipArchiveTest, EmptyArchiveWithLeadingByteOpensWithoutEntries) {
+  ASSERT_TRUE(OpenBytes("x" + EndRecord(0, 0, 0)));
+  ZipGlobalInfo info;
+  EXPECT_EQ(archive_.GetGlobalInfo(&info), ZIPSTATUS_OK);
+  EXPECT_EQ(info.entryCount, 0u);
+  EXPECT_EQ(archive_.OpenCurrentFile(), ZIPSTATUS_PARAM_ERROR);
+  EXPECT_EQ(archive_.GoToNextFile(), ZIPSTATUS_END_OF_LIST);
+}
+
+TEST_F(UnzipArchiveTest, EndRecordNearestTheEndWins) {
+  // An older archive in front of the real one: its end record comes first
+  // and loses; the offsets of the real one are shifted by the older one.
+  const std::string older = BuildArchive({MakeStored("old1", "o"), MakeStored("old2", "p")});
+  ASSERT_TRUE(OpenBytes(older + BuildArchive({MakeStored("new", "data")})));
+  ZipGlobalInfo info;
+  archive_.GetGlobalInfo(&info);
+  EXPECT_EQ(info.entryCount, 1u);
+  EXPECT_EQ(CurrentName(), "new");
+  EXPECT_EQ(ReadCurrentEntry(archive_).data, "data");
+  archive_.Close();
+
+  // An end record inside the real one's comment is nearer the end and wins.
+  ASSERT_TRUE(OpenBytes(BuildArchive({MakeStored("a", "data")}, "x" + EndRecord(0, 0, 0))));
+  archive_.GetGlobalInfo(&info);
+  EXPECT_EQ(info.entryCount, 0u);
+  EXPECT_EQ(info.commentSize, 0u);
+}
+
+TEST_F(UnzipArchiveTest, EndRecordSearchWindowIs65535Bytes) {
+  // The signature may start at most 65535 bytes before the end of the file.
+  const std::string inside = BuildArchive({MakeStored("a", "x")}, std::string(65535 - 22, 'c'));
+  EXPECT_TRUE(OpenBytes(inside));
+  archive_.Close();
+  const std::string outside = BuildArchive({MakeStored("a", "x")}, std::string(65535 - 21, 'c'));
+  EXPECT_FALSE(OpenBytes(outside));
+}
+
+TEST_F(UnzipArchiveTest, SignatureAcrossChunkBorderIsFound) {
+  // Comments of every length around the 1024-byte steps of the search.
+  for (size_t length = 1000; length < 1060; ++length) {
+    SCOPED_TRACE(length);
+    ASSERT_TRUE(OpenBytes(BuildArchive({MakeStored("a", "x")}, std::string(length, 'c'))));
+    EXPECT_EQ(ReadCurrentEntry(archive_).data, "x");
+    archive_.Close();
+  }
+}
+
+TEST_F(UnzipArchiveTest, SpannedArchivesAreRefused) {
+  const std::string body = BuildArchive({MakeStored("a", "x")});
+  const size_t record = body.size() - 22;
+  for (size_t field : {4, 6, 8, 10}) {
+    SCOPED_TRACE(field);
+    std::string bytes = body;
+    bytes[record + field] = 2;
+    EXPECT_FALSE(OpenBytes(bytes));
+  }
+}
+
+TEST_F(UnzipArchiveTest, NameBufferTerminatorRules) {
+  const std::string name255(255, 'n');
+  const std::string name256(256, 'm');
+  ASSERT_TRUE(OpenBytes(BuildArchive({MakeStored(name255, "a"), MakeStored(name256, "b")})));
+  char buffer[257];
+  std::memset(buffer, '#', sizeof buffer);
+  ASSERT_EQ(archive_.GetCurrentFileInfo(nullptr, buffer, 256, nullptr, 0, nullptr, 0),
+            ZIPSTATUS_OK);
+  EXPECT_EQ(std::string(buffer, 255), name255);
+  EXPECT_EQ(buffer[255], '\0');
+
+  ASSERT_EQ(archive_.GoToNextFile(), ZIPSTATUS_OK);
+  std::memset(buffer, '#', sizeof buffer);
+  ASSERT_EQ(archive_.GetCurrentFileInfo(nullptr, buffer, 256, nullptr, 0, nullptr, 0),
+            ZIPSTATUS_OK);
+  EXPECT_EQ(std::string(buffer, 256), name256);
+  EXPECT_EQ(buffer[256], '#') << "no terminator past the buffer";
+  EXPECT_EQ(ReadCurrentEntry(archive_).data, "b");
+}
+
+TEST_F(UnzipArchiveTest, ExtraAndCommentAreDeliveredAfterSkips) {
+  RawEntry entry = MakeStored("name", "data");
+  entry.extra = "EXTRAFIELD";
+  entry.comment = "the comment";
+  ASSERT_TRUE(OpenBytes(BuildArchive({entry, MakeStored("next", "n")})));
+
+  char extra[4];
+  char comment[64];
+  ZipEntryInfo info;
+  ASSERT_EQ(
+      archive_.GetCurrentFileInfo(&info, nullptr, 0, extra, sizeof extra, comment, sizeof comment),
+      ZIPSTATUS_OK);
+  EXPECT_EQ(std::string(extra, 4), "EXTR");
+  EXPECT_STREQ(comment, "the comment");
+  EXPECT_EQ(info.extraFieldSize, 10u);
+  EXPECT_EQ(info.commentSize, 11u);
+
+  char name[8];
+  ASSERT_EQ(archive_.GetCurrentFileInfo(nullptr, name, sizeof name, nullptr, 0, comment, 4),
+            ZIPSTATUS_OK);
+  EXPECT_STREQ(name, "name");
+  EXPECT_EQ(std::string(comment, 4), "the ");
+
+  ASSERT_EQ(archive_.GoToNextFile(), ZIPSTATUS_OK);
+  EXPECT_EQ(CurrentName(), "next");
+}
+
+TEST_F(UnzipArchiveTest, LocateFileFoldsAsciiOnly) {
+  ASSERT_TRUE(OpenBytes(BuildArchive({MakeStored("first", "1"), MakeStored("Readme.TXT", "2"),
+                                      MakeStored("\xE4nd", "3"), MakeStored("last", "4")})));
+  EXPECT_EQ(archive_.LocateFile("README.txt"), ZIPSTATUS_OK);
+  EXPECT_EQ(CurrentName(), "Readme.TXT");
+  EXPECT_EQ(ReadCurrentEntry(archive_).data, "2");
+
+  EXPECT_EQ(archive_.LocateFile("\xC4ND"), ZIPSTATUS_END_OF_LIST) << "bytes above 127 not folded";
+  EXPECT_EQ(archive_.LocateFile("\xE4ND"), ZIPSTATUS_OK);
+  EXPECT_EQ(CurrentName(), "\xE4nd");
+  EXPECT_EQ(archive_.LocateFile("Readme.TX"), ZIPSTATUS_END_OF_LIST) << "prefix only";
+  EXPECT_EQ(archive_.LocateFile("Readme.TXTs"), ZIPSTATUS_END_OF_LIST);
+}
+
+TEST_F(UnzipArchiveTest, FailedLocateFileKeepsTheCurrentEntry) {
+  ASSERT_TRUE(
+      OpenBytes(BuildArchive({MakeStored("a", "1"), MakeStored("b", "2"), MakeStored("c", "3")})));
+  ASSERT_EQ(archive_.GoToNextFile(), ZIPSTATUS_OK);
+  EXPECT_EQ(archive_.LocateFile("missing"), ZIPSTATUS_END_OF_LIST);
+  EXPECT_EQ(CurrentName(), "b");
+  EXPECT_EQ(ReadCurrentEntry(archive_).data, "2");
+  ASSERT_EQ(archive_.GoToNextFile(), ZIPSTATUS_OK);
+  EXPECT_EQ(CurrentName(), "c");
+
+  EXPECT_EQ(archive_.LocateFile(std::string(256, 'a').c_str()), ZIPSTATUS_PARAM_ERROR);
+  EXPECT_EQ(CurrentName(), "c");
+  EXPECT_EQ(archive_.LocateFile(std::string(255, 'a').c_str()), ZIPSTATUS_END_OF_LIST);
+  EXPECT_EQ(CurrentName(), "c");
+}
+
+TEST_F(UnzipArchiveTest, GoToNextFileOnLastEntryKeepsIt) {
+  ASSERT_TRUE(OpenBytes(BuildArchive({MakeStored("a", "1"), MakeStored("b", "2")})));
+  ASSERT_EQ(archive_.GoToNextFile(), ZIPSTATUS_OK);
+  EXPECT_EQ(archive_.GoToNextFile(), ZIPSTATUS_END_OF_LIST);
+  EXPECT_EQ(CurrentName(), "b");
+  EXPECT_EQ(ReadCurrentEntry(archive_).data, "2");
+}
+
+TEST_F(UnzipArchiveTest, StoredCrcMismatchShowsOnlyAtClose) {
+  RawEntry entry = MakeStored("a", "some data");
+  entry.crc ^= 1;
+  ASSERT_TRUE(OpenBytes(BuildArchive({entry})));
+  const ReadBack back = ReadCurrentEntry(archive_);
+  EXPECT_EQ(back.openStatus, ZIPSTATUS_OK);
+  EXPECT_EQ(back.readStatus, ZIPSTATUS_OK);
+  EXPECT_EQ(back.data, "some data");
+  EXPECT_EQ(back.closeStatus, ZIPSTATUS_CRC_ERROR);
+}
+
+TEST_F(UnzipArchiveTest, PartlyReadEntryClosesWithoutCrcCheck) {
+  RawEntry entry = MakeDeflated("a", PatternData(50000, 3));
+  entry.crc ^= 1;
+  ASSERT_TRUE(OpenBytes(BuildArchive({entry})));
+  ASSERT_EQ(archive_.OpenCurrentFile(), ZIPSTATUS_OK);
+  char piece[100];
+  EXPECT_EQ(archive_.ReadCurrentFile(piece, sizeof piece), 100);
+  EXPECT_EQ(archive_.CurrentFileRemaining(), 50000u - 100u);
+  EXPECT_EQ(archive_.CloseCurrentFile(), ZIPSTATUS_OK);
+  EXPECT_EQ(archive_.CloseCurrentFile(), ZIPSTATUS_PARAM_ERROR);
+}
+
+TEST_F(UnzipArchiveTest, NeverMoreThanTheRecordedSize) {
+  const std::string data = PatternData(20000, 4);
+  for (uint32_t method : {0u, 8u}) {
+    SCOPED_TRACE(method);
+    RawEntry entry = method == 8 ? MakeDeflated("a", data) : MakeStored("a", data);
+    entry.uncompressedSize = 1234;
+    ASSERT_TRUE(OpenBytes(BuildArchive({entry})));
+    const ReadBack back = ReadCurrentEntry(archive_, 1000);
+    EXPECT_EQ(back.data, data.substr(0, 1234));
+    EXPECT_EQ(back.readStatus, ZIPSTATUS_OK);
+    EXPECT_EQ(back.closeStatus, ZIPSTATUS_CRC_ERROR) << "the CRC covers the whole data";
+    archive_.Close();
+  }
+}
+
+TEST_F(UnzipArchiveTest, DeclaredSizeBeyondTheDataEndsTheRead) {
+  const std::string data = PatternData(3000, 5);
+  for (uint32_t method : {0u, 8u}) {
+    SCOPED_TRACE(method);
+    RawEntry entry = method == 8 ? MakeDeflated("a", data) : MakeStored("a", data);
+    entry.uncompressedSize = 0x7FFFFFF0;
+    ASSERT_TRUE(OpenBytes(BuildArchive({entry})));
+    const ReadBack back = ReadCurrentEntry(archive_, 8192);
+    EXPECT_EQ(back.data, data);
+    if (method == 0) {
+      EXPECT_EQ(back.readStatus, ZIPSTATUS_OK);
+      EXPECT_EQ(back.remaining, 0x7FFFFFF0u - 3000u) << "the short entry shows as remaining bytes";
+    }
+    EXPECT_EQ(back.closeStatus, ZIPSTATUS_OK) << "no CRC check on an entry that ended early";
+    archive_.Close();
+  }
+}
+
+TEST_F(UnzipArchiveTest, DataDescriptorLocalHeaderOpens) {
+  RawEntry entry = MakeDeflated("a", "streamed data");
+  entry.flags = 8;
+  entry.zeroLocalSizes = true;
+  ASSERT_TRUE(OpenBytes(BuildArchive({entry})));
+  EXPECT_EQ(ReadCurrentEntry(archive_).data, "streamed data");
+
+  entry.flags = 0;  // the same zeros without bit 3 contradict the directory
+  ASSERT_TRUE(OpenBytes(BuildArchive({entry})));
+  EXPECT_EQ(archive_.OpenCurrentFile(), ZIPSTATUS_BAD_ARCHIVE);
+}
+
+TEST_F(UnzipArchiveTest, UnknownMethodIsBadArchive) {
+  RawEntry entry = MakeStored("a", "x");
+  entry.method = 12;
+  ASSERT_TRUE(OpenBytes(BuildArchive({entry})));
+  EXPECT_EQ(archive_.OpenCurrentFile(), ZIPSTATUS_BAD_ARCHIVE);
+}
+
+TEST_F(UnzipArchiveTest, OpeningAnotherEntryClosesTheFirst) {
+  ASSERT_TRUE(OpenBytes(BuildArchive({MakeStored("a", "first"), MakeDeflated("b", "second")})));
+  ASSERT_EQ(archive_.OpenCurrentFile(), ZIPSTATUS_OK);
+  char piece[2];
+  EXPECT_EQ(archive_.ReadCurrentFile(piece, 2), 2);
+  ASSERT_EQ(archive_.GoToNextFile(), ZIPSTATUS_OK);
+  EXPECT_EQ(ReadCurrentEntry(archive_).data, "second");
+}
+
+TEST_F(UnzipArchiveTest, CloseRulesAndReopen) {
+  ASSERT_TRUE(OpenBytes(BuildArchive({MakeStored("a", "x")})));
+  ASSERT_EQ(archive_.OpenCurrentFile(), ZIPSTATUS_OK);
+  EXPECT_EQ(archive_.Close(), ZIPSTATUS_OK) << "closes the open entry too";
+  EXPECT_EQ(archive_.Close(), ZIPSTATUS_PARAM_ERROR);
+  EXPECT_EQ(archive_.ReadCurrentFile(nullptr, 1), ZIPSTATUS_PARAM_ERROR);
+  EXPECT_EQ(archive_.LocateFile("a"), ZIPSTATUS_PARAM_ERROR);
+  ASSERT_TRUE(archive_.Open(path_.c_str()));
+  EXPECT_EQ(ReadCurrentEntry(archive_).data, "x");
+}
+
+TEST_F(UnzipArchiveTest, MissingFileDoesNotOpen) {
+  EXPECT_FALSE(archive_.Open((dir_ / "nothing.zip").c_str()));
+  EXPECT_FALSE(archive_.Open(nullptr));
+  EXPECT_FALSE(archive_.Open(dir_.path().c_str())) << "a folder is not an archive";
+}
+
+TEST_F(UnzipArchiveTest, ManyEntriesAreWalkedInOrder) {
+  std::vector<RawEntry> entries;
+  for (int i = 0; i < 3000; ++i)
+    entries.push_back(MakeStored("file" + std::to_string(i), std::to_string(i * 7)));
+  ASSERT_TRUE(OpenBytes(BuildArchive(entries)));
+  const std::vector<ReadBack> back = ReadAllEntries(archive_);
+  ASSERT_EQ(back.size(), entries.size());
+  for (size_t i = 0; i < back.size(); ++i) {
+    EXPECT_EQ(back[i].name, entries[i].name);
+    EXPECT_EQ(back[i].data, entries[i].data);
+  }
+  EXPECT_EQ(archive_.LocateFile("FILE2999"), ZIPSTATUS_OK);
+  EXPECT_EQ(ReadCurrentEntry(archive_).data, std::to_string(2999 * 7));
+}
+
+TEST(ZipDateTimeTest, DecodesAndEncodesDosDateTime) {
+  const ZipDateTime decoded = ZipDateTimeFromDosDateTime(0x3C6F6DAF);
+  EXPECT_EQ(decoded.year, 2010u);
+  EXPECT_EQ(decoded.month, 2u);
+  EXPECT_EQ(decoded.day, 15u);
+  EXPECT_EQ(decoded.hour, 13u);
+  EXPECT_EQ(decoded.minute, 45u);
+  EXPECT_EQ(decoded.second, 30u);
+  EXPECT_EQ(DosDateTimeFromZipDateTime(decoded), 0x3C6F6DAFu);
+
+  ZipDateTime tmStyle = decoded;
+  tmStyle.year = 110;  // years since 1900, as struct tm counts them
+  EXPECT_EQ(DosDateTimeFromZipDateTime(tmStyle), 0x3C6F6DAFu);
+  tmStyle.year = 1980;
+  EXPECT_EQ(DosDateTimeFromZipDateTime(tmStyle) >> 25, 0u);
+  tmStyle.year = 80;
+  EXPECT_EQ(DosDateTimeFromZipDateTime(tmStyle) >> 25, 0u);
+
+  // No range checks: a zero month field wraps as unsigned arithmetic does.
+  EXPECT_EQ(ZipDateTimeFromDosDateTime(0).month, 0xFFFFFFFFu);
+  EXPECT_EQ(ZipDateTimeFromDosDateTime(0).year, 1980u);
+  EXPECT_EQ(ZipDateTimeFromDosDateTime(0xFFFFFFFF).year, 1980u + 127u);
+}
+
+}  // namespace
+}  // namespace zef::test

@@ -1,0 +1,140 @@
+// UnzipArchive on damaged archives: every cut and every flipped header byte
+// ends in a status, with nothing read beyond what the records allow.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "zip/zip_test_util.h"
+
+namespace zef::test {
+namespace {
+
+// The statuses an operation may answer (zlib's negative codes included).
+bool IsKnownStatus(int32_t status) {
+  static const std::set<int32_t> known = {ZIPSTATUS_OK,
+                                          ZIPSTATUS_IO_ERROR,
+                                          ZIPSTATUS_END_OF_LIST,
+                                          ZIPSTATUS_PARAM_ERROR,
+                                          ZIPSTATUS_BAD_ARCHIVE,
+                                          ZIPSTATUS_INTERNAL_ERROR,
+                                          ZIPSTATUS_CRC_ERROR,
+                                          -2 /* Z_STREAM_ERROR */,
+                                          -3 /* Z_DATA_ERROR */,
+                                          -4 /* Z_MEM_ERROR */,
+                                          -5 /* Z_BUF_ERROR */};
+  return known.count(status) != 0;
+}
+
+// Walks every entry, locates one by name and reads everything; checks that
+// the results stay within the rules whatever the bytes are.
+void ExerciseArchive(const std::string& path) {
+  UnzipArchive archive;
+  if (!archive.Open(path.c_str())) return;
+  ZipGlobalInfo global;
+  ASSERT_EQ(archive.GetGlobalInfo(&global), ZIPSTATUS_OK);
+  int32_t status = archive.GoToFirstFile();
+  // Each step moves to a later record, so the walk ends after entryCount.
+  for (uint32_t steps = 0; status == ZIPSTATUS_OK; ++steps) {
+    ASSERT_LE(steps, global.entryCount);
+    const ReadBack back = ReadCurrentEntry(archive, 777);
+    EXPECT_TRUE(IsKnownStatus(back.openStatus)) << back.openStatus;
+    EXPECT_TRUE(IsKnownStatus(back.readStatus)) << back.readStatus;
+    EXPECT_TRUE(IsKnownStatus(back.closeStatus)) << back.closeStatus;
+    EXPECT_LE(back.data.size(), back.info.uncompressedSize);
+    status = archive.GoToNextFile();
+  }
+  EXPECT_TRUE(IsKnownStatus(status)) << status;
+  EXPECT_TRUE(IsKnownStatus(archive.LocateFile("deflated.bin")));
+  EXPECT_EQ(archive.Close(), ZIPSTATUS_OK);
+}
+
+std::string SampleArchive() {
+  RawEntry described = MakeDeflated("described", "with a data descriptor flag");
+  described.flags = 8;
+  described.zeroLocalSizes = true;
+  return BuildArchive({MakeStored("stored.txt", "stored bytes"),
+                       MakeDeflated("deflated.bin", PatternData(3000, 7)), described},
+                      "comment");
+}
+
+TEST(UnzipHostileTest, ArchiveCutAtEveryLength) {
+  TempDir dir;
+  const std::string whole = SampleArchive();
+  const std::string path = dir / "cut.zip";
+  for (size_t length = 0; length < whole.size(); ++length) {
+    SCOPED_TRACE(length);
+    WriteFile(path, whole.substr(0, length));
+    ExerciseArchive(path);
+  }
+}
+
+TEST(UnzipHostileTest, EveryByteFlipped) {
+  TempDir dir;
+  const std::string whole = SampleArchive();
+  const std::string path = dir / "flipped.zip";
+  for (size_t offset = 0; offset < whole.size(); ++offset) {
+    for (int value : {0x00, 0xFF, 0x80}) {
+      std::string bytes = whole;
+      if (static_cast<unsigned char>(bytes[offset]) == value) continue;
+      bytes[offset] = static_cast<char>(value);
+      SCOPED_TRACE(std::to_string(offset) + " = " + std::to_string(value));
+      WriteFile(path, bytes);
+      ExerciseArchive(path);
+    }
+  }
+}
+
+TEST(UnzipHostileTest, OffsetsAndSizesPointingAnywhere) {
+  TempDir dir;
+  const std::string path = dir / "wild.zip";
+  const std::string whole = SampleArchive();
+  const size_t record = whole.size() - 22 - 7;
+  const size_t central = whole.find(std::string("PK\x01\x02", 4));
+  ASSERT_NE(central, std::string::npos);
+  // (position, width) of the offsets and sizes in the end record and the
+  // first central record.
+  const std::pair<size_t, int> fields[] = {{record + 12, 4},  {record + 16, 4},  {record + 8, 2},
+                                           {record + 10, 2},  {central + 20, 4}, {central + 24, 4},
+                                           {central + 28, 2}, {central + 30, 2}, {central + 32, 2},
+                                           {central + 42, 4}};
+  const uint32_t values[] = {0,  1,      21,     22,         29,         30,
+                             46, 0x7FFF, 0xFFFF, 0x7FFFFFFF, 0xFFFFFFF0, 0xFFFFFFFF};
+  for (const auto& [position, width] : fields) {
+    for (uint32_t value : values) {
+      SCOPED_TRACE(std::to_string(position) + " = " + std::to_string(value));
+      std::string bytes = whole;
+      const std::string field = width == 2 ? Le16(value) : Le32(value);
+      bytes.replace(position, field.size(), field);
+      WriteFile(path, bytes);
+      ExerciseArchive(path);
+    }
+  }
+}
+
+TEST(UnzipHostileTest, CorruptDeflateDataGivesZlibStatus) {
+  TempDir dir;
+  RawEntry entry = MakeDeflated("a", PatternData(5000, 8));
+  for (size_t i = 0; i < entry.data.size(); i += 3) entry.data[i] = static_cast<char>(0xFF);
+  WriteFile(dir / "bad.zip", BuildArchive({entry}));
+  UnzipArchive archive;
+  ASSERT_TRUE(archive.Open((dir / "bad.zip").c_str()));
+  const ReadBack back = ReadCurrentEntry(archive);
+  EXPECT_TRUE(back.readStatus == -3 || back.closeStatus == ZIPSTATUS_CRC_ERROR)
+      << back.readStatus << " " << back.closeStatus;
+}
+
+TEST(UnzipHostileTest, TruncatedDeflateDataEndsWithBufError) {
+  TempDir dir;
+  RawEntry entry = MakeDeflated("a", PatternData(50000, 8));
+  entry.data.resize(entry.data.size() / 2);
+  WriteFile(dir / "short.zip", BuildArchive({entry}));
+  UnzipArchive archive;
+  ASSERT_TRUE(archive.Open((dir / "short.zip").c_str()));
+  const ReadBack back = ReadCurrentEntry(archive);
+  EXPECT_EQ(back.readStatus, -5);
+  EXPECT_LT(back.data.size(), 50000u);
+}
+
+}  // namespace
+}  // namespace zef::test
