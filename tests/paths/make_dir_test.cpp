@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "paths/library_form.h"
 #include "support/test_support.h"
 #include "zefarchiver/utilities.h"
 
 namespace zef {
 namespace {
 
+using test::LibraryForm;
 using test::MakeDirs;
 using test::PathExists;
 using test::ScopedChdir;
@@ -21,14 +23,6 @@ using test::WriteFile;
 bool IsFolder(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// The library's form of a native absolute path.
-std::string LibraryForm(std::string path) {
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return path;
 }
 
 TEST(MakeDirTest, ChainsInAFreshFolder) {
