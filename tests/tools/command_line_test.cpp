@@ -1,0 +1,130 @@
+// The zef command line: what each line asks for, and the one-line reason
+// for every line that makes no sense.
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zef::tool {
+namespace {
+
+CommandLine Parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "zef");
+  return ParseCommandLine(static_cast<int>(args.size()), args.data());
+}
+
+struct UsageErrorCase {
+  std::vector<const char*> args;
+  const char* reason;
+};
+
+TEST(CommandLineTest, UsageErrorsGiveOneLineReasons) {
+  const UsageErrorCase cases[] = {
+      {{}, "missing command"},
+      {{"frob"}, "unknown command 'frob'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"create"}, "create: missing archive name"},
+      {{"create", "a.zef"}, "create: missing paths to add"},
+      {{"create", "-d", "out", "a.zef", "x"}, "unknown option '-d' for create"},
+      {{"create", "--junk-paths", "a.zef", "x"}, "unknown option '--junk-paths' for create"},
+      {{"extract"}, "extract: missing archive name"},
+      {{"extract", "a.zef", "-d"}, "option -d needs a folder"},
+      {{"extract", "-d", "", "a.zef"}, "option -d needs a folder"},
+      {{"extract", "-5", "a.zef"}, "unknown option '-5' for extract"},
+      {{"list"}, "list: missing archive name"},
+      {{"list", "a.zef", "b"}, "list: too many arguments"},
+      {{"list", "--no-overwrite", "a.zef"}, "unknown option '--no-overwrite' for list"},
+      {{"cat", "a.zef"}, "cat: missing entry name"},
+      {{"cat", "a.zef", "b", "c"}, "cat: too many arguments"},
+  };
+  for (const UsageErrorCase& c : cases) {
+    const CommandLine line = Parse(c.args);
+    EXPECT_EQ(line.usageError, c.reason) << "args[0]: " << (c.args.empty() ? "" : c.args[0]);
+    EXPECT_EQ(line.usageError.find('\n'), std::string::npos);
+  }
+}
+
+TEST(CommandLineTest, CreateTakesLevelOverwriteQuietAndPaths) {
+  CommandLine line = Parse({"create", "a.zef", "dir", "file.txt"});
+  EXPECT_TRUE(line.usageError.empty());
+  EXPECT_EQ(line.command, Command::kCreate);
+  EXPECT_EQ(line.level, 6u);
+  EXPECT_TRUE(line.overwrite);
+  EXPECT_FALSE(line.quiet);
+  EXPECT_EQ(line.archive, "a.zef");
+  EXPECT_EQ(line.operands, (std::vector<std::string>{"dir", "file.txt"}));
+
+  line = Parse({"create", "-0", "--no-overwrite", "a.zef", "-q", "dir", "-9"});
+  EXPECT_TRUE(line.usageError.empty());
+  EXPECT_EQ(line.level, 9u);  // the last level given wins
+  EXPECT_FALSE(line.overwrite);
+  EXPECT_TRUE(line.quiet);
+  EXPECT_EQ(line.operands, (std::vector<std::string>{"dir"}));
+}
+
+TEST(CommandLineTest, DoubleDashEndsTheOptions) {
+  const CommandLine line = Parse({"create", "--", "-a.zef", "-9"});
+  EXPECT_TRUE(line.usageError.empty());
+  EXPECT_EQ(line.level, 6u);
+  EXPECT_EQ(line.archive, "-a.zef");
+  EXPECT_EQ(line.operands, (std::vector<std::string>{"-9"}));
+}
+
+TEST(CommandLineTest, ExtractTakesFolderJunkPathsAndEntries) {
+  CommandLine line = Parse({"extract", "-d", "out", "--junk-paths", "a.zef", "x/y", "z"});
+  EXPECT_TRUE(line.usageError.empty());
+  EXPECT_EQ(line.command, Command::kExtract);
+  EXPECT_EQ(line.folder, "out");
+  EXPECT_TRUE(line.junkPaths);
+  EXPECT_TRUE(line.overwrite);
+  EXPECT_EQ(line.archive, "a.zef");
+  EXPECT_EQ(line.operands, (std::vector<std::string>{"x/y", "z"}));
+
+  line = Parse({"extract", "-dout/sub", "--no-overwrite", "a.zef"});
+  EXPECT_TRUE(line.usageError.empty());
+  EXPECT_EQ(line.folder, "out/sub");
+  EXPECT_FALSE(line.overwrite);
+  EXPECT_FALSE(line.junkPaths);
+  EXPECT_TRUE(line.operands.empty());
+}
+
+TEST(CommandLineTest, ListAndCat) {
+  CommandLine line = Parse({"list", "a.zef"});
+  EXPECT_TRUE(line.usageError.empty());
+  EXPECT_EQ(line.command, Command::kList);
+  EXPECT_EQ(line.archive, "a.zef");
+
+  line = Parse({"cat", "a.zef", "dir/entry.bin"});
+  EXPECT_TRUE(line.usageError.empty());
+  EXPECT_EQ(line.command, Command::kCat);
+  EXPECT_EQ(line.operands, (std::vector<std::string>{"dir/entry.bin"}));
+
+  // A lone "-" is an operand, not an option.
+  line = Parse({"cat", "a.zef", "-"});
+  EXPECT_TRUE(line.usageError.empty());
+  EXPECT_EQ(line.operands, (std::vector<std::string>{"-"}));
+}
+
+TEST(CommandLineTest, HelpAndVersion) {
+  CommandLine line = Parse({"--help"});
+  EXPECT_TRUE(line.showHelp);
+  EXPECT_EQ(line.command, Command::kNone);
+  EXPECT_TRUE(Parse({"--version"}).showVersion);
+
+  // A command's --help needs none of its operands.
+  line = Parse({"extract", "--help"});
+  EXPECT_TRUE(line.usageError.empty());
+  EXPECT_TRUE(line.showHelp);
+  EXPECT_EQ(line.command, Command::kExtract);
+
+  EXPECT_NE(UsageText(Command::kNone).find("Usage: zef COMMAND"), std::string::npos);
+  EXPECT_NE(UsageText(Command::kCreate).find("Usage: zef create"), std::string::npos);
+  EXPECT_NE(UsageText(Command::kExtract).find("--junk-paths"), std::string::npos);
+  EXPECT_NE(UsageText(Command::kList).find("Usage: zef list ARCHIVE"), std::string::npos);
+  EXPECT_NE(UsageText(Command::kCat).find("Usage: zef cat ARCHIVE ENTRY"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zef::tool

@@ -1,0 +1,122 @@
+// The walk behind zef create: folders with everything below them, links
+// taken as what they point to, loops and special files left out.
+#include "source_tree.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace zef::tool {
+namespace {
+
+using zef::test::MakeDirs;
+using zef::test::ScopedChdir;
+using zef::test::TempDir;
+using zef::test::WriteFile;
+
+TEST(SourceTreeTest, EntryNamesKeepThePathAsGiven) {
+  const struct {
+    const char* path;
+    const char* name;
+  } cases[] = {
+      {"a", "a"},          {"a/b/c.txt", "a/b/c.txt"},
+      {"dir/", "dir"},     {"dir//", "dir"},
+      {"./dir", "dir"},    {".//dir/x", "dir/x"},
+      {"/usr/x", "usr/x"}, {"//usr/x/", "usr/x"},
+      {"../up", "../up"},  {".", ""},
+      {"./", ""},          {"/", ""},
+      {"a/./b", "a/./b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EntryNameForPath(c.path), c.name) << c.path;
+}
+
+// name of each source, with "/" behind folders, in the writer's order.
+std::vector<std::string> Names(const SourceList& sources) {
+  std::vector<std::string> names;
+  for (const auto& [path, source] : sources) {
+    names.push_back(source.name + (source.isDirectory ? "/" : ""));
+  }
+  return names;
+}
+
+TEST(SourceTreeTest, WalksFoldersRecursivelyWithFolderEntries) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  MakeDirs("tree/sub/deeper");
+  MakeDirs("tree/empty");
+  WriteFile("tree/a.txt", "hello");
+  WriteFile("tree/sub/b.bin", std::string(1000, 'x'));
+  WriteFile("tree/sub/deeper/c", "");
+  WriteFile("single.txt", "12");
+
+  SourceList sources;
+  std::vector<std::string> problems;
+  ASSERT_TRUE(CollectSources({"tree", "./single.txt"}, sources, problems));
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(Names(sources), (std::vector<std::string>{"single.txt", "tree/", "tree/a.txt",
+                                                      "tree/empty/", "tree/sub/", "tree/sub/b.bin",
+                                                      "tree/sub/deeper/", "tree/sub/deeper/c"}));
+  EXPECT_EQ(sources.at("./single.txt").size, 2u);
+  EXPECT_EQ(sources.at("tree/sub/b.bin").size, 1000u);
+  EXPECT_TRUE(sources.at("tree/sub").isDirectory);
+}
+
+TEST(SourceTreeTest, TheCurrentFolderAddsItsContentsWithoutAFolderEntry) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  MakeDirs("sub");
+  WriteFile("sub/x", "x");
+  WriteFile("y", "y");
+
+  SourceList sources;
+  std::vector<std::string> problems;
+  ASSERT_TRUE(CollectSources({"."}, sources, problems));
+  EXPECT_EQ(Names(sources), (std::vector<std::string>{"sub/", "sub/x", "y"}));
+}
+
+TEST(SourceTreeTest, LinksAreFollowedButNeverIntoALoop) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  MakeDirs("tree/sub");
+  MakeDirs("elsewhere");
+  WriteFile("tree/file", "data");
+  WriteFile("elsewhere/outside", "out");
+  ASSERT_EQ(symlink("file", "tree/link-to-file"), 0);
+  ASSERT_EQ(symlink("../../elsewhere", "tree/sub/link-to-folder"), 0);
+  ASSERT_EQ(symlink("..", "tree/sub/loop"), 0);
+  ASSERT_EQ(symlink("missing", "tree/dangling"), 0);
+  ASSERT_EQ(mkfifo("tree/fifo", 0600), 0);
+
+  SourceList sources;
+  std::vector<std::string> problems;
+  ASSERT_TRUE(CollectSources({"tree"}, sources, problems));
+  EXPECT_EQ(Names(sources), (std::vector<std::string>{"tree/", "tree/file", "tree/link-to-file",
+                                                      "tree/sub/", "tree/sub/link-to-folder/",
+                                                      "tree/sub/link-to-folder/outside"}));
+  EXPECT_EQ(sources.at("tree/link-to-file").size, 4u);
+  ASSERT_EQ(problems.size(), 3u);
+  EXPECT_NE(problems[0].find("tree/dangling"), std::string::npos);
+  EXPECT_NE(problems[1].find("tree/fifo"), std::string::npos);
+  EXPECT_NE(problems[2].find("link to a folder above it"), std::string::npos);
+}
+
+TEST(SourceTreeTest, AMissingPathIsAnError) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  WriteFile("there", "1");
+
+  SourceList sources;
+  std::vector<std::string> problems;
+  EXPECT_FALSE(CollectSources({"there", "not-there"}, sources, problems));
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0], "'not-there': No such file or directory");
+  EXPECT_EQ(Names(sources), (std::vector<std::string>{"there"}));
+}
+
+}  // namespace
+}  // namespace zef::tool
