@@ -2,9 +2,9 @@
 // path walked from its root, one level at a time.
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 
+#include "paths/folder_walk.h"
 #include "paths/path_string.h"
 #include "platform/native_path.h"
 #include "zefarchiver/utilities.h"
@@ -30,31 +30,6 @@ int TestOrCreateFolder(const PathString& path) {
   return result;
 }
 
-// Steps past a first component that is not to be created: ".", "..", the
-// root separator, a drive, or a server prefix together with its share name.
-// nothingLeft is set when a server prefix stands alone.
-void SkipRoot(const PathString& path, PathString::component_iterator& it, bool& nothingLeft) {
-  nothingLeft = false;
-  const std::string first = *it;
-  const auto compare = [&first](size_t count, const char* literal) {
-    return pvMBCSSafeString::compare(first.data(), std::min(count, first.size()), literal);
-  };
-  if (compare(first.size(), ".") == 0 || compare(first.size(), "..") == 0 ||
-      compare(first.size(), "/") == 0) {
-    ++it;
-  } else if (compare(2, "\\\\") == 0) {
-    ++it;
-    if (it == path.end()) {
-      nothingLeft = true;
-      return;
-    }
-    ++it;
-  } else if (first.size() > 1 && !pvIsMultiByteLead(static_cast<unsigned char>(first[0])) &&
-             first[1] == ':') {
-    ++it;
-  }
-}
-
 }  // namespace
 }  // namespace zef
 
@@ -64,24 +39,17 @@ int zefMakeDir(const char* path) {
   if (whole.empty()) return 0;
   if (zef::TestOrCreateFolder(whole) == 0) return 1;
 
-  auto it = whole.begin();
-  bool nothing_left = false;
-  zef::SkipRoot(whole, it, nothing_left);
-  if (nothing_left || it == whole.end()) return 0;
-
   int last = -1;
   int last_error = 0;
-  for (; it != whole.end(); ++it) {
+  const bool walked = zef::WalkFolderPrefixes(whole, [&](const PathString& prefix) {
     errno = 0;
-    auto after = it;
-    ++after;
-    const PathString prefix(whole.begin(), after);
     last = zef::TestOrCreateFolder(prefix);
     last_error = errno;
     // A level that may not be examined (a drive root, a protected parent)
     // is passed over; the levels below it decide.
-    if (last == -1 && last_error != EEXIST && last_error != EACCES) return 0;
-  }
+    return last == 0 || last_error == EEXIST || last_error == EACCES;
+  });
+  if (!walked) return 0;
   errno = last_error;
   return (last == 0 || last_error == EEXIST) ? 1 : 0;
 }
