@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "zip/central_directory_buffer.h"
 #include "zip/zip_file_io.h"
 #include "zip/zip_records.h"
 #include "zip/zip_status.h"
@@ -29,9 +30,23 @@ class ZipArchive {
   int32_t Close();
 
  private:
+  struct EntryState;
+
+  // True when size more bytes keep the archive below 4 GiB, so that every
+  // offset and size fits its 32-bit field.
+  bool Fits(uint64_t size);
+  // Writes bytes at the end of the archive; ZIPSTATUS_PARAM_ERROR, before
+  // anything is written, when they do not fit.
+  int32_t Append(const void* data, uint32_t size);
+  int32_t FlushPending();
+  int32_t PatchLocalHeader();
+
   bool open_ = false;
   // Remaining fields are private to the writer's implementation.
   std::unique_ptr<ZipFileIO> io_;
+  CentralDirectoryBuffer centralDirectory_;
+  uint32_t entryCount_ = 0;
+  std::unique_ptr<EntryState> entry_;  // present while an entry is open
 };
 
 }  // namespace zef

@@ -1,0 +1,299 @@
+#include "zip/zip_archive.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "zip/zip_fields.h"
+
+namespace zef {
+namespace {
+
+constexpr uint32_t kOutputBufferSize = 16384;
+constexpr uint32_t kOpenModeCreate =
+    ZipFileIO::ModeRead | ZipFileIO::ModeWrite | ZipFileIO::ModeCreate;
+constexpr uint32_t kVersionNeeded = 20;
+constexpr uint32_t kVersionMadeBy = 0x0314;  // 2.0, UNIX host
+// Every size and offset field is 32 bits wide, and the reader takes no file
+// of 4 GiB or more.
+constexpr uint64_t kMaxArchiveSize = 0xFFFFFFFFu;
+// The entry counts of the end record are 16 bits wide.
+constexpr uint32_t kMaxEntries = 0xFFFF;
+constexpr uint32_t kMaxNameSize = 0xFFFF;
+
+// Offsets of the fields filled in when the entry is closed.
+constexpr size_t kCentralCrcOffset = 16;
+constexpr size_t kCentralInternalAttributesOffset = 36;
+constexpr uint32_t kLocalCrcOffset = 14;
+
+uint32_t FlagsForLevel(int level) {
+  uint32_t flags = 0;
+  if (level == 8 || level == 9) flags = 2;
+  if (level == 2) {
+    flags |= 4;
+  } else if (level == 1) {
+    flags |= 6;
+  }
+  return flags;
+}
+
+}  // namespace
+
+struct ZipArchive::EntryState {
+  ~EntryState() {
+    if (deflateReady) deflateEnd(&stream);
+  }
+
+  z_stream stream{};
+  bool deflateReady = false;
+  std::unique_ptr<unsigned char[]> output;
+  uint32_t pending = 0;  // bytes of output waiting to be written
+  uint32_t localHeaderPos = 0;
+  std::vector<unsigned char> centralRecord;
+  uint32_t method = 0;
+  uint32_t crc = 0;
+  uint64_t totalIn = 0;  // kept wide so the 4 GiB check cannot wrap
+  uint64_t totalOut = 0;
+};
+
+ZipArchive::ZipArchive() = default;
+ZipArchive::~ZipArchive() = default;
+
+bool ZipArchive::Open(const char* path, ZipFileIO* io) {
+  if (open_) Close();
+  io_.reset(io != nullptr ? io : new ZipFileIO);
+  if (!io_->Open(path, kOpenModeCreate)) return false;
+  centralDirectory_.Clear();
+  entry_.reset();
+  entryCount_ = 0;
+  open_ = true;
+  return true;
+}
+
+bool ZipArchive::Fits(uint64_t size) { return uint64_t{io_->Tell()} + size <= kMaxArchiveSize; }
+
+int32_t ZipArchive::Append(const void* data, uint32_t size) {
+  if (!Fits(size)) return ZIPSTATUS_PARAM_ERROR;
+  if (size == 0) return ZIPSTATUS_OK;
+  return io_->Write(data, size) == size ? ZIPSTATUS_OK : ZIPSTATUS_IO_ERROR;
+}
+
+int32_t ZipArchive::FlushPending() {
+  EntryState& e = *entry_;
+  const int32_t status = Append(e.output.get(), e.pending);
+  e.pending = 0;
+  e.stream.next_out = e.output.get();
+  e.stream.avail_out = kOutputBufferSize;
+  return status;
+}
+
+int32_t ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* info, int method,
+                                  int level) {
+  if (!open_) return ZIPSTATUS_PARAM_ERROR;
+  if (method != 0 && method != Z_DEFLATED) return ZIPSTATUS_PARAM_ERROR;
+  if (entry_) {
+    const int32_t closed = CloseFileInZip();
+    if (closed != ZIPSTATUS_OK) return closed;
+  }
+  if (name == nullptr) name = "-";
+  const size_t nameLength = std::strlen(name);
+  // Counts and lengths that would not fit their 16-bit fields.
+  if (entryCount_ >= kMaxEntries || nameLength > kMaxNameSize) return ZIPSTATUS_PARAM_ERROR;
+  const uint32_t nameSize = static_cast<uint32_t>(nameLength);
+
+  uint32_t dosDateTime = 0;
+  if (info != nullptr) {
+    dosDateTime =
+        info->dosDateTime != 0 ? info->dosDateTime : DosDateTimeFromZipDateTime(info->dateTime);
+  }
+  const uint32_t flags = FlagsForLevel(level);
+
+  std::unique_ptr<EntryState> e(new (std::nothrow) EntryState);
+  if (!e) return ZIPSTATUS_INTERNAL_ERROR;
+  e->output.reset(new (std::nothrow) unsigned char[kOutputBufferSize]);
+  if (!e->output) return ZIPSTATUS_INTERNAL_ERROR;
+  e->method = static_cast<uint32_t>(method);
+  e->localHeaderPos = io_->Tell();
+
+  // The central record, with CRC and sizes filled in at close.
+  std::vector<unsigned char>& record = e->centralRecord;
+  record.assign(kCentralRecordSize + nameSize, 0);
+  unsigned char* r = record.data();
+  PutField32(r + 0, kCentralRecordSignature);
+  PutField16(r + 4, kVersionMadeBy);
+  PutField16(r + 6, kVersionNeeded);
+  PutField16(r + 8, flags);
+  PutField16(r + 10, e->method);
+  PutField32(r + 12, dosDateTime);
+  PutField16(r + 28, nameSize);
+  PutField16(r + 36, info != nullptr ? info->internalAttributes : 0);
+  PutField32(r + 38, info != nullptr ? info->externalAttributes : 0);
+  PutField32(r + 42, e->localHeaderPos);
+  std::memcpy(r + kCentralRecordSize, name, nameSize);
+
+  unsigned char header[kLocalHeaderSize] = {};
+  PutField32(header + 0, kLocalHeaderSignature);
+  PutField16(header + 4, kVersionNeeded);
+  PutField16(header + 6, flags);
+  PutField16(header + 8, e->method);
+  PutField32(header + 10, dosDateTime);
+  PutField16(header + 26, nameSize);
+  // The whole header must fit, or none of it is written.
+  if (!Fits(kLocalHeaderSize + nameSize)) return ZIPSTATUS_PARAM_ERROR;
+  int32_t status = Append(header, kLocalHeaderSize);
+  if (status == ZIPSTATUS_OK) status = Append(name, nameSize);
+  if (status != ZIPSTATUS_OK) return status;
+
+  e->stream.next_out = e->output.get();
+  e->stream.avail_out = kOutputBufferSize;
+  if (method == Z_DEFLATED) {
+    // Raw deflate data: no zlib header or trailer, 32 KiB window.
+    const int result =
+        deflateInit2(&e->stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    if (result != Z_OK) return result;
+    e->deflateReady = true;
+  }
+  entry_ = std::move(e);
+  return ZIPSTATUS_OK;
+}
+
+int32_t ZipArchive::WriteFileInZip(const void* buffer, uint32_t length) {
+  if (!open_ || !entry_) return ZIPSTATUS_PARAM_ERROR;
+  if (length == 0) return ZIPSTATUS_OK;
+  EntryState& e = *entry_;
+  // The uncompressed size must fit its field; refuse before taking any of it.
+  if (e.totalIn + length > kMaxArchiveSize) return ZIPSTATUS_PARAM_ERROR;
+  const unsigned char* in = static_cast<const unsigned char*>(buffer);
+  e.crc = static_cast<uint32_t>(crc32(e.crc, in, length));
+
+  int32_t status = ZIPSTATUS_OK;
+  e.stream.next_in = const_cast<unsigned char*>(in);
+  e.stream.avail_in = length;
+  while (e.stream.avail_in > 0 && status == ZIPSTATUS_OK) {
+    if (e.stream.avail_out == 0) {
+      status = FlushPending();
+      if (status != ZIPSTATUS_OK) break;
+    }
+    if (e.method == Z_DEFLATED) {
+      const uint32_t roomBefore = e.stream.avail_out;
+      const uint32_t inBefore = e.stream.avail_in;
+      const int result = deflate(&e.stream, Z_NO_FLUSH);
+      e.pending += roomBefore - e.stream.avail_out;
+      e.totalOut += roomBefore - e.stream.avail_out;
+      e.totalIn += inBefore - e.stream.avail_in;
+      if (result != Z_OK) status = result;
+    } else {
+      const uint32_t copy = std::min(e.stream.avail_in, e.stream.avail_out);
+      std::memcpy(e.stream.next_out, e.stream.next_in, copy);
+      e.stream.next_in += copy;
+      e.stream.avail_in -= copy;
+      e.stream.next_out += copy;
+      e.stream.avail_out -= copy;
+      e.pending += copy;
+      e.totalIn += copy;
+      e.totalOut += copy;
+    }
+  }
+  // The caller's buffer is not kept past this call.
+  e.stream.next_in = nullptr;
+  e.stream.avail_in = 0;
+  return status;
+}
+
+int32_t ZipArchive::PatchLocalHeader() {
+  const EntryState& e = *entry_;
+  const uint32_t resume = io_->Tell();
+  unsigned char fields[12];
+  PutField32(fields + 0, e.crc);
+  PutField32(fields + 4, static_cast<uint32_t>(e.totalOut));
+  PutField32(fields + 8, static_cast<uint32_t>(e.totalIn));
+  int32_t status = ZIPSTATUS_OK;
+  if (io_->Seek(e.localHeaderPos + kLocalCrcOffset, ZipFileIO::SeekSet) != 0 ||
+      io_->Write(fields, sizeof fields) != sizeof fields)
+    status = ZIPSTATUS_IO_ERROR;
+  if (io_->Seek(resume, ZipFileIO::SeekSet) != 0) status = ZIPSTATUS_IO_ERROR;
+  return status;
+}
+
+int32_t ZipArchive::CloseFileInZip() {
+  if (!open_ || !entry_) return ZIPSTATUS_PARAM_ERROR;
+  EntryState& e = *entry_;
+  e.stream.next_in = nullptr;
+  e.stream.avail_in = 0;
+  int32_t status = ZIPSTATUS_OK;
+
+  if (e.method == Z_DEFLATED) {
+    for (;;) {
+      if (e.stream.avail_out == 0) {
+        status = FlushPending();
+        if (status != ZIPSTATUS_OK) break;
+      }
+      const uint32_t roomBefore = e.stream.avail_out;
+      const int result = deflate(&e.stream, Z_FINISH);
+      e.pending += roomBefore - e.stream.avail_out;
+      e.totalOut += roomBefore - e.stream.avail_out;
+      if (result == Z_STREAM_END) break;
+      if (result != Z_OK) {
+        status = result;
+        break;
+      }
+    }
+  }
+  if (e.pending > 0 && status == ZIPSTATUS_OK) status = FlushPending();
+  if (e.method == Z_DEFLATED) {
+    const int ended = deflateEnd(&e.stream);
+    e.deflateReady = false;
+    if (status == ZIPSTATUS_OK && ended != Z_OK) status = ended;
+  }
+
+  unsigned char* r = e.centralRecord.data();
+  PutField32(r + kCentralCrcOffset, e.crc);
+  PutField32(r + kCentralCrcOffset + 4, static_cast<uint32_t>(e.totalOut));
+  PutField32(r + kCentralCrcOffset + 8, static_cast<uint32_t>(e.totalIn));
+  if (e.method == Z_DEFLATED && e.stream.data_type == Z_TEXT)
+    PutField16(r + kCentralInternalAttributesOffset, 1);
+
+  if (status == ZIPSTATUS_OK &&
+      !centralDirectory_.Append(r, static_cast<uint32_t>(e.centralRecord.size())))
+    status = ZIPSTATUS_INTERNAL_ERROR;
+  if (status == ZIPSTATUS_OK) status = PatchLocalHeader();
+
+  ++entryCount_;
+  entry_.reset();
+  return status;
+}
+
+int32_t ZipArchive::Close() {
+  if (!open_) return ZIPSTATUS_PARAM_ERROR;
+  int32_t status = ZIPSTATUS_OK;
+  if (entry_) status = CloseFileInZip();
+
+  const uint32_t centralDirOffset = io_->Tell();
+  const uint64_t centralDirSize = centralDirectory_.TotalSize();
+  if (status == ZIPSTATUS_OK && !Fits(centralDirSize + kEndRecordSize))
+    status = ZIPSTATUS_PARAM_ERROR;
+  if (status == ZIPSTATUS_OK && !centralDirectory_.WriteTo(*io_)) status = ZIPSTATUS_IO_ERROR;
+  centralDirectory_.Clear();
+
+  if (status == ZIPSTATUS_OK) {
+    unsigned char record[kEndRecordSize] = {};
+    PutField32(record + 0, kEndRecordSignature);
+    PutField16(record + 8, entryCount_);
+    PutField16(record + 10, entryCount_);
+    PutField32(record + 12, static_cast<uint32_t>(centralDirSize));
+    PutField32(record + 16, centralDirOffset);
+    status = Append(record, kEndRecordSize);
+  }
+
+  // Buffered bytes reach the file only here; a failure to write them must
+  // not pass for a finished archive.
+  if (io_->Close() != 0 && status == ZIPSTATUS_OK) status = ZIPSTATUS_IO_ERROR;
+  io_.reset();
+  open_ = false;
+  return status;
+}
+
+}  // namespace zef

@@ -1,0 +1,417 @@
+// ZipArchive: the values it writes, checked field by field and by the peers
+// (Info-ZIP unzip -t, Python's zipfile), plus the limits of the format.
+#include "zip/zip_archive.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "zip/zip_fields.h"
+#include "zip/zip_test_util.h"
+
+namespace zef::test {
+namespace {
+
+struct NewEntry {
+  std::string name;
+  std::string data;
+  int method = 8;
+  int level = 6;
+  ZipNewEntryInfo info;
+};
+
+uint32_t Crc(const std::string& data) {
+  return static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
+
+uint32_t Get16(const std::string& bytes, size_t at) {
+  return static_cast<unsigned char>(bytes[at]) |
+         (static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8);
+}
+
+uint32_t Get32(const std::string& bytes, size_t at) {
+  return Get16(bytes, at) | (Get16(bytes, at + 2) << 16);
+}
+
+// Writes the entries, feeding each one's data in pieces of pieceSize.
+void WriteEntries(ZipArchive& zip, const std::vector<NewEntry>& entries, size_t pieceSize) {
+  for (const NewEntry& e : entries) {
+    ASSERT_EQ(zip.OpenFileInZip(e.name.c_str(), &e.info, e.method, e.level), ZIPSTATUS_OK);
+    for (size_t at = 0; at < e.data.size(); at += pieceSize) {
+      const size_t n = std::min(pieceSize, e.data.size() - at);
+      ASSERT_EQ(zip.WriteFileInZip(e.data.data() + at, static_cast<uint32_t>(n)), ZIPSTATUS_OK);
+    }
+    ASSERT_EQ(zip.CloseFileInZip(), ZIPSTATUS_OK);
+  }
+}
+
+std::string WriteArchive(const std::string& path, const std::vector<NewEntry>& entries,
+                         size_t pieceSize = 10000) {
+  ZipArchive zip;
+  EXPECT_TRUE(zip.Open(path.c_str()));
+  WriteEntries(zip, entries, pieceSize);
+  EXPECT_EQ(zip.Close(), ZIPSTATUS_OK);
+  EXPECT_EQ(zip.Close(), ZIPSTATUS_PARAM_ERROR);
+  return ReadFile(path);
+}
+
+NewEntry Entry(const std::string& name, const std::string& data, int method = 8, int level = 6) {
+  NewEntry e;
+  e.name = name;
+  e.data = data;
+  e.method = method;
+  e.level = level;
+  e.info.dosDateTime = 0x3C6F6DAF;
+  e.info.externalAttributes = 0100644u << 16;
+  return e;
+}
+
+// Entries of every shape: empty, stored, every deflate level, text and noise.
+std::vector<NewEntry> VarietyOfEntries() {
+  std::vector<NewEntry> entries = {
+      Entry("empty-stored", "", 0, 0),
+      Entry("empty-deflated", "", 8, 6),
+      Entry("stored.bin", PatternData(40000, 1), 0, 0),
+      Entry("dir/", "", 0, 0),
+      Entry("text.txt", std::string(30000, 'a') + "\n", 8, 6),
+  };
+  for (int level = 1; level <= 9; ++level)
+    entries.push_back(Entry("level" + std::to_string(level), PatternData(70000, level), 8, level));
+  entries[3].info.externalAttributes = (040755u << 16) | 0x10;
+  return entries;
+}
+
+class ZipArchiveTest : public ::testing::Test {
+ protected:
+  TempDir dir_;
+  std::string path_ = dir_ / "out.zip";
+};
+
+TEST_F(ZipArchiveTest, ArchiveWithoutEntriesIsTheEndRecordAlone) {
+  const std::string bytes = WriteArchive(path_, {});
+  EXPECT_EQ(bytes, EndRecord(0, 0, 0));
+}
+
+TEST_F(ZipArchiveTest, RecordsHoldTheExpectedValues) {
+  const std::vector<NewEntry> entries = VarietyOfEntries();
+  const std::string bytes = WriteArchive(path_, entries);
+
+  const size_t end = bytes.size() - kEndRecordSize;
+  ASSERT_EQ(Get32(bytes, end), kEndRecordSignature);
+  EXPECT_EQ(Get16(bytes, end + 8), entries.size());
+  EXPECT_EQ(Get16(bytes, end + 10), entries.size());
+  const uint32_t cdSize = Get32(bytes, end + 12);
+  const uint32_t cdOffset = Get32(bytes, end + 16);
+  EXPECT_EQ(cdOffset + cdSize, end);
+  EXPECT_EQ(Get16(bytes, end + 20), 0u);
+
+  uint32_t expectedOffset = 0;
+  size_t central = cdOffset;
+  for (const NewEntry& e : entries) {
+    SCOPED_TRACE(e.name);
+    ASSERT_EQ(Get32(bytes, central), kCentralRecordSignature);
+    const uint32_t compressedSize = Get32(bytes, central + 20);
+    EXPECT_EQ(Get16(bytes, central + 4), 0x0314u);
+    EXPECT_EQ(Get16(bytes, central + 6), 20u);
+    const uint32_t flags = Get16(bytes, central + 8);
+    const uint32_t wantFlags = e.level >= 8 ? 2 : e.level == 2 ? 4 : e.level == 1 ? 6 : 0;
+    EXPECT_EQ(flags, wantFlags);
+    EXPECT_EQ(Get16(bytes, central + 10), static_cast<uint32_t>(e.method));
+    EXPECT_EQ(Get32(bytes, central + 12), 0x3C6F6DAFu);
+    EXPECT_EQ(Get32(bytes, central + 16), Crc(e.data));
+    EXPECT_EQ(Get32(bytes, central + 24), e.data.size());
+    if (e.method == 0) {
+      EXPECT_EQ(compressedSize, e.data.size());
+    }
+    if (e.method == 8 && e.data.empty()) {
+      EXPECT_EQ(compressedSize, 2u);
+    }
+    EXPECT_EQ(Get16(bytes, central + 28), e.name.size());
+    EXPECT_EQ(Get16(bytes, central + 30), 0u);
+    EXPECT_EQ(Get16(bytes, central + 32), 0u);
+    EXPECT_EQ(Get16(bytes, central + 34), 0u);
+    EXPECT_EQ(Get16(bytes, central + 36), e.name == "text.txt" ? 1u : 0u);
+    EXPECT_EQ(Get32(bytes, central + 38), e.info.externalAttributes);
+    EXPECT_EQ(Get32(bytes, central + 42), expectedOffset);
+    EXPECT_EQ(bytes.substr(central + 46, e.name.size()), e.name);
+
+    // The local header agrees with the central record.
+    const size_t local = expectedOffset;
+    EXPECT_EQ(Get32(bytes, local), kLocalHeaderSignature);
+    EXPECT_EQ(bytes.substr(local + 4, 26), bytes.substr(central + 6, 26));
+    EXPECT_EQ(Get16(bytes, local + 28), 0u);
+    EXPECT_EQ(bytes.substr(local + 30, e.name.size()), e.name);
+
+    expectedOffset += 30 + static_cast<uint32_t>(e.name.size()) + compressedSize;
+    central += 46 + e.name.size();
+  }
+  EXPECT_EQ(cdOffset, expectedOffset) << "the directory follows the last entry's data";
+}
+
+TEST_F(ZipArchiveTest, PeersAcceptAndReadBackTheSameEntries) {
+  if (!HaveProgram("python3") || !HaveProgram("unzip")) GTEST_SKIP() << "peers not installed";
+  std::vector<NewEntry> entries = VarietyOfEntries();
+  entries.push_back(Entry("big/deflated.bin", PatternData(1 << 20, 77), 8, 6));
+  WriteArchive(path_, entries, 4096);
+
+  const CommandResult tested = RunCommand("unzip -t " + ShellQuote(path_));
+  EXPECT_EQ(tested.exitCode, 0) << tested.output;
+  EXPECT_NE(tested.output.find("No errors detected"), std::string::npos) << tested.output;
+
+  const std::string script = R"(
+import zipfile
+with zipfile.ZipFile('out.zip') as z:
+    assert z.testzip() is None
+    for i, info in enumerate(z.infolist()):
+        data = z.read(info)
+        open('entry%d' % i, 'wb').write(data)
+        print(info.filename, info.CRC, info.compress_type, info.flag_bits,
+              '%d-%d-%d-%d-%d-%d' % info.date_time, info.external_attr, info.internal_attr,
+              info.file_size, info.create_system, info.extract_version)
+)";
+  const CommandResult read = RunPython(dir_, script);
+  ASSERT_EQ(read.exitCode, 0) << read.output;
+  std::istringstream lines(read.output);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const NewEntry& e = entries[i];
+    SCOPED_TRACE(e.name);
+    std::string name, date;
+    uint32_t crc = 0, method = 0, flags = 0, external = 0, internal = 0, size = 0, system = 0,
+             version = 0;
+    ASSERT_TRUE(lines >> name >> crc >> method >> flags >> date >> external >> internal >> size >>
+                system >> version);
+    EXPECT_EQ(name, e.name);
+    EXPECT_EQ(crc, Crc(e.data));
+    EXPECT_EQ(method, static_cast<uint32_t>(e.method));
+    EXPECT_EQ(date, "2010-3-15-13-45-30");
+    EXPECT_EQ(external, e.info.externalAttributes);
+    EXPECT_EQ(internal, e.name == "text.txt" ? 1u : 0u);
+    EXPECT_EQ(size, e.data.size());
+    EXPECT_EQ(system, 3u);
+    EXPECT_EQ(version, 20u);
+    EXPECT_EQ(ReadFile(dir_ / ("entry" + std::to_string(i))), e.data);
+  }
+}
+
+TEST_F(ZipArchiveTest, OwnReaderReadsBackEverything) {
+  const std::vector<NewEntry> entries = VarietyOfEntries();
+  WriteArchive(path_, entries, 1);
+  UnzipArchive archive;
+  ASSERT_TRUE(archive.Open(path_.c_str()));
+  const std::vector<ReadBack> back = ReadAllEntries(archive);
+  ASSERT_EQ(back.size(), entries.size());
+  for (size_t i = 0; i < back.size(); ++i) {
+    EXPECT_EQ(back[i].name, entries[i].name);
+    EXPECT_EQ(back[i].data, entries[i].data);
+    EXPECT_EQ(back[i].closeStatus, ZIPSTATUS_OK);
+  }
+}
+
+TEST_F(ZipArchiveTest, DateTimeFromInfoOrZero) {
+  ZipArchive zip;
+  ASSERT_TRUE(zip.Open(path_.c_str()));
+  ZipNewEntryInfo tmStyle;
+  tmStyle.dateTime = ZipDateTimeFromDosDateTime(0x3C6F6DAF);
+  tmStyle.dateTime.year = 110;
+  ZipNewEntryInfo explicitValue;
+  explicitValue.dosDateTime = 0x12345678;
+  explicitValue.dateTime = tmStyle.dateTime;
+  ASSERT_EQ(zip.OpenFileInZip("no-info", nullptr, 0, 0), ZIPSTATUS_OK);
+  ASSERT_EQ(zip.OpenFileInZip("encoded", &tmStyle, 0, 0), ZIPSTATUS_OK);
+  ASSERT_EQ(zip.OpenFileInZip("explicit", &explicitValue, 0, 0), ZIPSTATUS_OK);
+  ASSERT_EQ(zip.OpenFileInZip(nullptr, nullptr, 8, 6), ZIPSTATUS_OK);
+  ASSERT_EQ(zip.Close(), ZIPSTATUS_OK);
+
+  UnzipArchive archive;
+  ASSERT_TRUE(archive.Open(path_.c_str()));
+  const std::vector<ReadBack> back = ReadAllEntries(archive);
+  ASSERT_EQ(back.size(), 4u);
+  EXPECT_EQ(back[0].info.dosDateTime, 0u);
+  EXPECT_EQ(back[1].info.dosDateTime, 0x3C6F6DAFu);
+  EXPECT_EQ(back[2].info.dosDateTime, 0x12345678u);
+  EXPECT_EQ(back[3].name, "-") << "a null name";
+}
+
+TEST_F(ZipArchiveTest, CallsOutOfOrderAreParamErrors) {
+  ZipArchive zip;
+  char byte = 'x';
+  EXPECT_EQ(zip.OpenFileInZip("a", nullptr, 8, 6), ZIPSTATUS_PARAM_ERROR);
+  EXPECT_EQ(zip.WriteFileInZip(&byte, 1), ZIPSTATUS_PARAM_ERROR);
+  EXPECT_EQ(zip.CloseFileInZip(), ZIPSTATUS_PARAM_ERROR);
+  EXPECT_EQ(zip.Close(), ZIPSTATUS_PARAM_ERROR);
+  ASSERT_TRUE(zip.Open(path_.c_str()));
+  EXPECT_EQ(zip.WriteFileInZip(&byte, 1), ZIPSTATUS_PARAM_ERROR);
+  EXPECT_EQ(zip.CloseFileInZip(), ZIPSTATUS_PARAM_ERROR);
+  EXPECT_EQ(zip.OpenFileInZip("a", nullptr, 12, 6), ZIPSTATUS_PARAM_ERROR);
+  EXPECT_EQ(zip.OpenFileInZip("a", nullptr, 8, 42), Z_STREAM_ERROR) << "zlib refuses the level";
+  EXPECT_EQ(zip.CloseFileInZip(), ZIPSTATUS_PARAM_ERROR) << "no entry after a failed open";
+  EXPECT_EQ(zip.Close(), ZIPSTATUS_OK);
+  EXPECT_FALSE(zip.Open((dir_ / "missing/dir/out.zip").c_str()));
+  EXPECT_FALSE(zip.IsOpen());
+}
+
+TEST_F(ZipArchiveTest, ExistingFileIsTruncated) {
+  WriteFile(path_, std::string(100000, 'z'));
+  EXPECT_EQ(WriteArchive(path_, {}).size(), kEndRecordSize);
+}
+
+TEST_F(ZipArchiveTest, CloseFinishesAnOpenEntry) {
+  ZipArchive zip;
+  ASSERT_TRUE(zip.Open(path_.c_str()));
+  ASSERT_EQ(zip.OpenFileInZip("a", nullptr, 8, 9), ZIPSTATUS_OK);
+  ASSERT_EQ(zip.WriteFileInZip("abc", 3), ZIPSTATUS_OK);
+  ASSERT_EQ(zip.Close(), ZIPSTATUS_OK);
+  UnzipArchive archive;
+  ASSERT_TRUE(archive.Open(path_.c_str()));
+  EXPECT_EQ(ReadCurrentEntry(archive).data, "abc");
+}
+
+TEST_F(ZipArchiveTest, ManyEntriesAndThe65536thRefused) {
+  ZipArchive zip;
+  ASSERT_TRUE(zip.Open(path_.c_str()));
+  for (uint32_t i = 0; i < 65535; ++i) {
+    const std::string name = std::to_string(i);
+    ASSERT_EQ(zip.OpenFileInZip(name.c_str(), nullptr, 0, 0), ZIPSTATUS_OK) << i;
+    ASSERT_EQ(zip.WriteFileInZip(name.data(), static_cast<uint32_t>(name.size())), ZIPSTATUS_OK);
+  }
+  EXPECT_EQ(zip.OpenFileInZip("one too many", nullptr, 0, 0), ZIPSTATUS_PARAM_ERROR);
+  EXPECT_EQ(zip.WriteFileInZip("x", 1), ZIPSTATUS_PARAM_ERROR) << "no entry is open";
+  ASSERT_EQ(zip.Close(), ZIPSTATUS_OK);
+
+  UnzipArchive archive;
+  ASSERT_TRUE(archive.Open(path_.c_str()));
+  ZipGlobalInfo info;
+  archive.GetGlobalInfo(&info);
+  EXPECT_EQ(info.entryCount, 65535u);
+  EXPECT_EQ(archive.LocateFile("65534"), ZIPSTATUS_OK);
+  EXPECT_EQ(ReadCurrentEntry(archive).data, "65534");
+  if (HaveProgram("python3")) {
+    const CommandResult read = RunPython(dir_, R"(
+import zipfile
+with zipfile.ZipFile('out.zip') as z:
+    names = z.namelist()
+    assert len(names) == 65535, len(names)
+    assert z.read('12345') == b'12345'
+)");
+    EXPECT_EQ(read.exitCode, 0) << read.output;
+  }
+}
+
+// A file object that keeps the bytes in memory and pretends the file starts
+// at a high position, so the 4 GiB limits are reached with little data.
+class HighOffsetFileIO : public ZipFileIO {
+ public:
+  HighOffsetFileIO(uint32_t base, uint32_t failAfter = 0xFFFFFFFF)
+      : base_(base), failAfter_(failAfter) {}
+  bool Open(const char*, uint32_t) override { return true; }
+  uint32_t Read(void*, uint32_t) override { return 0; }
+  uint32_t Write(const void* buffer, uint32_t size) override {
+    if (written_ + size > failAfter_) return 0;
+    written_ += size;
+    const size_t at = position_ - base_;
+    if (bytes_.size() < at + size) bytes_.resize(at + size);
+    bytes_.replace(at, size, static_cast<const char*>(buffer), size);
+    position_ += size;
+    return size;
+  }
+  uint32_t Tell() override { return static_cast<uint32_t>(position_); }
+  int Seek(uint32_t offset, int origin) override {
+    if (origin != SeekSet) return -1;
+    position_ = offset;
+    return 0;
+  }
+  int Close() override {
+    ++closes_;
+    return 0;
+  }
+  bool HasError() override { return false; }
+
+  static inline int closes_ = 0;
+
+ private:
+  uint64_t base_;
+  uint64_t position_ = base_;
+  uint64_t written_ = 0;
+  uint64_t failAfter_;
+  std::string bytes_;
+};
+
+TEST(ZipArchiveLimits, UncompressedSizeMustStayBelow4GiB) {
+  ZipArchive zip;
+  ASSERT_TRUE(zip.Open("unused", new HighOffsetFileIO(0)));
+  ASSERT_EQ(zip.OpenFileInZip("a", nullptr, 0, 0), ZIPSTATUS_OK);
+  ASSERT_EQ(zip.WriteFileInZip("x", 1), ZIPSTATUS_OK);
+  // Refused before a byte of the (too small) buffer is touched.
+  const char tiny[1] = {'y'};
+  EXPECT_EQ(zip.WriteFileInZip(tiny, 0xFFFFFFFF), ZIPSTATUS_PARAM_ERROR);
+  EXPECT_EQ(zip.CloseFileInZip(), ZIPSTATUS_OK) << "the refused data was not taken";
+  EXPECT_EQ(zip.Close(), ZIPSTATUS_OK);
+}
+
+// One stored entry "a" with one byte: 31 + 1 bytes of entry, 47 of central
+// record and 22 of end record.
+constexpr uint32_t kOneByteArchiveSize = 101;
+
+struct HighOffsetCase {
+  uint32_t bytesBelow4GiB;
+  int method;
+  uint32_t dataSize;
+  // OpenFileInZip, WriteFileInZip, CloseFileInZip, Close
+  int32_t open, write, close, finish;
+};
+
+TEST(ZipArchiveLimits, OffsetsMustStayBelow4GiB) {
+  constexpr int32_t kOk = ZIPSTATUS_OK;
+  constexpr int32_t kRefused = ZIPSTATUS_PARAM_ERROR;
+  const HighOffsetCase cases[] = {
+      // Exactly fills the last byte below 4 GiB.
+      {kOneByteArchiveSize + 1, 0, 1, kOk, kOk, kOk, kOk},
+      // One byte more: the end record would not fit.
+      {kOneByteArchiveSize, 0, 1, kOk, kOk, kOk, kRefused},
+      // The local header itself would not fit, nor would the end record.
+      {20, 0, 1, kRefused, kRefused, kRefused, kRefused},
+      // The data would not fit, stored or deflated: refused when the
+      // buffered output is written, at the latest when the entry is closed.
+      {500, 0, 600, kOk, kOk, kRefused, kOk},
+      {500, 8, 10000, kOk, kOk, kRefused, kOk},
+      {100000, 8, 200000, kOk, kRefused, kRefused, kOk},
+  };
+  for (const HighOffsetCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bytesBelow4GiB) + " " + std::to_string(c.dataSize));
+    // The file "starts" just below 4 GiB: the limits are reached with
+    // little data.
+    ZipArchive zip;
+    ASSERT_TRUE(zip.Open("unused", new HighOffsetFileIO(0u - c.bytesBelow4GiB)));
+    EXPECT_EQ(zip.OpenFileInZip("a", nullptr, c.method, 6), c.open);
+    const std::string data = PatternData(c.dataSize, 11);
+    EXPECT_EQ(zip.WriteFileInZip(data.data(), c.dataSize), c.write);
+    EXPECT_EQ(zip.CloseFileInZip(), c.close);
+    EXPECT_EQ(zip.Close(), c.finish);
+  }
+}
+
+TEST(ZipArchiveLimits, FailedWritesGiveIoErrorAndStillClose) {
+  for (uint32_t failAfter : {0u, 10u, 31u, 16384u, 40000u, 40100u}) {
+    SCOPED_TRACE(failAfter);
+    HighOffsetFileIO::closes_ = 0;
+    ZipArchive zip;
+    ASSERT_TRUE(zip.Open("unused", new HighOffsetFileIO(0, failAfter)));
+    int32_t status = zip.OpenFileInZip("entry", nullptr, 0, 0);
+    const std::string data = PatternData(40000, 3);
+    if (status == ZIPSTATUS_OK)
+      status = zip.WriteFileInZip(data.data(), static_cast<uint32_t>(data.size()));
+    if (status == ZIPSTATUS_OK) status = zip.CloseFileInZip();
+    const int32_t closed = zip.Close();
+    EXPECT_TRUE(status == ZIPSTATUS_IO_ERROR || closed == ZIPSTATUS_IO_ERROR)
+        << status << " " << closed;
+    EXPECT_EQ(HighOffsetFileIO::closes_, 1);
+    EXPECT_FALSE(zip.IsOpen());
+  }
+}
+
+}  // namespace
+}  // namespace zef::test
