@@ -26,9 +26,14 @@ void WriteAll(FILE* stream, const char* text) {
   std::fflush(stream);
 }
 
+// The listing header's second line reads the same in every language.
+bool IsListingHeader(const char* text) {
+  return std::strstr(text, "\n ------  ------   ----") != nullptr;
+}
+
 int OnErrorText(const char* text) {
   Routing& routing = CurrentRouting();
-  if (routing.header) {
+  if (routing.header && IsListingHeader(text)) {
     ListingCapture::Sink header = std::move(routing.header);
     routing.header = nullptr;
     header(text);

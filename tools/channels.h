@@ -21,8 +21,9 @@ size_t ErrorTextCount();
 void SetBeforeErrorText(std::function<void()> hook);
 
 // While it lives, the listing goes where the command wants it: the header
-// (the first text on the error channel) and every row are handed to the
-// given functions. Any later error text still reaches standard error.
+// (which the library sends on the error channel) and every row are handed
+// to the given functions. Every other error text still reaches standard
+// error.
 class ListingCapture {
  public:
   using Sink = std::function<void(const std::string&)>;

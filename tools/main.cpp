@@ -1,4 +1,5 @@
 // zef: builds, unpacks, lists and reads ZEF archives from the command line.
+#include <clocale>
 #include <cstdio>
 #include <new>
 
@@ -23,6 +24,9 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // The library's messages follow the user's language, and its path scans
+  // the user's character set.
+  std::setlocale(LC_ALL, "");
   InstallChannelHandlers();
   try {
     switch (line.command) {

@@ -1,0 +1,413 @@
+// zef end to end: the built tool run in temporary folders against archives
+// it made itself and archives made by Info-ZIP zip and Python's zipfile.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+using zef::test::HaveProgram;
+using zef::test::MakeDirs;
+using zef::test::PathExists;
+using zef::test::ReadFile;
+using zef::test::RunCommand;
+using zef::test::ShellQuote;
+using zef::test::TempDir;
+using zef::test::WriteFile;
+
+struct ZefRun {
+  int exitCode = -1;
+  std::string out;  // standard output, byte for byte
+  std::string err;  // standard error
+};
+
+// Runs zef with args (already quoted for the shell) in dir, with input on
+// its standard input; standard error is not a terminal.
+ZefRun RunZef(const TempDir& dir, const std::string& args, const std::string& input = "") {
+  WriteFile(dir / ".zef-in", input);
+  // In a subshell, so that its redirections are the last word.
+  const std::string command = "(cd " + ShellQuote(dir.path()) + " && " + ShellQuote(ZEF_TOOL_PATH) +
+                              " " + args + " <.zef-in >.zef-out 2>.zef-err)";
+  ZefRun run;
+  run.exitCode = RunCommand(command).exitCode;
+  run.out = ReadFile(dir / ".zef-out");
+  run.err = ReadFile(dir / ".zef-err");
+  return run;
+}
+
+// Every file and folder below root: "d" for a folder, "f" and the bytes
+// for a file.
+std::map<std::string, std::string> Tree(const std::string& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string name = std::filesystem::relative(item.path(), root).string();
+    tree[name] = item.is_directory() ? "d" : "f" + ReadFile(item.path().string());
+  }
+  return tree;
+}
+
+std::string AllBytes() {
+  std::string bytes;
+  for (int round = 0; round < 300; ++round) {
+    for (int b = 0; b < 256; ++b) bytes += static_cast<char>((b * 7 + round) & 0xFF);
+  }
+  return bytes;
+}
+
+// A small tree with the usual shapes: nested folders, an empty folder, an
+// empty file, a binary file with zero bytes in it, compressible text.
+void MakeSampleTree(const std::string& root) {
+  MakeDirs(root + "/docs/deep/er");
+  MakeDirs(root + "/empty");
+  WriteFile(root + "/readme.txt", "Hello, zef.\n");
+  WriteFile(root + "/docs/guide.md", std::string(5000, 'g') + "\nend\n");
+  WriteFile(root + "/docs/deep/er/blob.bin", AllBytes());
+  WriteFile(root + "/docs/deep/nothing", "");
+}
+
+// The rows of a listing, without the header's two lines.
+std::vector<std::string> ListingRows(const std::string& listing) {
+  std::vector<std::string> rows;
+  size_t start = 0;
+  int line = 0;
+  while (start < listing.size()) {
+    size_t end = listing.find('\n', start);
+    if (end == std::string::npos) end = listing.size();
+    if (line++ >= 2) rows.push_back(listing.substr(start, end - start));
+    start = end + 1;
+  }
+  return rows;
+}
+
+// The last name of every row: what follows the CRC and its two spaces.
+std::vector<std::string> ListedNames(const std::string& listing) {
+  std::vector<std::string> names;
+  for (const std::string& row : ListingRows(listing)) {
+    size_t pos = row.find("%%");
+    for (int field = 0; field < 3 && pos != std::string::npos; ++field) {
+      pos = row.find_first_not_of(' ', row.find(' ', pos));
+    }
+    pos = row.find("  ", pos);
+    names.push_back(pos == std::string::npos ? row : row.substr(pos + 2));
+  }
+  return names;
+}
+
+// The library gains its reader and writer entry points one after the
+// other; until it has both, zef lacks the commands that call a missing one.
+constexpr bool kHasReader = ZEF_TOOL_HAS_READER != 0;
+constexpr bool kHasWriter = ZEF_TOOL_HAS_WRITER != 0;
+#define ZEF_NEEDS(reader, writer)                         \
+  if ((reader && !kHasReader) || (writer && !kHasWriter)) \
+  GTEST_SKIP() << "zef lacks this command until the library has its entry points"
+
+const char kListingHeader[] =
+    "Length  Method   Size  Ratio   Date    Time   CRC-32     Name \n"
+    " ------  ------   ----  -----   ----    ----   ------     ----\n";
+
+TEST(ZefToolTest, CreateListExtractGivesTheTreeBack) {
+  ZEF_NEEDS(true, true);
+  TempDir dir;
+  MakeSampleTree(dir / "tree");
+
+  ZefRun run = RunZef(dir, "create t.zef tree");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");  // no progress when standard error is not a terminal
+  EXPECT_EQ(run.out, "");
+
+  run = RunZef(dir, "list t.zef");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.compare(0, sizeof kListingHeader - 1, kListingHeader), 0) << run.out;
+  EXPECT_EQ(
+      ListedNames(run.out),
+      (std::vector<std::string>{"tree/", "tree/docs/", "tree/docs/deep/", "tree/docs/deep/er/",
+                                "tree/docs/deep/er/blob.bin", "tree/docs/deep/nothing",
+                                "tree/docs/guide.md", "tree/empty/", "tree/readme.txt"}));
+
+  run = RunZef(dir, "extract -d out t.zef");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Tree(dir / "out/tree"), Tree(dir / "tree"));
+}
+
+TEST(ZefToolTest, ArchivesPassThePeersAndNameEntriesLikeZipR) {
+  ZEF_NEEDS(true, true);
+  if (!HaveProgram("zip") || !HaveProgram("unzip")) GTEST_SKIP() << "zip/unzip not installed";
+  TempDir dir;
+  MakeSampleTree(dir / "tree");
+  WriteFile(dir / "top.txt", "top");
+
+  for (const char* level : {"-0", "-1", "-6", "-9"}) {
+    const ZefRun made = RunZef(dir, std::string("create ") + level + " t.zef ./tree top.txt");
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const auto tested = RunCommand("cd " + ShellQuote(dir.path()) + " && unzip -tq t.zef");
+    EXPECT_EQ(tested.exitCode, 0) << tested.output;
+  }
+  // The same names as zip -r gives, folders included.
+  const auto names = [&](const std::string& archive) {
+    return RunCommand("cd " + ShellQuote(dir.path()) + " && unzip -Z1 " + archive + " | sort")
+        .output;
+  };
+  ASSERT_EQ(
+      RunCommand("cd " + ShellQuote(dir.path()) + " && zip -qr ref.zip ./tree top.txt").exitCode,
+      0);
+  EXPECT_EQ(names("t.zef"), names("ref.zip"));
+}
+
+TEST(ZefToolTest, ReadsArchivesMadeByInfoZipAndPython) {
+  ZEF_NEEDS(true, false);
+  if (!HaveProgram("zip") || !HaveProgram("python3")) GTEST_SKIP() << "zip/python3 missing";
+  TempDir dir;
+  MakeSampleTree(dir / "tree");
+  ASSERT_EQ(RunCommand("cd " + ShellQuote(dir.path()) + " && zip -qr infozip.zip tree").exitCode,
+            0);
+  WriteFile(dir / "make.py",
+            "import os, zipfile\n"
+            "with zipfile.ZipFile('python.zip', 'w') as z:\n"
+            "    for top, dirs, files in os.walk('tree'):\n"
+            "        dirs.sort()\n"
+            "        z.write(top, compress_type=zipfile.ZIP_STORED)\n"
+            "        for f in sorted(files):\n"
+            "            p = os.path.join(top, f)\n"
+            "            z.write(p, compress_type=zipfile.ZIP_DEFLATED if f.endswith('.bin')\n"
+            "                    else zipfile.ZIP_STORED)\n");
+  ASSERT_EQ(RunCommand("cd " + ShellQuote(dir.path()) + " && python3 make.py").exitCode, 0);
+
+  for (const std::string archive : {"infozip.zip", "python.zip"}) {
+    SCOPED_TRACE(archive);
+    ZefRun run = RunZef(dir, "list " + archive);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ListingRows(run.out).size(), 9u) << run.out;
+
+    run = RunZef(dir, "extract -d out-" + archive + " " + archive);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Tree(dir / ("out-" + archive + "/tree")), Tree(dir / "tree"));
+
+    run = RunZef(dir, "cat " + archive + " tree/docs/deep/er/blob.bin");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, AllBytes());
+  }
+}
+
+TEST(ZefToolTest, CatWritesTheEntryExactly) {
+  ZEF_NEEDS(true, true);
+  TempDir dir;
+  MakeSampleTree(dir / "tree");
+  WriteFile(dir / "tree/zeros", std::string(70000, '\0'));
+  ASSERT_EQ(RunZef(dir, "create -q t.zef tree").exitCode, 0);
+
+  const struct {
+    const char* entry;
+    std::string bytes;
+  } cases[] = {
+      {"tree/docs/deep/er/blob.bin", AllBytes()},
+      {"tree/zeros", std::string(70000, '\0')},
+      {"tree/docs/deep/nothing", ""},
+      {"tree/readme.txt", "Hello, zef.\n"},
+      {"TREE/README.TXT", "Hello, zef.\n"},  // names are looked up without regard to case
+  };
+  for (const auto& c : cases) {
+    const ZefRun run = RunZef(dir, std::string("cat t.zef ") + c.entry);
+    EXPECT_EQ(run.exitCode, 0) << c.entry << ": " << run.err;
+    EXPECT_EQ(run.out, c.bytes) << c.entry;
+    EXPECT_EQ(run.err, "") << c.entry;
+  }
+
+  const ZefRun missing = RunZef(dir, "cat t.zef tree/absent");
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_NE(missing.err.find("File 'tree/absent' not found in the zipfile"), std::string::npos)
+      << missing.err;
+}
+
+TEST(ZefToolTest, ExtractNamedEntriesAndJunkPaths) {
+  ZEF_NEEDS(true, true);
+  TempDir dir;
+  MakeSampleTree(dir / "tree");
+  ASSERT_EQ(RunZef(dir, "create t.zef tree").exitCode, 0);
+
+  ZefRun run = RunZef(dir, "extract -d some t.zef tree/readme.txt tree/docs/guide.md");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Tree(dir / "some"),
+            (std::map<std::string, std::string>{
+                {"tree", "d"},
+                {"tree/docs", "d"},
+                {"tree/docs/guide.md", "f" + ReadFile(dir / "tree/docs/guide.md")},
+                {"tree/readme.txt", "fHello, zef.\n"}}));
+
+  run = RunZef(dir, "extract --junk-paths -d flat t.zef");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto flat = Tree(dir / "flat");
+  EXPECT_EQ(flat.size(), 4u);
+  EXPECT_EQ(flat.at("blob.bin"), "f" + AllBytes());
+  EXPECT_EQ(flat.at("readme.txt"), "fHello, zef.\n");
+
+  // One missing entry fails the command; the others are still extracted.
+  run = RunZef(dir, "extract -d part t.zef tree/nope tree/readme.txt");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("File 'tree/nope' not found in the zipfile"), std::string::npos);
+  EXPECT_TRUE(PathExists(dir / "part/tree/readme.txt"));
+}
+
+TEST(ZefToolTest, NoOverwriteAsksTheLibrarysQuestion) {
+  ZEF_NEEDS(true, true);
+  TempDir dir;
+  MakeDirs(dir / "tree");
+  WriteFile(dir / "tree/a.txt", "archived a");
+  WriteFile(dir / "tree/b.txt", "archived b");
+  ASSERT_EQ(RunZef(dir, "create t.zef tree").exitCode, 0);
+  ASSERT_EQ(RunZef(dir, "extract -d out t.zef").exitCode, 0);
+
+  const struct {
+    const char* answers;
+    const char* a;
+    const char* b;
+    size_t questions;
+  } cases[] = {
+      {"n\nn\n", "local a", "local b", 2},
+      {"y\nn\n", "archived a", "local b", 2},
+      {"x\nN\nY\n", "local a", "archived b", 3},  // an unknown answer asks again
+      {"A\n", "archived a", "archived b", 1},     // all: no more questions
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answers);
+    WriteFile(dir / "out/tree/a.txt", "local a");
+    WriteFile(dir / "out/tree/b.txt", "local b");
+    const ZefRun run = RunZef(dir, "extract --no-overwrite -d out t.zef", c.answers);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFile(dir / "out/tree/a.txt"), c.a);
+    EXPECT_EQ(ReadFile(dir / "out/tree/b.txt"), c.b);
+    size_t questions = 0;
+    for (size_t pos = 0;
+         (pos = run.err.find("Overwrite ? [y]es, [n]o, [A]ll:", pos)) != std::string::npos; ++pos) {
+      ++questions;
+    }
+    EXPECT_EQ(questions, c.questions) << run.err;
+    EXPECT_NE(run.err.find("The file 'out/tree/a.txt' exists."), std::string::npos) << run.err;
+  }
+
+  // Without answers the question is not asked for ever.
+  WriteFile(dir / "out/tree/a.txt", "local a");
+  const ZefRun ended = RunZef(dir, "extract --no-overwrite -d out t.zef", "");
+  EXPECT_LE(ended.err.size(), 1000u) << ended.err;
+
+  // create --no-overwrite leaves an existing archive alone.
+  const std::string before = ReadFile(dir / "t.zef");
+  const ZefRun refused = RunZef(dir, "create --no-overwrite t.zef tree/a.txt");
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("The file 't.zef' already exists and overwrite is not enabled."),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(ReadFile(dir / "t.zef"), before);
+}
+
+TEST(ZefToolTest, ArchiveNamesFollowTheZefRule) {
+  ZEF_NEEDS(true, true);
+  TempDir dir;
+  MakeSampleTree(dir / "tree");
+  // A name without any '.' gets ".zef"; the archive is not added to itself.
+  ZefRun run = RunZef(dir, "create tree/inner tree");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_TRUE(PathExists(dir / "tree/inner.zef"));
+  run = RunZef(dir, "list tree/inner");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<std::string> names = ListedNames(run.out);
+  EXPECT_EQ(names.size(), 9u);
+  for (const std::string& name : names) EXPECT_EQ(name.find("inner"), std::string::npos) << name;
+}
+
+TEST(ZefToolTest, UsageErrorsExitWithTwoAndOneLine) {
+  TempDir dir;
+  const char* const lines[] = {
+      "",
+      "frob",
+      "--frob",
+      "create",
+      "create a.zef",
+      "create -d x a.zef b",
+      "extract",
+      "extract a.zef -d",
+      "list",
+      "list a.zef b",
+      "cat a.zef",
+      "cat a.zef b c",
+      "-9 create a.zef b",
+  };
+  for (const char* line : lines) {
+    const ZefRun run = RunZef(dir, line);
+    EXPECT_EQ(run.exitCode, 2) << line;
+    EXPECT_EQ(run.out, "") << line;
+    ASSERT_FALSE(run.err.empty()) << line;
+    EXPECT_EQ(run.err.compare(0, 5, "zef: "), 0) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  }
+  EXPECT_FALSE(PathExists(dir / "a.zef"));
+}
+
+TEST(ZefToolTest, AMissingArchiveFailsWithTheCatalogMessage) {
+  ZEF_NEEDS(true, false);
+  TempDir dir;
+  for (const char* command : {"list", "extract", "cat"}) {
+    const ZefRun run =
+        RunZef(dir, std::string(command) + " nowhere" + (command[0] == 'c' ? " x" : ""));
+    EXPECT_EQ(run.exitCode, 1) << command;
+    EXPECT_EQ(run.out, "") << command;
+    EXPECT_EQ(run.err, "The ZEF archive 'nowhere' does not exist!\n") << command;
+  }
+  WriteFile(dir / "junk.zef", "this is no zip file");
+  const ZefRun junk = RunZef(dir, "list junk.zef");
+  EXPECT_EQ(junk.exitCode, 1);
+  EXPECT_NE(junk.err.find("Cannot open ZEF archive file"), std::string::npos) << junk.err;
+}
+
+TEST(ZefToolTest, AMissingSourceFailsTheBuild) {
+  ZEF_NEEDS(false, true);
+  TempDir dir;
+  WriteFile(dir / "there", "1");
+  const ZefRun run = RunZef(dir, "create x.zef there no-such-source");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "zef: 'no-such-source': No such file or directory\n");
+  EXPECT_FALSE(PathExists(dir / "x.zef"));
+}
+
+TEST(ZefToolTest, HelpAndVersion) {
+  TempDir dir;
+  ZefRun run = RunZef(dir, "--version");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out.compare(0, 4, "zef "), 0) << run.out;
+  run = RunZef(dir, "--help");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.out.find("Usage: zef COMMAND"), std::string::npos);
+  for (const char* command : {"create", "extract", "list", "cat"}) {
+    run = RunZef(dir, std::string(command) + " --help");
+    EXPECT_EQ(run.exitCode, 0) << command;
+    EXPECT_NE(run.out.find(std::string("Usage: zef ") + command), std::string::npos);
+  }
+}
+
+TEST(ZefToolTest, ProgressShowsOnATerminalOnly) {
+  ZEF_NEEDS(false, true);
+  if (!HaveProgram("script")) GTEST_SKIP() << "script (util-linux) is not installed";
+  TempDir dir;
+  MakeSampleTree(dir / "tree");
+  // script gives zef a terminal; its own output is the terminal's.
+  const auto onTerminal = [&](const std::string& args) {
+    return RunCommand("cd " + ShellQuote(dir.path()) + " && script -qec " +
+                      ShellQuote(ShellQuote(ZEF_TOOL_PATH) + " " + args) + " /dev/null");
+  };
+  auto shown = onTerminal("create t.zef tree");
+  EXPECT_EQ(shown.exitCode, 0) << shown.output;
+  EXPECT_NE(shown.output.find("9/9 files"), std::string::npos) << shown.output;
+  shown = onTerminal("create -q t.zef tree");
+  EXPECT_EQ(shown.exitCode, 0) << shown.output;
+  EXPECT_EQ(shown.output.find("files"), std::string::npos) << shown.output;
+}
+
+}  // namespace
