@@ -40,6 +40,18 @@ uint32_t FlagsForLevel(int level) {
   return flags;
 }
 
+// The run of fields that the local header (from offset 4) and the central
+// record (from offset 6) have in common: version needed, flags, method,
+// date/time, CRC and sizes (0 until the entry is closed), name length.
+void PutSharedFields(unsigned char* out, uint32_t flags, uint32_t method, uint32_t dosDateTime,
+                     uint32_t nameSize) {
+  PutField16(out + 0, kVersionNeeded);
+  PutField16(out + 2, flags);
+  PutField16(out + 4, method);
+  PutField32(out + 6, dosDateTime);
+  PutField16(out + 22, nameSize);
+}
+
 }  // namespace
 
 struct ZipArchive::EntryState {
@@ -124,11 +136,7 @@ int32_t ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* info,
   unsigned char* r = record.data();
   PutField32(r + 0, kCentralRecordSignature);
   PutField16(r + 4, kVersionMadeBy);
-  PutField16(r + 6, kVersionNeeded);
-  PutField16(r + 8, flags);
-  PutField16(r + 10, e->method);
-  PutField32(r + 12, dosDateTime);
-  PutField16(r + 28, nameSize);
+  PutSharedFields(r + 6, flags, e->method, dosDateTime, nameSize);
   PutField16(r + 36, info != nullptr ? info->internalAttributes : 0);
   PutField32(r + 38, info != nullptr ? info->externalAttributes : 0);
   PutField32(r + 42, e->localHeaderPos);
@@ -136,11 +144,7 @@ int32_t ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* info,
 
   unsigned char header[kLocalHeaderSize] = {};
   PutField32(header + 0, kLocalHeaderSignature);
-  PutField16(header + 4, kVersionNeeded);
-  PutField16(header + 6, flags);
-  PutField16(header + 8, e->method);
-  PutField32(header + 10, dosDateTime);
-  PutField16(header + 26, nameSize);
+  PutSharedFields(header + 4, flags, e->method, dosDateTime, nameSize);
   // The whole header must fit, or none of it is written.
   if (!Fits(kLocalHeaderSize + nameSize)) return ZIPSTATUS_PARAM_ERROR;
   int32_t status = Append(header, kLocalHeaderSize);

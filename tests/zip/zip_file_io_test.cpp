@@ -1,0 +1,132 @@
+// ZipFileIO on real files: one shared position, sticky errors that Seek
+// clears, short counts at the end of the file.
+#include "zip/zip_file_io.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/test_support.h"
+
+namespace zef::test {
+namespace {
+
+constexpr uint32_t kReader = ZipFileIO::ModeRead | ZipFileIO::ModeExisting;
+constexpr uint32_t kWriter = ZipFileIO::ModeRead | ZipFileIO::ModeWrite | ZipFileIO::ModeCreate;
+constexpr uint32_t kUpdater = ZipFileIO::ModeRead | ZipFileIO::ModeWrite | ZipFileIO::ModeExisting;
+
+class ZipFileIOTest : public ::testing::Test {
+ protected:
+  TempDir dir_;
+  std::string path_ = dir_ / "file.bin";
+  ZipFileIO io_;
+};
+
+TEST_F(ZipFileIOTest, OpenFailsWithoutAFile) {
+  EXPECT_FALSE(io_.Open(nullptr, kReader));
+  EXPECT_FALSE(io_.Open(path_.c_str(), kReader));
+  EXPECT_FALSE(io_.Open(dir_.path().c_str(), kReader));
+  EXPECT_TRUE(io_.HasError()) << "no stream";
+  EXPECT_EQ(io_.Read(nullptr, 0), 0u);
+}
+
+TEST_F(ZipFileIOTest, ShortReadAtEndIsStickyUntilSeek) {
+  WriteFile(path_, "0123456789");
+  ASSERT_TRUE(io_.Open(path_.c_str(), kReader));
+  EXPECT_EQ(io_.Tell(), 0u);
+  EXPECT_FALSE(io_.HasError());
+  char buffer[16] = {};
+  EXPECT_EQ(io_.Read(buffer, 4), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "0123");
+  EXPECT_EQ(io_.Read(buffer, 16), 6u);
+  EXPECT_EQ(std::string(buffer, 6), "456789");
+  EXPECT_TRUE(io_.HasError());
+  EXPECT_EQ(io_.Tell(), 10u);
+
+  EXPECT_EQ(io_.Seek(3, ZipFileIO::SeekSet), 0);
+  EXPECT_FALSE(io_.HasError()) << "Seek clears the error state";
+  EXPECT_EQ(io_.Read(buffer, 1), 1u);
+  EXPECT_EQ(buffer[0], '3');
+  EXPECT_EQ(io_.Seek(2, ZipFileIO::SeekCur), 0);
+  EXPECT_EQ(io_.Tell(), 6u);
+  EXPECT_EQ(io_.Seek(0, ZipFileIO::SeekEnd), 0);
+  EXPECT_EQ(io_.Tell(), 10u);
+  EXPECT_EQ(io_.Seek(0, 3), -1);
+  EXPECT_EQ(io_.Tell(), 10u) << "a bad origin does nothing";
+
+  // A seek beyond the end shows up only in the next read.
+  EXPECT_EQ(io_.Seek(0xFFFFFFF0u, ZipFileIO::SeekSet), 0);
+  EXPECT_FALSE(io_.HasError());
+  EXPECT_EQ(io_.Read(buffer, 1), 0u);
+  EXPECT_TRUE(io_.HasError());
+  EXPECT_EQ(io_.Write("x", 1), 0u) << "a reader does not write";
+  EXPECT_EQ(io_.Close(), 0);
+}
+
+TEST_F(ZipFileIOTest, WriterTruncatesAndSharesOnePosition) {
+  WriteFile(path_, std::string(1000, 'o'));
+  ASSERT_TRUE(io_.Open(path_.c_str(), kWriter));
+  EXPECT_EQ(io_.Write("hello world", 11), 11u);
+  EXPECT_EQ(io_.Tell(), 11u);
+  EXPECT_EQ(io_.Seek(6, ZipFileIO::SeekSet), 0);
+  EXPECT_EQ(io_.Write("WORLD", 5), 5u);
+  EXPECT_EQ(io_.Seek(0, ZipFileIO::SeekEnd), 0);
+  EXPECT_EQ(io_.Tell(), 11u);
+  EXPECT_EQ(io_.Write("!", 1), 1u);
+  EXPECT_EQ(io_.Close(), 0);
+  EXPECT_EQ(ReadFile(path_), "hello WORLD!");
+}
+
+TEST_F(ZipFileIOTest, ReadsAndWritesInterleaveAtOnePosition) {
+  WriteFile(path_, "abcdefghij");
+  ASSERT_TRUE(io_.Open(path_.c_str(), kUpdater));
+  char buffer[4] = {};
+  EXPECT_EQ(io_.Read(buffer, 2), 2u);
+  EXPECT_EQ(io_.Write("XY", 2), 2u) << "writes where the read stopped";
+  EXPECT_EQ(io_.Read(buffer, 2), 2u);
+  EXPECT_EQ(std::string(buffer, 2), "ef");
+  EXPECT_EQ(io_.Seek(0, ZipFileIO::SeekSet), 0);
+  EXPECT_EQ(io_.Read(buffer, 4), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "abXY");
+  EXPECT_EQ(io_.Close(), 0);
+  EXPECT_EQ(ReadFile(path_), "abXYefghij");
+}
+
+TEST_F(ZipFileIOTest, LargeTransfersAroundTheBuffer) {
+  std::string data(300000, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 251);
+  ASSERT_TRUE(io_.Open(path_.c_str(), kWriter));
+  EXPECT_EQ(io_.Write(data.data(), 100), 100u);
+  EXPECT_EQ(io_.Write(data.data() + 100, 200000), 200000u);
+  EXPECT_EQ(io_.Write(data.data() + 200100, 99900), 99900u);
+  EXPECT_EQ(io_.Close(), 0);
+  EXPECT_EQ(ReadFile(path_), data);
+
+  ZipFileIO reader;
+  ASSERT_TRUE(reader.Open(path_.c_str(), kReader));
+  std::string back(data.size(), '\0');
+  uint32_t done = 0;
+  for (uint32_t piece : {1u, 3u, 70000u, 1u, 65536u, 100000u}) {
+    ASSERT_EQ(reader.Read(&back[done], piece), piece);
+    done += piece;
+  }
+  ASSERT_EQ(reader.Read(&back[done], 1000000), data.size() - done);
+  EXPECT_EQ(back, data);
+}
+
+TEST_F(ZipFileIOTest, RemoveClosesAndDeletes) {
+  WriteFile(path_, "x");
+  ASSERT_TRUE(io_.Open(path_.c_str(), kReader));
+  EXPECT_TRUE(io_.Remove(path_.c_str()));
+  EXPECT_FALSE(PathExists(path_));
+  EXPECT_FALSE(io_.Remove(path_.c_str())) << "already gone";
+
+  WriteFile(path_, "y");
+  ZipFileIO fresh;
+  EXPECT_TRUE(fresh.Remove(path_.c_str()));
+  EXPECT_FALSE(PathExists(path_));
+  EXPECT_FALSE(fresh.Remove(nullptr));
+}
+
+}  // namespace
+}  // namespace zef::test
