@@ -9,6 +9,9 @@
 
 namespace zef {
 
+// The bytes the normalizer trims from both ends of a path.
+inline constexpr const char kPathWhitespace[] = " \t\v\b\n\r\f";
+
 template <class Path>
 class pvStringNormalizer {
  public:
@@ -39,7 +42,7 @@ class pvWellFormedPathNormalizer : public pvStringNormalizer<Path> {
   }
 
  private:
-  static constexpr const char* kWhitespace = " \t\v\b\n\r\f";
+  static constexpr const char* kWhitespace = kPathWhitespace;
 
   static void TurnSlashesIntoBackslashes(Path& path) {
     if (path.text_.find('/') == Path::npos || path.empty()) return;
