@@ -14,6 +14,13 @@
 #include "support/channel_capture.h"
 #include "support/test_support.h"
 
+// glibc's newlocale does not free the search list it builds from LOCPATH;
+// only these tests set LOCPATH.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:__argz_add_sep\n";
+}
+
 namespace zef {
 namespace {
 
