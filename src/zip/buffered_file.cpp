@@ -72,7 +72,7 @@ bool BufferedFile::FlushWrites() {
     }
     done += static_cast<size_t>(n);
   }
-  base_ += length_;
+  base_ += cursor_;
   length_ = cursor_ = 0;
   mode_ = Mode::kIdle;
   if (!ok) SetBad();
@@ -170,18 +170,20 @@ size_t BufferedFile::Write(const void* buffer, size_t size) {
       continue;
     }
     mode_ = Mode::kWriting;
-    const size_t take = std::min(size - done, kBufferSize - length_);
-    std::memcpy(buffer_.get() + length_, in + done, take);
-    length_ += take;
-    cursor_ = length_;
+    const size_t take = std::min(size - done, kBufferSize - cursor_);
+    std::memcpy(buffer_.get() + cursor_, in + done, take);
+    cursor_ += take;
+    length_ = std::max(length_, cursor_);
     done += take;
-    if (length_ == kBufferSize && !FlushWrites()) break;
+    if (cursor_ == kBufferSize && !FlushWrites()) break;
   }
   return done;
 }
 
 void BufferedFile::SeekTo(uint64_t position) {
-  if (mode_ == Mode::kReading && position >= base_ && position - base_ <= length_) {
+  // A seek back into bytes not yet written (a header patched after its
+  // data) stays in memory as well.
+  if (mode_ != Mode::kIdle && position >= base_ && position - base_ <= length_) {
     cursor_ = static_cast<size_t>(position - base_);
     return;
   }

@@ -1,5 +1,5 @@
 // A file with one read/write position and one buffer. Seeks that land inside
-// the buffered bytes move a cursor only, and small reads and writes are
+// the buffered bytes (read or not yet written) move a cursor only, and small reads and writes are
 // served from memory, so reading a header a byte at a time costs no system
 // call per byte. Error flags stay set until ClearError.
 #ifndef ZEF_ZIP_BUFFERED_FILE_H
@@ -59,7 +59,7 @@ class BufferedFile {
   Mode mode_ = Mode::kIdle;
   uint64_t base_ = 0;  // file offset of buffer_[0], or the position when idle
   size_t length_ = 0;  // bytes held in buffer_
-  size_t cursor_ = 0;  // position inside buffer_; equals length_ when writing
+  size_t cursor_ = 0;  // position inside buffer_, at most length_
   bool eof_ = false;
   bool fail_ = false;
   bool bad_ = false;

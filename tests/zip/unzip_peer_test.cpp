@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "zip/zip_test_util.h"
@@ -49,6 +50,8 @@ struct InfoZipCase {
   bool withComment;
   size_t stubSize;
 };
+
+void PrintTo(const InfoZipCase& c, std::ostream* out) { *out << c.label; }
 
 class InfoZipPeer : public ::testing::TestWithParam<InfoZipCase> {};
 

@@ -77,6 +77,32 @@ TEST_F(ZipFileIOTest, WriterTruncatesAndSharesOnePosition) {
   EXPECT_EQ(ReadFile(path_), "hello WORLD!");
 }
 
+TEST_F(ZipFileIOTest, PatchesInsideAndOutsideTheWriteBuffer) {
+  // Headers patched after their data: in bytes still buffered, in bytes
+  // already written out, and overwrites that run past the old end.
+  std::string expected(200000, '.');
+  ASSERT_TRUE(io_.Open(path_.c_str(), kWriter));
+  const auto put = [&](uint32_t at, const std::string& text) {
+    ASSERT_EQ(io_.Seek(at, ZipFileIO::SeekSet), 0);
+    ASSERT_EQ(io_.Write(text.data(), static_cast<uint32_t>(text.size())), text.size());
+    if (expected.size() < at + text.size()) expected.resize(at + text.size(), '.');
+    expected.replace(at, text.size(), text);
+  };
+  put(0, std::string(100, '.'));
+  put(10, "header");
+  EXPECT_EQ(io_.Tell(), 16u);
+  put(100, std::string(199900, '.'));
+  put(5, "early");
+  put(199990, "runs past the end");
+  EXPECT_EQ(io_.Tell(), 200007u);
+  put(150000, "middle");
+  ASSERT_EQ(io_.Seek(0, ZipFileIO::SeekEnd), 0);
+  EXPECT_EQ(io_.Tell(), 200007u);
+  put(200007, "tail");
+  EXPECT_EQ(io_.Close(), 0);
+  EXPECT_EQ(ReadFile(path_), expected);
+}
+
 TEST_F(ZipFileIOTest, ReadsAndWritesInterleaveAtOnePosition) {
   WriteFile(path_, "abcdefghij");
   ASSERT_TRUE(io_.Open(path_.c_str(), kUpdater));
