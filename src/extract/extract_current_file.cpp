@@ -1,0 +1,225 @@
+// Writing the current entry to disk: a folder, or a file with its data, time
+// and permission bits.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "extract/entry_path.h"
+#include "extract/target_file.h"
+#include "extract/unzip_driver.h"
+#include "platform/file_ops.h"
+#include "platform/native_path.h"
+#include "platform/pv_error.h"
+#include "reporting/message_emitter.h"
+#include "zefarchiver/utilities.h"
+
+namespace zef {
+namespace {
+
+constexpr size_t kReadBufferSize = 8192;
+constexpr size_t kNameBufferSize = 256;
+
+void Report(uint32_t messageId) { GetMessageEmitter().Emit(GetErrorStream(), messageId); }
+
+void Report(uint32_t messageId, const std::string& text) {
+  GetMessageEmitter().Emit(GetErrorStream(), messageId, text.c_str());
+}
+
+void ReportInfoFailure(int32_t status) {
+  Report(UNZIPDRIVER_ERROR);
+  GetErrorStream() << ' ' << status;
+  Report(UNZIPDRIVER_ZIPFILE_GETCURRENTFILEINFO);
+}
+
+// Only the permission bits are applied, never setuid, setgid or sticky; the
+// owner can always read what was extracted. Owner write decides read-only.
+uint32_t ExtractedFileMode(uint32_t externalAttributes) {
+  return ((externalAttributes >> 16) & 0777) | 0400;
+}
+
+// Closes the output file; true when all its data reached the file.
+bool CloseOutput(FILE* file) { return std::fclose(file) == 0; }
+
+}  // namespace
+
+UnzipDriver::Answer UnzipDriver::AskOverwrite(const std::string& targetPath) {
+  for (;;) {
+    Report(UNZIPDRIVER_FILE_EXISTS, targetPath);
+    char answer[2] = {};
+    if (std::scanf("%1s", answer) != 1) return Answer::InputEnded;
+    char c = answer[0];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c == 'Y') return Answer::Yes;
+    if (c == 'N') return Answer::No;
+    if (c == 'A') return Answer::All;
+  }
+}
+
+int32_t UnzipDriver::ExtractCurrentFile() {
+  std::string fullPath = extractionFolder_;
+  ZipEntryInfo info;
+  char name[kNameBufferSize];
+  int32_t status = archive_.GetCurrentFileInfo(&info, name, sizeof name, nullptr, 0, nullptr, 0);
+  if (status != ZIPSTATUS_OK) {
+    ReportInfoFailure(status);
+    return status;
+  }
+  if (info.extraFieldSize != 0) {
+    std::vector<char> extra(info.extraFieldSize + 1);
+    status = archive_.GetCurrentFileInfo(nullptr, nullptr, 0, extra.data(), info.extraFieldSize,
+                                         nullptr, 0);
+    if (status != ZIPSTATUS_OK) {
+      ReportInfoFailure(status);
+      return status;
+    }
+  }
+  std::unique_ptr<char[]> readBuffer(new (std::nothrow) char[kReadBufferSize]);
+  if (!readBuffer) {
+    Report(UNZIPDRIVER_MEMORY_ERROR);
+    return ZIPSTATUS_INTERNAL_ERROR;
+  }
+
+  // A name that fills the buffer is not terminated; only what fits is used.
+  const std::string entryName(name, strnlen(name, sizeof name));
+  fullPath += entryName;
+  const std::string lastComponent = fullPath.substr(LastComponentOffset(fullPath));
+
+  // Nothing is created, written or removed for an entry that would land
+  // outside the extraction folder, or whose name was cut.
+  if (info.nameSize >= kNameBufferSize || !IsContainedEntryName(entryName) ||
+      (!usePaths_ && !lastComponent.empty() && !IsUsableFileName(lastComponent))) {
+    Report(UNZIPDRIVER_ERROR_OPENING_FILE, entryName);
+    return UNZIPDRIVER_CANNOT_OPEN_TARGET;
+  }
+
+  if (lastComponent.empty()) {
+    if (usePaths_) zefMakeDir(fullPath.c_str());
+    return 0;
+  }
+
+  const std::string targetPath = usePaths_ ? fullPath : lastComponent;
+  status = archive_.OpenCurrentFile();
+  if (status != ZIPSTATUS_OK) {
+    Report(UNZIPDRIVER_ERROR);
+    Report(UNZIPDRIVER_ZIPFILE_OPENCURRENTFILE);
+    archive_.CloseCurrentFile();
+    return status;
+  }
+
+  bool skip = false;
+  if (!overwrite_ && FileExists(targetPath.c_str())) {
+    if (inputEnded_) {
+      skip = true;
+    } else {
+      switch (AskOverwrite(targetPath)) {
+        case Answer::Yes:
+          break;
+        case Answer::No:
+          skip = true;
+          break;
+        case Answer::All:
+          overwrite_ = true;
+          break;
+        case Answer::InputEnded:
+          inputEnded_ = true;
+          skip = true;
+          break;
+      }
+    }
+  }
+
+  if (!skip) {
+    const int32_t written = WriteTargetFile(targetPath, info, readBuffer.get());
+    if (written != 0) {
+      archive_.CloseCurrentFile();
+      return written;
+    }
+  }
+
+  status = archive_.CloseCurrentFile();
+  if (status != ZIPSTATUS_OK) {
+    Report(UNZIPDRIVER_ERROR);
+    Report(UNZIPDRIVER_ZIPFILE_IN_CLOSECURRENTFILE);
+    return status;
+  }
+  return 0;
+}
+
+int32_t UnzipDriver::WriteTargetFile(const std::string& targetPath, const ZipEntryInfo& info,
+                                     char* readBuffer) {
+  if (usePaths_) {
+    const size_t componentOffset = LastComponentOffset(targetPath);
+    if (componentOffset > 0) {
+      const std::string folder = targetPath.substr(0, componentOffset - 1);
+      errno = 0;
+      if (zefMakeDir(folder.c_str()) == 0) {
+        const int makeDirError = errno;
+        Report(UNZIPDRIVER_ERROR_CREATING_EXTRACTION_DIR);
+        if (makeDirError != 0) {
+          errno = makeDirError;
+          const std::string systemText = pvGetWinErrorMessage(kPvLastError);
+          GetMessageEmitter().EmitNoNewline(GetErrorStream(), ZEFARCHIVER_ERROR_SYSTEM_ERROR_TEXT,
+                                            systemText.c_str());
+          errno = makeDirError;
+          const uint32_t code = GetLastError();
+          GetOutputStream() << std::endl << "Code: " << code << std::endl;
+        }
+        Report(UNZIPDRIVER_ERROR_OPENING_FILE, folder);
+        return UNZIPDRIVER_CANNOT_OPEN_TARGET;
+      }
+    }
+  }
+
+  const std::string nativeTarget = NativePath(targetPath.c_str());
+  FILE* out = std::fopen(nativeTarget.c_str(), "wb");
+  if (out == nullptr) {
+    if (RemoveExistingFile(targetPath.c_str())) {
+      out = std::fopen(nativeTarget.c_str(), "wb");
+    } else {
+      Report(UNZIPDRIVER_REMOVE_FAILED, targetPath);
+    }
+  }
+  if (out == nullptr) {
+    Report(UNZIPDRIVER_ERROR_OPENING_FILE, targetPath);
+    return UNZIPDRIVER_CANNOT_OPEN_TARGET;
+  }
+
+  int32_t status = 0;
+  uint64_t delivered = 0;
+  for (;;) {
+    const int32_t n = archive_.ReadCurrentFile(readBuffer, kReadBufferSize);
+    if (n < 0 || (n == 0 && delivered != info.uncompressedSize)) {
+      // Data that ends before its declared size was not read whole.
+      Report(UNZIPDRIVER_ERROR);
+      Report(UNZIPDRIVER_ZIPFILE_IN_UNZREADCURRENTFILE);
+      status = n < 0 ? n : ZIPSTATUS_BAD_ARCHIVE;
+      break;
+    }
+    if (n == 0) break;
+    if (std::fwrite(readBuffer, static_cast<size_t>(n), 1, out) != 1) {
+      Report(UNZIPDRIVER_ERROR_WRITING_EXTRACTED_FILE);
+      status = UNZIPDRIVER_WRITE_FAILED;
+      break;
+    }
+    delivered += static_cast<uint32_t>(n);
+  }
+  // The last buffered piece reaches the disk only here.
+  if (!CloseOutput(out) && status == 0) {
+    Report(UNZIPDRIVER_ERROR_WRITING_EXTRACTED_FILE);
+    status = UNZIPDRIVER_WRITE_FAILED;
+  }
+  if (status != 0) return status;
+
+  SetFileDosDateTime(targetPath.c_str(), info.dosDateTime);
+  if (!SetFileMode(targetPath.c_str(), ExtractedFileMode(info.externalAttributes))) {
+    Report(UNZIPDRIVER_ERROR_SETTING_PERMISSIONS, targetPath);
+    return UNZIPDRIVER_WRITE_FAILED;
+  }
+  return 0;
+}
+
+}  // namespace zef

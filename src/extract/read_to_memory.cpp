@@ -1,0 +1,99 @@
+// The single-entry read: one named entry into a buffer the caller frees.
+#include <cstdlib>
+#include <memory>
+
+#include "extract/unzip_driver.h"
+#include "reporting/message_emitter.h"
+
+namespace zef {
+namespace {
+
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+
+void ReportZipFailure(uint32_t operationMessage) {
+  GetMessageEmitter().Emit(GetErrorStream(), UNZIPDRIVER_ERROR);
+  GetMessageEmitter().Emit(GetErrorStream(), operationMessage);
+}
+
+// One ReadCurrentFile call answers at most this much, so that its count
+// stays a positive 32-bit number.
+constexpr uint32_t kLargestRead = 1u << 30;
+
+}  // namespace
+
+int32_t UnzipDriver::ReadFileToMemory(const char* entryName, void** place, bool closeWhenDone) {
+  if (archive_.LocateFile(entryName != nullptr ? entryName : "") != ZIPSTATUS_OK) {
+    GetMessageEmitter().Emit(GetErrorStream(), UNZIPDRIVER_FILE_NOT_FOUND,
+                             entryName != nullptr ? entryName : "");
+    return UNZIPDRIVER_ENTRY_NOT_FOUND;
+  }
+  int32_t status = archive_.OpenCurrentFile();
+  if (status != ZIPSTATUS_OK) {
+    ReportZipFailure(UNZIPDRIVER_ZIPFILE_OPENCURRENTFILE);
+    return status;
+  }
+  ZipEntryInfo info;
+  char name[256];
+  status = archive_.GetCurrentFileInfo(&info, name, sizeof name, nullptr, 0, nullptr, 0);
+  if (status != ZIPSTATUS_OK) {
+    GetMessageEmitter().Emit(GetErrorStream(), UNZIPDRIVER_ERROR);
+    GetErrorStream() << ' ' << status;
+    GetMessageEmitter().Emit(GetErrorStream(), UNZIPDRIVER_ZIPFILE_GETCURRENTFILEINFO);
+    return status;
+  }
+
+  // The size comes from the archive: size + 1 must not wrap.
+  const uint64_t size = info.uncompressedSize;
+  std::unique_ptr<char, FreeDeleter> buffer(
+      static_cast<char*>(std::calloc(static_cast<size_t>(size + 1), 1)));
+  if (!buffer) {
+    GetMessageEmitter().Emit(GetErrorStream(), UNZIPDRIVER_MEMORY_ERROR);
+    archive_.CloseCurrentFile();
+    if (closeWhenDone) archive_.Close();
+    return ZIPSTATUS_INTERNAL_ERROR;
+  }
+
+  int32_t readStatus = ZIPSTATUS_OK;
+  uint64_t done = 0;
+  while (done < size) {
+    const uint64_t left = size - done;
+    const uint32_t piece = static_cast<uint32_t>(left < kLargestRead ? left : kLargestRead);
+    const int32_t n = archive_.ReadCurrentFile(buffer.get() + done, piece);
+    if (n < 0) {
+      readStatus = n;
+      break;
+    }
+    if (n == 0) {
+      // The data ended before the size the central directory declares.
+      readStatus = ZIPSTATUS_BAD_ARCHIVE;
+      break;
+    }
+    done += static_cast<uint32_t>(n);
+  }
+  if (readStatus != ZIPSTATUS_OK) ReportZipFailure(UNZIPDRIVER_ZIPFILE_IN_UNZREADCURRENTFILE);
+
+  const int32_t closeStatus = archive_.CloseCurrentFile();
+  if (readStatus == ZIPSTATUS_OK && closeStatus != ZIPSTATUS_OK)
+    ReportZipFailure(UNZIPDRIVER_ZIPFILE_IN_CLOSECURRENTFILE);
+  if (closeWhenDone) archive_.Close();
+
+  if (readStatus != ZIPSTATUS_OK) return readStatus;
+  if (closeStatus != ZIPSTATUS_OK) return closeStatus;
+  *place = buffer.release();
+  return ZIPSTATUS_OK;
+}
+
+}  // namespace zef
+
+bool ReadOneFileFromZef(const char* archiveName, const char* entryName, void** place) {
+  std::unique_ptr<zef::UnzipDriver> driver(new zef::UnzipDriver(true, true));
+  try {
+    if (driver->Open(archiveName, true, true) != 0) return false;
+    return driver->ReadFileToMemory(entryName, place, true) == 0;
+  } catch (...) {
+    driver->Close();
+    throw;
+  }
+}

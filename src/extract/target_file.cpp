@@ -1,0 +1,38 @@
+#include "extract/target_file.h"
+
+#include <ctime>
+
+#include "platform/file_ops.h"
+#include "platform/local_time.h"
+#include "reporting/message_emitter.h"
+#include "zip/zip_records.h"
+
+namespace zef {
+
+bool RemoveExistingFile(const char* path) {
+  if (DeleteFileA(path)) return true;
+  if (!IsAccessDeniedError(GetLastError())) return false;
+  if (!SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL)) {
+    GetMessageEmitter().Emit(GetErrorStream(), UNZIPDRIVER_WRITE_ACCESS_DENIED, path);
+    return false;
+  }
+  return DeleteFileA(path);
+}
+
+void SetFileDosDateTime(const char* path, uint32_t dosDateTime) {
+  const ZipDateTime when = ZipDateTimeFromDosDateTime(dosDateTime);
+  // month counts from 0 and wraps below it for a stored month of 0.
+  if (when.month > 11 || when.day < 1 || when.day > 31 || when.hour > 23 || when.minute > 59 ||
+      when.second > 59)
+    return;
+  std::tm fields{};
+  fields.tm_year = static_cast<int>(when.year) - 1900;
+  fields.tm_mon = static_cast<int>(when.month);
+  fields.tm_mday = static_cast<int>(when.day);
+  fields.tm_hour = static_cast<int>(when.hour);
+  fields.tm_min = static_cast<int>(when.minute);
+  fields.tm_sec = static_cast<int>(when.second);
+  SetFileLastWriteTime(path, UtcOfLocalFields(fields));
+}
+
+}  // namespace zef

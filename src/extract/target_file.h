@@ -1,0 +1,21 @@
+// The two file services of the extraction: clearing the way for a new file
+// and giving a file the time of its entry.
+#ifndef ZEF_EXTRACT_TARGET_FILE_H
+#define ZEF_EXTRACT_TARGET_FILE_H
+
+#include <cstdint>
+
+namespace zef {
+
+// Deletes the file at path, clearing a read-only mark first when that is
+// what stops the deletion. True when the file is gone.
+bool RemoveExistingFile(const char* path);
+
+// Sets the last-write time of the file at path to the DOS date/time taken as
+// local time under the current offset. Nothing is reported: a file that
+// cannot be reached, or a date that does not exist, leaves the times alone.
+void SetFileDosDateTime(const char* path, uint32_t dosDateTime);
+
+}  // namespace zef
+
+#endif

@@ -1,0 +1,102 @@
+#include "extract/unzip_driver.h"
+
+#include "extract/archive_name.h"
+#include "platform/file_ops.h"
+#include "reporting/message_emitter.h"
+
+namespace zef {
+namespace {
+
+const char* TextOrEmpty(const char* text) { return text != nullptr ? text : ""; }
+
+}  // namespace
+
+UnzipDriver::UnzipDriver(bool overwrite, bool usePaths)
+    : overwrite_(overwrite), usePaths_(usePaths) {}
+
+int32_t UnzipDriver::Open(const char* archiveName, bool overwrite, bool usePaths) {
+  overwrite_ = overwrite;
+  usePaths_ = usePaths;
+  std::string fileName = CutArchiveName(archiveName);
+  if (!FileExists(fileName.c_str())) {
+    const std::string triedName = fileName;
+    fileName += ".zef";
+    if (!FileExists(fileName.c_str())) {
+      GetMessageEmitter().Emit(GetErrorStream(), UNZIPDRIVER_ZEF_FILE_DOES_NOT_EXIST,
+                               triedName.c_str());
+      return ZIPSTATUS_PARAM_ERROR;
+    }
+  }
+  if (!archive_.Open(fileName.c_str())) {
+    GetMessageEmitter().Emit(GetErrorStream(), UNZIPDRIVER_CANNOT_OPEN_FILE,
+                             TextOrEmpty(archiveName), TextOrEmpty(archiveName));
+    return ZIPSTATUS_INTERNAL_ERROR;
+  }
+  return ZIPSTATUS_OK;
+}
+
+int32_t UnzipDriver::OpenWithSettings(const char* archiveName, const char* /*folder*/,
+                                      bool overwrite, bool usePaths) {
+  extractionFolder_ = DefaultExtractionFolder(archiveName);
+  return Open(archiveName, overwrite, usePaths);
+}
+
+int32_t UnzipDriver::OpenWithFolder(const char* archiveName, const char* folder) {
+  return OpenWithSettings(archiveName, folder, overwrite_, usePaths_);
+}
+
+int32_t UnzipDriver::OpenWithStoredSettings(const char* archiveName) {
+  return OpenWithSettings(archiveName, extractionFolder_.c_str(), overwrite_, usePaths_);
+}
+
+int32_t UnzipDriver::OpenInFolder(const char* archiveName, const char* folder, bool overwrite,
+                                  bool usePaths) {
+  extractionFolder_ = TextOrEmpty(folder);
+  return Open(archiveName, overwrite, usePaths);
+}
+
+int32_t UnzipDriver::Close() { return archive_.Close(); }
+
+int32_t UnzipDriver::ExtractEntries(const char* archiveName,
+                                    std::vector<std::string>& entryNames) {
+  const int32_t opened = OpenWithStoredSettings(archiveName);
+  if (opened != 0) return opened;
+  for (const std::string& name : entryNames) {
+    const int32_t result = ExtractEntry(name.c_str(), false);
+    if (result != 0) {
+      Close();
+      return result;
+    }
+  }
+  return Close();
+}
+
+int32_t UnzipDriver::ExtractAllTo(const char* archiveName, const char* folder) {
+  const int32_t opened = OpenWithStoredSettings(archiveName);
+  if (opened != 0) return opened;
+  // An empty folder stays empty (the current folder): "/" would be the root.
+  extractionFolder_ = TextOrEmpty(folder);
+  if (!extractionFolder_.empty() && extractionFolder_.back() != '/') extractionFolder_ += "/";
+  const int32_t extracted = ExtractAll(false);
+  const int32_t closed = Close();
+  return extracted != 0 ? extracted : closed;
+}
+
+int32_t UnzipDriver::ExtractArchive(const char* archiveName) {
+  const int32_t opened = OpenWithStoredSettings(archiveName);
+  if (opened != 0) return opened;
+  const int32_t extracted = ExtractAll(false);
+  const int32_t closed = Close();
+  return extracted != 0 ? extracted : closed;
+}
+
+int32_t UnzipDriver::ListArchive(const char* archiveName) {
+  const int32_t opened = OpenWithStoredSettings(archiveName);
+  if (opened != 0) return opened;
+  List(false);
+  return Close();
+}
+
+}  // namespace zef
+
+ZEFArchReader* getZipReader() { return new zef::UnzipDriver(true, true); }

@@ -1,0 +1,79 @@
+// The archive reader behind ZEFArchReader: one ZIP reader plus the settings
+// that decide where and how its entries are written.
+#ifndef ZEF_EXTRACT_UNZIP_DRIVER_H
+#define ZEF_EXTRACT_UNZIP_DRIVER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zefarchiver/reader.h"
+#include "zip/unzip_archive.h"
+
+namespace zef {
+
+// Results of the driver beyond the ZIP statuses.
+enum : int32_t {
+  UNZIPDRIVER_ENTRY_NOT_FOUND = 2,
+  UNZIPDRIVER_CANNOT_OPEN_TARGET = -1000,
+  UNZIPDRIVER_WRITE_FAILED = -1,
+};
+
+class UnzipDriver : public ZEFArchReader {
+ public:
+  UnzipDriver(bool overwrite, bool usePaths);
+  UnzipDriver(const UnzipDriver&) = delete;
+  UnzipDriver& operator=(const UnzipDriver&) = delete;
+  // The ZIP reader is not closed here; destroying it closes the file.
+  ~UnzipDriver() override = default;
+
+  int32_t OpenWithSettings(const char* archiveName, const char* folder, bool overwrite,
+                           bool usePaths) override;
+  int32_t Open(const char* archiveName, bool overwrite, bool usePaths) override;
+  int32_t OpenWithFolder(const char* archiveName, const char* folder) override;
+  int32_t OpenWithStoredSettings(const char* archiveName) override;
+  int32_t OpenInFolder(const char* archiveName, const char* folder, bool overwrite,
+                       bool usePaths) override;
+  int32_t ExtractEntry(const char* entryName, bool closeWhenDone) override;
+  int32_t ExtractAll(bool closeWhenDone) override;
+  int32_t List(bool closeWhenDone) override;
+  int32_t Close() override;
+  int32_t ExtractEntries(const char* archiveName, std::vector<std::string>& entryNames) override;
+  int32_t ExtractAllTo(const char* archiveName, const char* folder) override;
+  int32_t ExtractArchive(const char* archiveName) override;
+  int32_t ListArchive(const char* archiveName) override;
+  void SetOverwrite(bool overwrite) override { overwrite_ = overwrite; }
+  bool GetOverwrite() override { return overwrite_; }
+  void SetUsePaths(bool usePaths) override { usePaths_ = usePaths; }
+  bool GetUsePaths() override { return usePaths_; }
+
+  // Reads the named entry whole into a zero-terminated buffer from calloc and
+  // stores it in *place. 0, 2 for no such entry, or the failing ZIP status;
+  // on failure *place keeps its old value.
+  int32_t ReadFileToMemory(const char* entryName, void** place, bool closeWhenDone);
+
+  // Writes the current entry to disk (a folder or a file).
+  int32_t ExtractCurrentFile();
+
+  const std::string& GetExtractionFolder() const { return extractionFolder_; }
+
+ private:
+  enum class Answer { Yes, No, All, InputEnded };
+  Answer AskOverwrite(const std::string& targetPath);
+  // Makes the folders, writes the open entry's data to targetPath and gives
+  // the file its time and mode. 0, or the status of the failure.
+  int32_t WriteTargetFile(const std::string& targetPath, const ZipEntryInfo& info,
+                          char* readBuffer);
+
+  bool overwrite_;
+  bool usePaths_;
+  std::string extractionFolder_;
+  UnzipArchive archive_;
+  // Set once standard input has no answer left: no more questions are asked
+  // and every existing target is kept.
+  bool inputEnded_ = false;
+};
+
+}  // namespace zef
+
+#endif

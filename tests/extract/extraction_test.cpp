@@ -1,0 +1,336 @@
+// Extraction of real archives and of the driver's folder rules.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "extract/extract_fixtures.h"
+#include "extract/unzip_driver.h"
+#include "support/test_support.h"
+#include "zefarchiver/reader.h"
+
+namespace zef {
+namespace {
+
+using test::BuildZip;
+using test::ChannelCapture;
+using test::MakeDirs;
+using test::ModeOf;
+using test::MtimeOf;
+using test::PathExists;
+using test::RawEntry;
+using test::ReadFile;
+using test::RunCommand;
+using test::ScopedChdir;
+using test::ShellQuote;
+using test::TempDir;
+using test::TreeOf;
+using test::WriteFile;
+
+RawEntry Entry(const std::string& name, const std::string& data = "",
+               uint32_t mode = 0100644) {
+  RawEntry e;
+  e.name = name;
+  e.data = data;
+  e.externalAttributes = mode << 16;
+  return e;
+}
+
+// A source tree with folders, an empty file, nested paths and modes.
+void MakeSourceTree(const std::string& root) {
+  MakeDirs(root + "/docs/deep/er");
+  MakeDirs(root + "/empty-folder");
+  WriteFile(root + "/top.txt", "top level\n");
+  WriteFile(root + "/docs/readme.md", "# readme\n");
+  WriteFile(root + "/docs/deep/er/blob.bin", std::string(50000, '\x7f') + "tail");
+  WriteFile(root + "/docs/empty.txt", "");
+  WriteFile(root + "/run.sh", "#!/bin/sh\n");
+  WriteFile(root + "/locked.txt", "read only\n");
+  chmod((root + "/run.sh").c_str(), 0755);
+  chmod((root + "/locked.txt").c_str(), 0444);
+}
+
+TEST(ExtractionTest, InfoZipArchiveGivesTheSameTree) {
+  if (!test::HaveProgram("zip")) GTEST_SKIP() << "Info-ZIP zip is not installed";
+  test::ScopedTimeZone zone("UTC-3");
+  TempDir dir;
+  MakeSourceTree(dir / "src");
+  // An even second survives the two-second resolution of DOS times.
+  ASSERT_EQ(RunCommand("touch -d '2011-06-07 08:09:10' " + ShellQuote(dir / "src/top.txt"))
+                .exitCode,
+            0);
+  ASSERT_EQ(RunCommand("cd " + ShellQuote(dir / "src") + " && zip -q -r ../app.zef .").exitCode,
+            0);
+  MakeDirs(dir / "out");
+  ScopedChdir cd(dir / "out");
+  ChannelCapture capture;
+  EXPECT_TRUE(zefExtractZipFile((dir / "app").c_str()));
+  EXPECT_EQ(capture.AllErrors(), "");
+  EXPECT_EQ(TreeOf(dir / "out"), TreeOf(dir / "src"));
+  EXPECT_EQ(ModeOf("run.sh"), 0755u);
+  EXPECT_EQ(ModeOf("locked.txt"), 0444u);
+  EXPECT_EQ(ModeOf("top.txt"), 0644u);
+  EXPECT_EQ(MtimeOf("top.txt"), MtimeOf(dir / "src/top.txt"));
+}
+
+TEST(ExtractionTest, PythonArchiveGivesTheSameTreeWithModesAndTimes) {
+  test::ScopedTimeZone zone("UTC-3");
+  TempDir dir;
+  MakeSourceTree(dir / "src");
+  const std::string program =
+      "root, target = sys.argv[1], sys.argv[2]\n"
+      "with zipfile.ZipFile(target, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+      "    for base, dirs, files in sorted(os.walk(root)):\n"
+      "        for d in sorted(dirs):\n"
+      "            z.write(os.path.join(base, d), os.path.relpath(os.path.join(base, d), root))\n"
+      "        for f in sorted(files):\n"
+      "            z.write(os.path.join(base, f), os.path.relpath(os.path.join(base, f), root))\n"
+      "    info = zipfile.ZipInfo('noon.txt', (2010, 3, 5, 12, 0, 0))\n"
+      "    z.writestr(info, 'no mode bits')\n"
+      "    info = zipfile.ZipInfo('setuid.txt', (2010, 3, 5, 12, 0, 0))\n"
+      "    info.external_attr = 0o104770 << 16\n"
+      "    z.writestr(info, 'bits')\n";
+  TempDir scriptDir;
+  WriteFile(scriptDir / "make.py", "import os, sys, zipfile\n" + program);
+  const auto made = RunCommand("python3 " + ShellQuote(scriptDir / "make.py") + " " +
+                               ShellQuote(dir / "src") + " " + ShellQuote(dir / "py.zip"));
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+
+  UnzipDriver driver(true, true);
+  ChannelCapture capture;
+  EXPECT_EQ(driver.ExtractAllTo((dir / "py.zip").c_str(), (dir / "out").c_str()), 0);
+  EXPECT_EQ(capture.AllErrors(), "");
+  auto expected = TreeOf(dir / "src");
+  expected.emplace_back("noon.txt", "no mode bits");
+  expected.emplace_back("setuid.txt", "bits");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(TreeOf(dir / "out"), expected);
+  EXPECT_EQ(ModeOf(dir / "out/run.sh"), 0755u);
+  // No mode bits at all: read-only, but the owner can still read it.
+  EXPECT_EQ(ModeOf(dir / "out/noon.txt"), 0400u);
+  // Permission bits only; setuid is never applied.
+  EXPECT_EQ(ModeOf(dir / "out/setuid.txt"), 0770u | 0400u);
+  // 12:00 local time at three hours east of UTC.
+  std::tm noon{};
+  noon.tm_year = 110;
+  noon.tm_mon = 2;
+  noon.tm_mday = 5;
+  noon.tm_hour = 9;
+  EXPECT_EQ(MtimeOf(dir / "out/noon.txt"), static_cast<int64_t>(timegm(&noon)));
+}
+
+TEST(ExtractionTest, SelfExtractorStubAndUnzipAgree) {
+  TempDir dir;
+  const std::string zip = BuildZip(
+      {Entry("a/"), Entry("a/b.txt", "bee"), Entry("c.txt", std::string(20000, 'c'))},
+      std::string(4096, '\x90') + "#!stub");
+  WriteFile(dir / "sfx.zef", zip);
+  UnzipDriver driver(true, true);
+  EXPECT_EQ(driver.ExtractAllTo((dir / "sfx").c_str(), (dir / "ours").c_str()), 0);
+  EXPECT_EQ(ReadFile(dir / "ours/a/b.txt"), "bee");
+  EXPECT_EQ(ReadFile(dir / "ours/c.txt"), std::string(20000, 'c'));
+  if (!test::HaveProgram("unzip")) return;
+  MakeDirs(dir / "peer");
+  // unzip warns about the leading bytes (exit status 1) and extracts all.
+  const auto peer = RunCommand("cd " + ShellQuote(dir / "peer") + " && unzip -qq ../sfx.zef");
+  EXPECT_LE(peer.exitCode, 1) << peer.output;
+  EXPECT_EQ(TreeOf(dir / "ours"), TreeOf(dir / "peer"));
+}
+
+TEST(ExtractionTest, OneCallExtractionReplacesFilesAndReportsMissingArchives) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  WriteFile("app.zef", BuildZip({Entry("a/"), Entry("a/b.txt", "new")}));
+  MakeDirs("a");
+  WriteFile("a/b.txt", "old contents");
+  EXPECT_TRUE(zefExtractZipFile("app"));
+  EXPECT_EQ(ReadFile("a/b.txt"), "new");
+
+  ChannelCapture capture;
+  EXPECT_FALSE(zefExtractZipFile("nothing"));
+  EXPECT_EQ(capture.AllErrors(), "The ZEF archive 'nothing' does not exist!\n");
+}
+
+TEST(ExtractionTest, FolderRules) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  WriteFile("app.zef",
+            BuildZip({Entry("docs/"), Entry("a/b/c.txt", "abc"), Entry("x.txt", "x")}));
+  {
+    // The default folder of the archive name.
+    UnzipDriver driver(true, true);
+    EXPECT_EQ(driver.ExtractArchive("app.zef"), 0);
+    EXPECT_EQ(ReadFile("app_kzo/a/b/c.txt"), "abc");
+    EXPECT_EQ(ReadFile("app_kzo/x.txt"), "x");
+    EXPECT_TRUE(PathExists("app_kzo/docs"));
+  }
+  for (const char* folder : {"out1", "out2/"}) {
+    UnzipDriver driver(true, true);
+    EXPECT_EQ(driver.ExtractAllTo("app", folder), 0);
+    EXPECT_EQ(ReadFile(std::string(folder) + (folder[4] == '/' ? "" : "/") + "a/b/c.txt"),
+              "abc");
+  }
+  {
+    // The folder is a plain prefix.
+    UnzipDriver driver(true, true);
+    ASSERT_EQ(driver.OpenInFolder("app", "pre", true, true), 0);
+    EXPECT_EQ(driver.ExtractEntry("x.txt", true), 0);
+    EXPECT_EQ(ReadFile("prex.txt"), "x");
+  }
+  {
+    // Without paths: only the last component, no folders.
+    MakeDirs("flat");
+    ScopedChdir inner("flat");
+    UnzipDriver driver(true, false);
+    ASSERT_EQ(driver.OpenInFolder("../app", "", true, false), 0);
+    EXPECT_EQ(driver.ExtractAll(true), 0);
+    EXPECT_EQ(TreeOf("."), (std::vector<std::pair<std::string, std::string>>{
+                               {"c.txt", "abc"}, {"x.txt", "x"}}));
+  }
+  {
+    // An empty folder leaves the entries in the current folder.
+    MakeDirs("here");
+    ScopedChdir inner("here");
+    UnzipDriver driver(true, true);
+    EXPECT_EQ(driver.ExtractAllTo("../app", ""), 0);
+    EXPECT_EQ(ReadFile("a/b/c.txt"), "abc");
+  }
+}
+
+TEST(ExtractionTest, ExtractEntryAndExtractEntries) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  WriteFile("app.zef", BuildZip({Entry("one.txt", "1"), Entry("two.txt", "2")}));
+  UnzipDriver driver(true, true);
+  ASSERT_EQ(driver.OpenInFolder("app", "", true, true), 0);
+  {
+    ChannelCapture capture;
+    EXPECT_EQ(driver.ExtractEntry("three.txt", true), 2);
+    EXPECT_EQ(capture.AllErrors(), "File 'three.txt' not found in the zipfile\n");
+  }
+  // Still open after the miss, even with close when done.
+  EXPECT_EQ(driver.ExtractEntry("TWO.TXT", false), 0);
+  EXPECT_EQ(ReadFile("two.txt"), "2");
+  EXPECT_EQ(driver.ExtractEntry("one.txt", true), 0);
+  EXPECT_EQ(driver.Close(), -102);
+
+  std::vector<std::string> names{"two.txt", "one.txt"};
+  EXPECT_EQ(driver.ExtractEntries("app", names), 0);
+  EXPECT_EQ(ReadFile("app_kzo/one.txt"), "1");
+  std::vector<std::string> withMissing{"one.txt", "missing", "two.txt"};
+  EXPECT_EQ(driver.ExtractEntries("app", withMissing), 2);
+  EXPECT_EQ(driver.Close(), -102);
+}
+
+TEST(ExtractionTest, WalksStartAtTheCurrentEntry) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  WriteFile("app.zef", BuildZip({Entry("one.txt", "1"), Entry("two.txt", "2")}));
+  UnzipDriver driver(true, true);
+  ASSERT_EQ(driver.OpenInFolder("app", "out/", true, true), 0);
+  EXPECT_EQ(driver.List(false), 0);
+  ChannelCapture capture;
+  EXPECT_EQ(driver.ExtractAll(false), -100);
+  EXPECT_EQ(capture.AllErrors(), "Error\nwith zipfile in GoToNextFile\n");
+  EXPECT_FALSE(PathExists("out/one.txt"));
+  EXPECT_EQ(ReadFile("out/two.txt"), "2");
+  EXPECT_EQ(driver.Close(), 0);
+}
+
+TEST(ExtractionTest, ReadOnlyTargetIsReplaced) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  WriteFile("app.zef", BuildZip({Entry("ro.txt", "fresh", 0100444)}));
+  ASSERT_TRUE(zefExtractZipFile("app"));
+  EXPECT_EQ(ModeOf("ro.txt"), 0444u);
+  ASSERT_TRUE(zefExtractZipFile("app"));
+  EXPECT_EQ(ReadFile("ro.txt"), "fresh");
+  WriteFile("app.zef", BuildZip({Entry("ro.txt", "second", 0100644)}));
+  ChannelCapture capture;
+  ASSERT_TRUE(zefExtractZipFile("app"));
+  EXPECT_EQ(capture.AllErrors(), "");
+  EXPECT_EQ(ReadFile("ro.txt"), "second");
+  EXPECT_EQ(ModeOf("ro.txt"), 0644u);
+}
+
+TEST(ExtractionTest, CrcMismatchLeavesTheFileAndAnswers105) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  RawEntry bad = Entry("bad.txt", "payload");
+  bad.crc32 = 1;
+  WriteFile("app.zef", BuildZip({bad, Entry("after.txt", "after")}));
+  UnzipDriver driver(true, true);
+  ASSERT_EQ(driver.OpenInFolder("app", "", true, true), 0);
+  ChannelCapture capture;
+  EXPECT_EQ(driver.ExtractAll(false), -105);
+  EXPECT_EQ(capture.AllErrors(), "Error\nwith zipfile in CloseCurrentFile\n");
+  EXPECT_EQ(ReadFile("bad.txt"), "payload");
+  EXPECT_FALSE(PathExists("after.txt"));
+  EXPECT_EQ(driver.ExtractEntry("bad.txt", true), 1);
+  EXPECT_FALSE(zefExtractZipFile("app"));
+}
+
+TEST(ExtractionTest, ArchiveWithoutEntries) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  // Leading bytes keep the end record off position 0, where it counts as
+  // not found.
+  WriteFile("empty.zef", BuildZip({}, "stub"));
+  UnzipDriver driver(true, true);
+  ASSERT_EQ(driver.OpenInFolder("empty", "out/", true, true), 0);
+  EXPECT_EQ(driver.ExtractAll(false), 0);
+  ChannelCapture capture;
+  EXPECT_EQ(driver.List(true), 0);
+  EXPECT_EQ(capture.AllErrors(),
+            "Length  Method   Size  Ratio   Date    Time   CRC-32     Name \n ------  ------ "
+            "  ----  -----   ----    ----   ------     ----\n");
+  EXPECT_TRUE(capture.outputs.empty());
+  EXPECT_FALSE(PathExists("out"));
+}
+
+TEST(ExtractionTest, WalksOnAClosedDriverReportAndStop) {
+  UnzipDriver driver(true, true);
+  ChannelCapture capture;
+  EXPECT_EQ(driver.ExtractAll(false), -102);
+  EXPECT_EQ(capture.AllErrors(), "Error\nwith zipfile in unzGetGlobalInfo\n");
+  capture.errors.clear();
+  EXPECT_EQ(driver.List(false), 0);
+  EXPECT_EQ(capture.AllErrors(),
+            "Error\n -102with zipfile in GetGlobalInfo\n"
+            "Length  Method   Size  Ratio   Date    Time   CRC-32     Name \n ------  ------ "
+            "  ----  -----   ----    ----   ------     ----\n");
+  EXPECT_EQ(driver.ExtractEntry("x", false), 2);
+}
+
+TEST(ExtractionTest, ListingRowsGoToTheOutputChannel) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  RawEntry packed = Entry("dir/packed.txt", std::string(1000, 'a'));
+  packed.deflate = true;
+  packed.flags = 4;
+  RawEntry stored = Entry("stored.txt", "0123456789");
+  stored.dosDateTime = (30u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;
+  const std::string longName(300, 'L');
+  RawEntry longEntry = Entry(longName, "x");
+  WriteFile("app.zef", BuildZip({packed, stored, longEntry}));
+  UnzipDriver driver(true, true);
+  ChannelCapture capture;
+  EXPECT_EQ(driver.ListArchive("app"), 0);
+  ASSERT_EQ(capture.outputs.size(), 3u);
+  const std::string& row = capture.outputs[0];
+  EXPECT_NE(row.find("  Defl:F "), std::string::npos) << row;
+  EXPECT_NE(row.find("%%  3-5-10  14:7  "), std::string::npos) << row;
+  EXPECT_EQ(row.substr(row.size() - 16), "  dir/packed.txt\n") << row;
+  EXPECT_NE(capture.outputs[1].find(" 100%%  12-31-10  23:59  "), std::string::npos)
+      << capture.outputs[1];
+  // Only what fits in the name buffer is shown.
+  EXPECT_EQ(capture.outputs[2].substr(capture.outputs[2].size() - 258),
+            "  " + std::string(256, 'L') + "\n");
+  EXPECT_EQ(capture.AllErrors().find("Error"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zef

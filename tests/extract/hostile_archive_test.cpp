@@ -1,0 +1,189 @@
+// Archives from outside: names that point elsewhere, sizes that lie, data
+// that ends early or inflates hugely, and a disk that fills up.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "extract/extract_fixtures.h"
+#include "extract/unzip_driver.h"
+#include "support/test_support.h"
+#include "zefarchiver/reader.h"
+
+namespace zef {
+namespace {
+
+using test::BuildZip;
+using test::ChannelCapture;
+using test::MakeDirs;
+using test::PathExists;
+using test::RawEntry;
+using test::ReadFile;
+using test::ScopedChdir;
+using test::TempDir;
+using test::TreeOf;
+using test::WriteFile;
+
+RawEntry Entry(const std::string& name, const std::string& data = "data") {
+  RawEntry e;
+  e.name = name;
+  e.data = data;
+  return e;
+}
+
+TEST(HostileArchiveTest, NamesOutsideTheFolderAreRefused) {
+  const std::string longName = "dir/" + std::string(300, 'n');
+  const struct {
+    std::string name;
+    bool usePaths;
+  } cases[] = {
+      {"../escape.txt", true},
+      {"a/../../escape.txt", true},
+      {"a/../b.txt", true},
+      {"..\\escape.txt", true},
+      {"a\\..\\..\\escape.txt", true},
+      {"/tmp/zef-absolute-escape.txt", true},
+      {"\\abs.txt", true},
+      {"C:escape.txt", true},
+      {"c:/escape.txt", true},
+      {"../up/", true},
+      {longName, true},
+      {std::string(255, 'm') + "x", true},
+      {"../escape.txt", false},
+      {"a/.", false},
+      {"a/..", false},
+      {".", false},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    MakeDirs(dir / "work/out");
+    // A file just outside the folder that must survive.
+    WriteFile(dir / "work/escape.txt", "keep");
+    WriteFile(dir / "work/out/escape.txt", "keep too");
+    WriteFile(dir / "app.zef", BuildZip({Entry(c.name), Entry("after.txt")}));
+    ScopedChdir cd(dir / "work/out");
+    UnzipDriver driver(true, c.usePaths);
+    ASSERT_EQ(driver.OpenInFolder((dir / "app").c_str(), "", true, c.usePaths), 0);
+    ChannelCapture capture;
+    EXPECT_EQ(driver.ExtractAll(false), -1000) << c.name;
+    const std::string shown = c.name.substr(0, 256);
+    EXPECT_EQ(capture.AllErrors(), "Error opening '" + shown + "'\n") << c.name;
+    EXPECT_EQ(driver.ExtractEntry("after.txt", true), 0);
+    EXPECT_EQ(ReadFile(dir / "work/escape.txt"), "keep") << c.name;
+    EXPECT_EQ(TreeOf(dir / "work"),
+              (std::vector<std::pair<std::string, std::string>>{{"escape.txt", "keep"},
+                                                                {"out", "/"},
+                                                                {"out/after.txt", "data"},
+                                                                {"out/escape.txt", "keep too"}}))
+        << c.name;
+    EXPECT_FALSE(PathExists("/tmp/zef-absolute-escape.txt"));
+  }
+}
+
+TEST(HostileArchiveTest, DataEndingBeforeItsSizeFailsTheEntry) {
+  RawEntry shortStored = Entry("short-stored.txt", "hello");
+  shortStored.uncompressedSize = 10;
+  RawEntry shortDeflate = Entry("short-deflate.txt", "hello");
+  shortDeflate.deflate = true;
+  shortDeflate.uncompressedSize = 10;
+  RawEntry truncated = Entry("truncated.txt", std::string(100000, 'q'));
+  truncated.deflate = true;
+  truncated.payload = test::RawDeflate(truncated.data).substr(0, 20);
+  for (const RawEntry& entry : {shortStored, shortDeflate, truncated}) {
+    TempDir dir;
+    ScopedChdir cd(dir.path());
+    WriteFile("app.zef", BuildZip({entry}));
+    UnzipDriver driver(true, true);
+    ASSERT_EQ(driver.OpenInFolder("app", "", true, true), 0);
+    ChannelCapture capture;
+    EXPECT_NE(driver.ExtractAll(true), 0) << entry.name;
+    EXPECT_EQ(capture.AllErrors(), "Error\nwith zipfile in unzReadCurrentFile\n") << entry.name;
+    EXPECT_FALSE(zefExtractZipFile("app"));
+  }
+}
+
+TEST(HostileArchiveTest, HugeDeclaredSizeIsStreamed) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  RawEntry liar = Entry("liar.bin", "tiny");
+  liar.uncompressedSize = 0xFFFFFFFF;
+  WriteFile("app.zef", BuildZip({liar}));
+  ChannelCapture capture;
+  EXPECT_FALSE(zefExtractZipFile("app"));
+  EXPECT_EQ(capture.AllErrors(), "Error\nwith zipfile in unzReadCurrentFile\n");
+  EXPECT_EQ(ReadFile("liar.bin"), "tiny");
+}
+
+long MaxResidentKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST(HostileArchiveTest, DeflateBombWithAnHonestSizeIsStreamedThroughFixedBuffers) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  const size_t size = 64u << 20;
+  RawEntry bomb = Entry("bomb.bin");
+  bomb.deflate = true;
+  {
+    const std::string zeros(size, '\0');
+    bomb.payload = test::RawDeflate(zeros);
+    bomb.crc32 = test::Crc32(zeros);
+    bomb.uncompressedSize = static_cast<uint32_t>(size);
+  }
+  WriteFile("app.zef", BuildZip({bomb}));
+  bomb.payload.reset();
+  const long before = MaxResidentKilobytes();
+  EXPECT_TRUE(zefExtractZipFile("app"));
+  // The data is written piece by piece, never held whole.
+  EXPECT_LT(MaxResidentKilobytes() - before, 16 * 1024);
+  struct stat info;
+  ASSERT_EQ(stat("bomb.bin", &info), 0);
+  EXPECT_EQ(static_cast<size_t>(info.st_size), size);
+}
+
+// Limits the size of files this process writes; writing beyond fails.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~ScopedFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+TEST(HostileArchiveTest, AFullDiskIsAWriteFailure) {
+  for (const size_t size : {size_t{100}, size_t{50000}}) {
+    TempDir dir;
+    ScopedChdir cd(dir.path());
+    WriteFile("app.zef", BuildZip({Entry("big.txt", std::string(size, 'b'))}));
+    ChannelCapture capture;
+    UnzipDriver driver(true, true);
+    ASSERT_EQ(driver.OpenInFolder("app", "", true, true), 0);
+    int32_t result;
+    {
+      ScopedFileSizeLimit limit(10);
+      result = driver.ExtractAll(true);
+    }
+    // The small file fails only when its buffered data is flushed at close.
+    EXPECT_EQ(result, -1) << size;
+    EXPECT_EQ(capture.AllErrors(), "Error in writing extracted file\n") << size;
+  }
+}
+
+}  // namespace
+}  // namespace zef

@@ -1,0 +1,219 @@
+// Opening archives by name and reading single entries into memory.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "extract/extract_fixtures.h"
+#include "extract/unzip_driver.h"
+#include "support/test_support.h"
+#include "zefarchiver/reader.h"
+
+namespace zef {
+namespace {
+
+using test::BuildZip;
+using test::ChannelCapture;
+using test::RawEntry;
+using test::ScopedChdir;
+using test::TempDir;
+using test::WriteFile;
+
+std::string SingleEntryZip(const std::string& name, const std::string& data) {
+  RawEntry entry;
+  entry.name = name;
+  entry.data = data;
+  return BuildZip({entry});
+}
+
+// Reads through the exported call; the buffer's first bytes are returned.
+struct ReadResult {
+  bool ok = false;
+  void* buffer = nullptr;
+};
+
+ReadResult Read(const std::string& archive, const char* entry) {
+  ReadResult result;
+  static char marker;
+  result.buffer = &marker;
+  result.ok = ReadOneFileFromZef(archive.c_str(), entry, &result.buffer);
+  if (result.buffer == &marker) result.buffer = nullptr;
+  return result;
+}
+
+TEST(ArchiveOpenTest, PlainNameWinsOverZefSuffix) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  WriteFile("app.zef", SingleEntryZip("which.txt", "from app.zef"));
+  ReadResult zefOnly = Read("app", "which.txt");
+  ASSERT_TRUE(zefOnly.ok);
+  EXPECT_STREQ(static_cast<char*>(zefOnly.buffer), "from app.zef");
+  std::free(zefOnly.buffer);
+
+  WriteFile("app", SingleEntryZip("which.txt", "from app"));
+  ReadResult both = Read("app", "which.txt");
+  ASSERT_TRUE(both.ok);
+  EXPECT_STREQ(static_cast<char*>(both.buffer), "from app");
+  std::free(both.buffer);
+}
+
+TEST(ArchiveOpenTest, MissingAndUnreadableArchives) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  {
+    ChannelCapture capture;
+    UnzipDriver driver(true, true);
+    EXPECT_EQ(driver.Open("missing.zef", true, true), -102);
+    EXPECT_EQ(capture.AllErrors(), "The ZEF archive 'missing.zef' does not exist!\n");
+  }
+  {
+    // The message shows the name as it was cut before the test.
+    ChannelCapture capture;
+    UnzipDriver driver(true, true);
+    const std::string longName(300, 'q');
+    EXPECT_EQ(driver.Open(longName.c_str(), true, true), -102);
+    EXPECT_EQ(capture.AllErrors(),
+              "The ZEF archive '" + std::string(255, 'q') + "' does not exist!\n");
+  }
+  {
+    WriteFile("junk.zef", "this is not a zip file at all");
+    ChannelCapture capture;
+    UnzipDriver driver(true, true);
+    EXPECT_EQ(driver.Open("junk", true, true), -104);
+    EXPECT_EQ(capture.AllErrors(),
+              "Cannot open ZEF archive file\n 'junk'\n or \n 'junk.zip'\n");
+    EXPECT_EQ(driver.Close(), -102);  // stayed closed
+  }
+  {
+    // A folder of the plain name is not taken for the archive.
+    test::MakeDirs("pkg");
+    WriteFile("pkg.zef", SingleEntryZip("a", "1"));
+    UnzipDriver driver(true, true);
+    EXPECT_EQ(driver.Open("pkg", true, true), 0);
+  }
+}
+
+TEST(ArchiveOpenTest, OpenOperationsSetTheExtractionFolder) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  WriteFile("app.zef", SingleEntryZip("a", "1"));
+  UnzipDriver driver(false, false);
+  EXPECT_EQ(driver.OpenWithSettings("app.zef", "ignored/", true, true), 0);
+  EXPECT_EQ(driver.GetExtractionFolder(), "app_kzo/");
+  EXPECT_TRUE(driver.GetOverwrite());
+  EXPECT_TRUE(driver.GetUsePaths());
+  EXPECT_EQ(driver.Close(), 0);
+
+  EXPECT_EQ(driver.OpenInFolder("app", "C:\\out", false, false), 0);
+  EXPECT_EQ(driver.GetExtractionFolder(), "C:\\out");
+  EXPECT_FALSE(driver.GetOverwrite());
+  EXPECT_FALSE(driver.GetUsePaths());
+  EXPECT_EQ(driver.Close(), 0);
+
+  driver.SetOverwrite(true);
+  EXPECT_EQ(driver.OpenWithFolder("app", "elsewhere/"), 0);
+  EXPECT_EQ(driver.GetExtractionFolder(), "app_kzo/");
+  EXPECT_TRUE(driver.GetOverwrite());
+  EXPECT_FALSE(driver.GetUsePaths());
+  EXPECT_EQ(driver.Close(), 0);
+  EXPECT_EQ(driver.Close(), -102);
+}
+
+TEST(ReadOneFileTest, BufferHoldsTheEntryAndATerminator) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  RawEntry text;
+  text.name = "data/readme.txt";
+  text.data = "0123456789";
+  RawEntry empty;
+  empty.name = "empty";
+  RawEntry packed;
+  packed.name = "packed.bin";
+  packed.data = std::string(100000, 'z') + "end";
+  packed.deflate = true;
+  WriteFile("a.zef", BuildZip({text, empty, packed}));
+
+  ReadResult r = Read("a", "DATA/README.TXT");
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(std::memcmp(r.buffer, "0123456789\0", 11), 0);
+  std::free(r.buffer);
+
+  r = Read("a", "empty");
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(*static_cast<char*>(r.buffer), '\0');
+  std::free(r.buffer);
+
+  r = Read("a", "packed.bin");
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(std::string(static_cast<char*>(r.buffer)), packed.data);
+  std::free(r.buffer);
+}
+
+TEST(ReadOneFileTest, FailuresLeaveThePointerAlone) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  RawEntry good;
+  good.name = "data/readme.txt";
+  good.data = "hello";
+  RawEntry badCrc = good;
+  badCrc.name = "badcrc";
+  badCrc.crc32 = 0x12345678;
+  RawEntry shortStored = good;
+  shortStored.name = "short-stored";
+  shortStored.uncompressedSize = 10;  // only 5 bytes follow
+  RawEntry shortDeflate = good;
+  shortDeflate.name = "short-deflate";
+  shortDeflate.deflate = true;
+  shortDeflate.uncompressedSize = 10;  // the stream ends after 5
+  shortDeflate.crc32 = test::Crc32(good.data);
+  RawEntry huge = good;
+  huge.name = "huge";
+  huge.uncompressedSize = 0xFFFFFFFF;
+  RawEntry broken = good;
+  broken.name = "broken";
+  broken.deflate = true;
+  broken.payload = std::string("\xFF\xFF\xFF\xFF", 4);
+  WriteFile("a.zef", BuildZip({good, badCrc, shortStored, shortDeflate, huge, broken}));
+
+  const struct {
+    const char* entry;
+    const char* errors;
+  } cases[] = {
+      {"data\\readme.txt", "File 'data\\readme.txt' not found in the zipfile\n"},
+      {"nothere", "File 'nothere' not found in the zipfile\n"},
+      {"badcrc", "Error\nwith zipfile in CloseCurrentFile\n"},
+      {"short-stored", "Error\nwith zipfile in unzReadCurrentFile\n"},
+      {"short-deflate", "Error\nwith zipfile in unzReadCurrentFile\n"},
+      {"huge", nullptr},  // a failed read, or no memory for 4 GiB
+      {"broken", "Error\nwith zipfile in unzReadCurrentFile\n"},
+  };
+  for (const auto& c : cases) {
+    ChannelCapture capture;
+    const ReadResult r = Read("a", c.entry);
+    EXPECT_FALSE(r.ok) << c.entry;
+    EXPECT_EQ(r.buffer, nullptr) << c.entry;
+    if (c.errors != nullptr) EXPECT_EQ(capture.AllErrors(), c.errors) << c.entry;
+    EXPECT_FALSE(capture.errors.empty()) << c.entry;
+  }
+  EXPECT_FALSE(Read("none", "x").ok);
+}
+
+TEST(ReadOneFileTest, ReadFileToMemoryAnswersTwoForAMissingEntry) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  WriteFile("a.zef", SingleEntryZip("x", "1"));
+  UnzipDriver driver(true, true);
+  ASSERT_EQ(driver.Open("a", true, true), 0);
+  void* place = nullptr;
+  EXPECT_EQ(driver.ReadFileToMemory("y", &place, true), 2);
+  EXPECT_EQ(place, nullptr);
+  // Still open: the missing entry does not close the archive.
+  EXPECT_EQ(driver.ReadFileToMemory("x", &place, true), 0);
+  ASSERT_NE(place, nullptr);
+  std::free(place);
+  EXPECT_EQ(driver.Close(), -102);
+}
+
+}  // namespace
+}  // namespace zef
