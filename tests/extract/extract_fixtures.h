@@ -12,8 +12,8 @@
 namespace zef::test {
 
 // 2010-03-05 14:07:10 as a DOS date/time.
-constexpr uint32_t kSampleDosTime = (30u << 25) | (3u << 21) | (5u << 16) | (14u << 11) |
-                                    (7u << 5) | 5u;
+constexpr uint32_t kSampleDosTime =
+    (30u << 25) | (3u << 21) | (5u << 16) | (14u << 11) | (7u << 5) | 5u;
 
 // One entry of a hand-built archive. By default the local header and the
 // central record agree and describe data exactly; the overrides break that.
@@ -25,10 +25,10 @@ struct RawEntry {
   uint32_t dosDateTime = kSampleDosTime;
   uint32_t externalAttributes = 0100644u << 16;
   std::string extra;
-  std::optional<uint16_t> method;           // written instead of 0 or 8
-  std::optional<uint32_t> crc32;            // declared CRC
+  std::optional<uint16_t> method;            // written instead of 0 or 8
+  std::optional<uint32_t> crc32;             // declared CRC
   std::optional<uint32_t> uncompressedSize;  // declared size
-  std::optional<std::string> payload;       // the bytes stored as entry data
+  std::optional<std::string> payload;        // the bytes stored as entry data
 };
 
 // A ZIP file of the entries, with prefix in front of the first local header

@@ -30,8 +30,7 @@ using test::TempDir;
 using test::TreeOf;
 using test::WriteFile;
 
-RawEntry Entry(const std::string& name, const std::string& data = "",
-               uint32_t mode = 0100644) {
+RawEntry Entry(const std::string& name, const std::string& data = "", uint32_t mode = 0100644) {
   RawEntry e;
   e.name = name;
   e.data = data;
@@ -59,11 +58,9 @@ TEST(ExtractionTest, InfoZipArchiveGivesTheSameTree) {
   TempDir dir;
   MakeSourceTree(dir / "src");
   // An even second survives the two-second resolution of DOS times.
-  ASSERT_EQ(RunCommand("touch -d '2011-06-07 08:09:10' " + ShellQuote(dir / "src/top.txt"))
-                .exitCode,
-            0);
-  ASSERT_EQ(RunCommand("cd " + ShellQuote(dir / "src") + " && zip -q -r ../app.zef .").exitCode,
-            0);
+  ASSERT_EQ(
+      RunCommand("touch -d '2011-06-07 08:09:10' " + ShellQuote(dir / "src/top.txt")).exitCode, 0);
+  ASSERT_EQ(RunCommand("cd " + ShellQuote(dir / "src") + " && zip -q -r ../app.zef .").exitCode, 0);
   MakeDirs(dir / "out");
   ScopedChdir cd(dir / "out");
   ChannelCapture capture;
@@ -109,8 +106,8 @@ TEST(ExtractionTest, PythonArchiveGivesTheSameTreeWithModesAndTimes) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(TreeOf(dir / "out"), expected);
   EXPECT_EQ(ModeOf(dir / "out/run.sh"), 0755u);
-  // No mode bits at all: read-only, but the owner can still read it.
-  EXPECT_EQ(ModeOf(dir / "out/noon.txt"), 0400u);
+  // zipfile gives an entry without mode bits 0600.
+  EXPECT_EQ(ModeOf(dir / "out/noon.txt"), 0600u);
   // Permission bits only; setuid is never applied.
   EXPECT_EQ(ModeOf(dir / "out/setuid.txt"), 0770u | 0400u);
   // 12:00 local time at three hours east of UTC.
@@ -124,9 +121,9 @@ TEST(ExtractionTest, PythonArchiveGivesTheSameTreeWithModesAndTimes) {
 
 TEST(ExtractionTest, SelfExtractorStubAndUnzipAgree) {
   TempDir dir;
-  const std::string zip = BuildZip(
-      {Entry("a/"), Entry("a/b.txt", "bee"), Entry("c.txt", std::string(20000, 'c'))},
-      std::string(4096, '\x90') + "#!stub");
+  const std::string zip =
+      BuildZip({Entry("a/"), Entry("a/b.txt", "bee"), Entry("c.txt", std::string(20000, 'c'))},
+               std::string(4096, '\x90') + "#!stub");
   WriteFile(dir / "sfx.zef", zip);
   UnzipDriver driver(true, true);
   EXPECT_EQ(driver.ExtractAllTo((dir / "sfx").c_str(), (dir / "ours").c_str()), 0);
@@ -157,8 +154,7 @@ TEST(ExtractionTest, OneCallExtractionReplacesFilesAndReportsMissingArchives) {
 TEST(ExtractionTest, FolderRules) {
   TempDir dir;
   ScopedChdir cd(dir.path());
-  WriteFile("app.zef",
-            BuildZip({Entry("docs/"), Entry("a/b/c.txt", "abc"), Entry("x.txt", "x")}));
+  WriteFile("app.zef", BuildZip({Entry("docs/"), Entry("a/b/c.txt", "abc"), Entry("x.txt", "x")}));
   {
     // The default folder of the archive name.
     UnzipDriver driver(true, true);
@@ -170,8 +166,7 @@ TEST(ExtractionTest, FolderRules) {
   for (const char* folder : {"out1", "out2/"}) {
     UnzipDriver driver(true, true);
     EXPECT_EQ(driver.ExtractAllTo("app", folder), 0);
-    EXPECT_EQ(ReadFile(std::string(folder) + (folder[4] == '/' ? "" : "/") + "a/b/c.txt"),
-              "abc");
+    EXPECT_EQ(ReadFile(std::string(folder) + (folder[4] == '/' ? "" : "/") + "a/b/c.txt"), "abc");
   }
   {
     // The folder is a plain prefix.
@@ -187,8 +182,8 @@ TEST(ExtractionTest, FolderRules) {
     UnzipDriver driver(true, false);
     ASSERT_EQ(driver.OpenInFolder("../app", "", true, false), 0);
     EXPECT_EQ(driver.ExtractAll(true), 0);
-    EXPECT_EQ(TreeOf("."), (std::vector<std::pair<std::string, std::string>>{
-                               {"c.txt", "abc"}, {"x.txt", "x"}}));
+    EXPECT_EQ(TreeOf("."),
+              (std::vector<std::pair<std::string, std::string>>{{"c.txt", "abc"}, {"x.txt", "x"}}));
   }
   {
     // An empty folder leaves the entries in the current folder.
@@ -254,6 +249,66 @@ TEST(ExtractionTest, ReadOnlyTargetIsReplaced) {
   EXPECT_EQ(capture.AllErrors(), "");
   EXPECT_EQ(ReadFile("ro.txt"), "second");
   EXPECT_EQ(ModeOf("ro.txt"), 0644u);
+}
+
+TEST(ExtractionTest, PermissionBitsOfTheEntry) {
+  const struct {
+    uint32_t mode;  // the high half of the external attributes
+    uint32_t expected;
+  } cases[] = {
+      {0, 0400},        // no bits: read-only, still readable by its owner
+      {0100444, 0444},  //
+      {0100200, 0600},  // write-only for the owner gains owner read
+      {0104755, 0755},  // setuid is dropped
+      {0102750, 0750},  // setgid is dropped
+      {0101777, 0777},  // sticky is dropped
+      {0100000, 0400},  //
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ScopedChdir cd(dir.path());
+    WriteFile("app.zef", BuildZip({Entry("f.txt", "x", c.mode)}));
+    ASSERT_TRUE(zefExtractZipFile("app")) << std::oct << c.mode;
+    EXPECT_EQ(ModeOf("f.txt"), c.expected) << std::oct << c.mode;
+    EXPECT_EQ(ReadFile("f.txt"), "x");
+  }
+}
+
+TEST(ExtractionTest, AFolderInTheWayOfTheTargetIsKept) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  WriteFile("app.zef", BuildZip({Entry("busy", "data")}));
+  MakeDirs("busy");
+  WriteFile("busy/inside.txt", "keep");
+  ChannelCapture capture;
+  EXPECT_FALSE(zefExtractZipFile("app"));
+  EXPECT_EQ(capture.AllErrors(),
+            "Failed to remove \n 'busy'. \n Verify file ownership and access permissions.\n"
+            "Error opening 'busy'\n");
+  EXPECT_EQ(ReadFile("busy/inside.txt"), "keep");
+}
+
+TEST(ExtractionTest, AFileInTheWayOfTheFoldersFailsTheEntry) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  WriteFile("app.zef", BuildZip({Entry("a/b/c.txt", "abc")}));
+  WriteFile("a", "a file, not a folder");
+  UnzipDriver driver(true, true);
+  ASSERT_EQ(driver.OpenInFolder("app", "", true, true), 0);
+  ChannelCapture capture;
+  EXPECT_EQ(driver.ExtractAll(true), -1000);
+  ASSERT_EQ(capture.errors.size(), 3u) << capture.AllErrors();
+  EXPECT_EQ(capture.errors[0],
+            "Failed to create a directory required to extract the ZEF file.\n Please make sure "
+            "that you have appropriate permissions and re-run the\n application.\n");
+  // The system text carries no newline of its own.
+  EXPECT_EQ(capture.errors[1].rfind("System error text: '", 0), 0u) << capture.errors[1];
+  EXPECT_EQ(capture.errors[1].back(), '\'');
+  EXPECT_EQ(capture.errors[2], "Error opening 'a/b'\n");
+  ASSERT_EQ(capture.outputs.size(), 2u);
+  EXPECT_EQ(capture.outputs[0], "\n");
+  EXPECT_EQ(capture.outputs[1].rfind("Code: ", 0), 0u) << capture.outputs[1];
+  EXPECT_EQ(ReadFile("a"), "a file, not a folder");
 }
 
 TEST(ExtractionTest, CrcMismatchLeavesTheFileAndAnswers105) {
@@ -323,12 +378,13 @@ TEST(ExtractionTest, ListingRowsGoToTheOutputChannel) {
   const std::string& row = capture.outputs[0];
   EXPECT_NE(row.find("  Defl:F "), std::string::npos) << row;
   EXPECT_NE(row.find("%%  3-5-10  14:7  "), std::string::npos) << row;
-  EXPECT_EQ(row.substr(row.size() - 16), "  dir/packed.txt\n") << row;
+  const std::string packedTail = "  dir/packed.txt\n";
+  EXPECT_EQ(row.substr(row.size() - packedTail.size()), packedTail) << row;
   EXPECT_NE(capture.outputs[1].find(" 100%%  12-31-10  23:59  "), std::string::npos)
       << capture.outputs[1];
   // Only what fits in the name buffer is shown.
-  EXPECT_EQ(capture.outputs[2].substr(capture.outputs[2].size() - 258),
-            "  " + std::string(256, 'L') + "\n");
+  const std::string longTail = "  " + std::string(256, 'L') + "\n";
+  EXPECT_EQ(capture.outputs[2].substr(capture.outputs[2].size() - longTail.size()), longTail);
   EXPECT_EQ(capture.AllErrors().find("Error"), std::string::npos);
 }
 

@@ -81,8 +81,7 @@ TEST(ArchiveOpenTest, MissingAndUnreadableArchives) {
     ChannelCapture capture;
     UnzipDriver driver(true, true);
     EXPECT_EQ(driver.Open("junk", true, true), -104);
-    EXPECT_EQ(capture.AllErrors(),
-              "Cannot open ZEF archive file\n 'junk'\n or \n 'junk.zip'\n");
+    EXPECT_EQ(capture.AllErrors(), "Cannot open ZEF archive file\n 'junk'\n or \n 'junk.zip'\n");
     EXPECT_EQ(driver.Close(), -102);  // stayed closed
   }
   {
@@ -193,7 +192,9 @@ TEST(ReadOneFileTest, FailuresLeaveThePointerAlone) {
     const ReadResult r = Read("a", c.entry);
     EXPECT_FALSE(r.ok) << c.entry;
     EXPECT_EQ(r.buffer, nullptr) << c.entry;
-    if (c.errors != nullptr) EXPECT_EQ(capture.AllErrors(), c.errors) << c.entry;
+    if (c.errors != nullptr) {
+      EXPECT_EQ(capture.AllErrors(), c.errors) << c.entry;
+    }
     EXPECT_FALSE(capture.errors.empty()) << c.entry;
   }
   EXPECT_FALSE(Read("none", "x").ok);
