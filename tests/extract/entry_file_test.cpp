@@ -1,0 +1,214 @@
+// The file an entry becomes: its time, its name in a double-byte code page,
+// and replacing what is already there without root's privileges.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <functional>
+#include <string>
+
+#include "extract/extract_fixtures.h"
+#include "extract/unzip_driver.h"
+#include "paths/code_page_scope.h"
+#include "support/test_support.h"
+#include "zefarchiver/reader.h"
+
+namespace zef {
+namespace {
+
+using test::BuildZip;
+using test::ChannelCapture;
+using test::MakeDirs;
+using test::ModeOf;
+using test::MtimeOf;
+using test::PathExists;
+using test::RawEntry;
+using test::ReadFile;
+using test::ScopedChdir;
+using test::TempDir;
+using test::WriteFile;
+
+RawEntry Entry(const std::string& name, const std::string& data, uint32_t mode = 0100644) {
+  RawEntry e;
+  e.name = name;
+  e.data = data;
+  e.externalAttributes = mode << 16;
+  return e;
+}
+
+uint32_t DosDateTime(int year, int month, int day, int hour, int minute, int second) {
+  return (static_cast<uint32_t>(year - 1980) << 25) | (static_cast<uint32_t>(month) << 21) |
+         (static_cast<uint32_t>(day) << 16) | (static_cast<uint32_t>(hour) << 11) |
+         (static_cast<uint32_t>(minute) << 5) | static_cast<uint32_t>(second / 2);
+}
+
+int64_t UtcOf(int year, int month, int day, int hour, int minute, int second) {
+  std::tm fields{};
+  fields.tm_year = year - 1900;
+  fields.tm_mon = month - 1;
+  fields.tm_mday = day;
+  fields.tm_hour = hour;
+  fields.tm_min = minute;
+  fields.tm_sec = second;
+  return static_cast<int64_t>(timegm(&fields));
+}
+
+int64_t OffsetNow() {
+  const time_t now = time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_gmtoff;
+}
+
+TEST(EntryFileTest, TimesUseTheOffsetInForceNow) {
+  // Central European time: one hour east in winter, two in summer.
+  test::ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  RawEntry winter = Entry("winter.txt", "w");
+  winter.dosDateTime = DosDateTime(2010, 1, 15, 12, 0, 0);
+  RawEntry summer = Entry("summer.txt", "s");
+  summer.dosDateTime = DosDateTime(2010, 7, 15, 12, 0, 58);
+  WriteFile("app.zef", BuildZip({winter, summer}));
+  ASSERT_TRUE(zefExtractZipFile("app"));
+  // Both dates take today's offset, not the offset of their own season.
+  EXPECT_EQ(MtimeOf("winter.txt"), UtcOf(2010, 1, 15, 12, 0, 0) - OffsetNow());
+  EXPECT_EQ(MtimeOf("summer.txt"), UtcOf(2010, 7, 15, 12, 0, 58) - OffsetNow());
+}
+
+TEST(EntryFileTest, ADateThatDoesNotExistLeavesTheTimeAlone) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  const uint32_t impossible[] = {0, DosDateTime(2010, 13, 1, 0, 0, 0),
+                                 DosDateTime(2010, 1, 1, 25, 0, 0)};
+  for (const uint32_t dosDateTime : impossible) {
+    RawEntry e = Entry("t.txt", "t");
+    e.dosDateTime = dosDateTime;
+    WriteFile("app.zef", BuildZip({e}));
+    const int64_t before = static_cast<int64_t>(time(nullptr));
+    ASSERT_TRUE(zefExtractZipFile("app")) << dosDateTime;
+    EXPECT_GE(MtimeOf("t.txt"), before - 1) << dosDateTime;
+    EXPECT_EQ(ReadFile("t.txt"), "t");
+  }
+}
+
+TEST(EntryFileTest, TrailByteOfADoubleByteCharacterIsNoSeparator) {
+  // 0x95 0x5C is one character of code page 932.
+  const std::string name = "d/\x95\x5C.txt";
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  WriteFile("app.zef", BuildZip({Entry(name, "dbcs")}));
+  {
+    test::CodePageScope codePage(932);
+    UnzipDriver driver(true, false);
+    ASSERT_EQ(driver.OpenInFolder("app", "", true, false), 0);
+    EXPECT_EQ(driver.ExtractAll(true), 0);
+  }
+  EXPECT_EQ(ReadFile("\x95\x5C.txt"), "dbcs");
+  {
+    // In a single-byte code page the 0x5C is a separator.
+    UnzipDriver driver(true, false);
+    ASSERT_EQ(driver.OpenInFolder("app", "", true, false), 0);
+    EXPECT_EQ(driver.ExtractAll(true), 0);
+  }
+  EXPECT_EQ(ReadFile(".txt"), "dbcs");
+}
+
+constexpr uid_t kNobody = 65534;
+
+// Runs body in a child process as the user nobody, in folder. body answers
+// "" when all is well, otherwise what went wrong.
+std::string RunAsNobody(const std::string& folder, const std::function<std::string()>& body) {
+  int channel[2];
+  if (pipe(channel) != 0) return "pipe failed";
+  const pid_t child = fork();
+  if (child < 0) return "fork failed";
+  if (child == 0) {
+    close(channel[0]);
+    std::string result;
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0 || chdir(folder.c_str()) != 0) {
+      result = "skip";
+    } else {
+      result = body();
+    }
+    const ssize_t written = write(channel[1], result.data(), result.size());
+    _exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
+  }
+  close(channel[1]);
+  std::string result;
+  char piece[256];
+  for (ssize_t n; (n = read(channel[0], piece, sizeof piece)) > 0;)
+    result.append(piece, static_cast<size_t>(n));
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed: " + result;
+  return result;
+}
+
+std::string Check(bool ok, const std::string& what) { return ok ? "" : what + "\n"; }
+
+TEST(EntryFileTest, ReadOnlyTargetsWithoutRootPrivileges) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to the user nobody";
+  TempDir dir;
+  ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNobody), 0);
+  WriteFile(dir / "first.zef", BuildZip({Entry("ro.txt", "fresh", 0100444)}));
+  WriteFile(dir / "second.zef", BuildZip({Entry("ro.txt", "second", 0100644)}));
+  WriteFile(dir / "locked.zef", BuildZip({Entry("locked/f.txt", "new")}));
+  WriteFile(dir / "foreign.zef", BuildZip({Entry("foreign/f.txt", "new")}));
+  // A folder of root's with a read-only file of root's in it.
+  MakeDirs(dir / "foreign");
+  WriteFile(dir / "foreign/f.txt", "root's");
+  ASSERT_EQ(chmod((dir / "foreign/f.txt").c_str(), 0444), 0);
+
+  const std::string result = RunAsNobody(dir.path(), [] {
+    std::string failures;
+    // A read-only file of one's own is replaced: it is deleted and made anew.
+    failures += Check(zefExtractZipFile("first"), "first extraction");
+    failures += Check(ModeOf("ro.txt") == 0444, "mode after the first extraction");
+    {
+      ChannelCapture capture;
+      failures += Check(zefExtractZipFile("second"), "second extraction");
+      failures += Check(capture.AllErrors().empty(), "messages: " + capture.AllErrors());
+    }
+    failures += Check(ReadFile("ro.txt") == "second", "replaced contents");
+    failures += Check(ModeOf("ro.txt") == 0644, "replaced mode");
+
+    // A read-only file in a read-only folder cannot be deleted.
+    MakeDirs("locked");
+    WriteFile("locked/f.txt", "keep");
+    chmod("locked/f.txt", 0444);
+    chmod("locked", 0555);
+    {
+      ChannelCapture capture;
+      failures += Check(!zefExtractZipFile("locked"), "locked extraction");
+      failures += Check(capture.AllErrors() ==
+                            "Failed to remove \n 'locked/f.txt'. \n Verify file ownership and "
+                            "access permissions.\nError opening 'locked/f.txt'\n",
+                        "locked messages: " + capture.AllErrors());
+    }
+    failures += Check(ReadFile("locked/f.txt") == "keep", "locked contents");
+
+    // Someone else's file: its read-only mark cannot be cleared.
+    {
+      ChannelCapture capture;
+      failures += Check(!zefExtractZipFile("foreign"), "foreign extraction");
+      failures += Check(
+          capture.AllErrors() ==
+              "Failed to get write access to file: \n 'foreign/f.txt'. \n Verify file "
+              "ownership and access permissions.\nFailed to remove \n 'foreign/f.txt'. \n "
+              "Verify file ownership and access permissions.\nError opening 'foreign/f.txt'\n",
+          "foreign messages: " + capture.AllErrors());
+    }
+    failures += Check(ReadFile("foreign/f.txt") == "root's", "foreign contents");
+    return failures;
+  });
+  if (result == "skip") GTEST_SKIP() << "the user nobody cannot reach " << dir.path();
+  EXPECT_EQ(result, "");
+  EXPECT_TRUE(PathExists(dir / "ro.txt"));
+}
+
+}  // namespace
+}  // namespace zef
