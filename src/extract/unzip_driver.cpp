@@ -57,8 +57,7 @@ int32_t UnzipDriver::OpenInFolder(const char* archiveName, const char* folder, b
 
 int32_t UnzipDriver::Close() { return archive_.Close(); }
 
-int32_t UnzipDriver::ExtractEntries(const char* archiveName,
-                                    std::vector<std::string>& entryNames) {
+int32_t UnzipDriver::ExtractEntries(const char* archiveName, std::vector<std::string>& entryNames) {
   const int32_t opened = OpenWithStoredSettings(archiveName);
   if (opened != 0) return opened;
   for (const std::string& name : entryNames) {

@@ -21,10 +21,10 @@ struct EntryPoint {
 
 const EntryPoint kEntryPoints[] = {
     {"zefCreateZipFile", false},
-    {"zefExtractZipFile", false},
-    {"ReadOneFileFromZef", false},
+    {"zefExtractZipFile", true},
+    {"ReadOneFileFromZef", true},
     {"zefUseOrvaneOutputFcns", true},
-    {"getZipReader()", false},
+    {"getZipReader()", true},
     {"getZipWriter()", false},
     {"set_zefarchiver_error_handler(boost::function1<int, char const*> const&)", true},
     {"set_zefarchiver_output_handler(boost::function1<int, char const*> const&)", true},
