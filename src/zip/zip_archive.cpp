@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include "zip/zip_fields.h"
 
@@ -64,7 +63,8 @@ struct ZipArchive::EntryState {
   std::unique_ptr<unsigned char[]> output;
   uint32_t pending = 0;  // bytes of output waiting to be written
   uint32_t localHeaderPos = 0;
-  std::vector<unsigned char> centralRecord;
+  std::unique_ptr<unsigned char[]> centralRecord;
+  uint32_t centralRecordSize = 0;
   uint32_t method = 0;
   uint32_t crc = 0;
   uint64_t totalIn = 0;  // kept wide so the 4 GiB check cannot wrap
@@ -131,9 +131,10 @@ int32_t ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* info,
   e->localHeaderPos = io_->Tell();
 
   // The central record, with CRC and sizes filled in at close.
-  std::vector<unsigned char>& record = e->centralRecord;
-  record.assign(kCentralRecordSize + nameSize, 0);
-  unsigned char* r = record.data();
+  e->centralRecordSize = kCentralRecordSize + nameSize;
+  e->centralRecord.reset(new (std::nothrow) unsigned char[e->centralRecordSize]());
+  if (!e->centralRecord) return ZIPSTATUS_INTERNAL_ERROR;
+  unsigned char* r = e->centralRecord.get();
   PutField32(r + 0, kCentralRecordSignature);
   PutField16(r + 4, kVersionMadeBy);
   PutSharedFields(r + 6, flags, e->method, dosDateTime, nameSize);
@@ -253,15 +254,14 @@ int32_t ZipArchive::CloseFileInZip() {
     if (status == ZIPSTATUS_OK && ended != Z_OK) status = ended;
   }
 
-  unsigned char* r = e.centralRecord.data();
+  unsigned char* r = e.centralRecord.get();
   PutField32(r + kCentralCrcOffset, e.crc);
   PutField32(r + kCentralCrcOffset + 4, static_cast<uint32_t>(e.totalOut));
   PutField32(r + kCentralCrcOffset + 8, static_cast<uint32_t>(e.totalIn));
   if (e.method == Z_DEFLATED && e.stream.data_type == Z_TEXT)
     PutField16(r + kCentralInternalAttributesOffset, 1);
 
-  if (status == ZIPSTATUS_OK &&
-      !centralDirectory_.Append(r, static_cast<uint32_t>(e.centralRecord.size())))
+  if (status == ZIPSTATUS_OK && !centralDirectory_.Append(r, e.centralRecordSize))
     status = ZIPSTATUS_INTERNAL_ERROR;
   if (status == ZIPSTATUS_OK) status = PatchLocalHeader();
 

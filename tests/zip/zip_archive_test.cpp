@@ -270,6 +270,36 @@ TEST_F(ZipArchiveTest, CloseFinishesAnOpenEntry) {
   EXPECT_EQ(ReadCurrentEntry(archive).data, "abc");
 }
 
+TEST_F(ZipArchiveTest, OpeningTheNextEntryClosesTheOpenOne) {
+  const std::vector<NewEntry> entries = {Entry("one", PatternData(20000, 1)),
+                                         Entry("two", "2", 0, 0), Entry("three", "")};
+  const std::string explicitClose = WriteArchive(path_, entries);
+  ZipArchive zip;
+  ASSERT_TRUE(zip.Open(path_.c_str()));
+  for (const NewEntry& e : entries) {
+    ASSERT_EQ(zip.OpenFileInZip(e.name.c_str(), &e.info, e.method, e.level), ZIPSTATUS_OK);
+    ASSERT_EQ(zip.WriteFileInZip(e.data.data(), static_cast<uint32_t>(e.data.size())),
+              ZIPSTATUS_OK);
+  }
+  ASSERT_EQ(zip.Close(), ZIPSTATUS_OK);
+  EXPECT_EQ(ReadFile(path_), explicitClose);
+}
+
+TEST_F(ZipArchiveTest, AttributesAsGiven) {
+  NewEntry stored = Entry("stored-text", std::string(1000, 't'), 0, 0);
+  stored.info.internalAttributes = 0x12345;  // only the low 16 bits fit
+  stored.info.externalAttributes = 0xFEDCBA98;
+  NewEntry binary = Entry("binary", PatternData(8000, 4).substr(4096), 8, 6);
+  binary.info.internalAttributes = 0;
+  const std::string bytes = WriteArchive(path_, {stored, binary});
+  const size_t central = bytes.find(std::string("PK\x01\x02", 4));
+  ASSERT_NE(central, std::string::npos);
+  EXPECT_EQ(Get16(bytes, central + 36), 0x2345u) << "no text detection for stored data";
+  EXPECT_EQ(Get32(bytes, central + 38), 0xFEDCBA98u);
+  const size_t second = central + 46 + stored.name.size();
+  EXPECT_EQ(Get16(bytes, second + 36), 0u) << "deflate saw binary data";
+}
+
 TEST_F(ZipArchiveTest, ManyEntriesAndThe65536thRefused) {
   ZipArchive zip;
   ASSERT_TRUE(zip.Open(path_.c_str()));
