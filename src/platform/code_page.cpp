@@ -20,6 +20,8 @@ std::string Normalized(const char* codeset) {
   return name;
 }
 
+}  // namespace
+
 int CodePageOfCodeset(const char* codeset) {
   const std::string name = Normalized(codeset);
   if (name == "SHIFTJIS" || name == "SJIS" || name == "CP932" || name == "WINDOWS31J" ||
@@ -30,8 +32,6 @@ int CodePageOfCodeset(const char* codeset) {
   if (name == "BIG5" || name == "CP950" || name == "BIG5HKSCS") return 950;
   return 0;
 }
-
-}  // namespace
 
 int CurrentCodePage() {
   if (override_code_page >= 0) return override_code_page;

@@ -9,6 +9,11 @@ namespace zef {
 // Follows the codeset of the LC_CTYPE locale the host set.
 int CurrentCodePage();
 
+// The code page of a codeset name as nl_langinfo(CODESET) gives it
+// ("SHIFT_JIS", "GBK", "UTF-8"...): 932, 936, 949, 950, or 0 for the
+// single-byte ones and UTF-8.
+int CodePageOfCodeset(const char* codeset);
+
 // True when byte starts a double-byte character in codePage.
 bool IsLeadByteInCodePage(int codePage, unsigned char byte);
 

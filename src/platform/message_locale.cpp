@@ -5,20 +5,13 @@
 
 #include <cctype>
 
+#include "platform/code_page.h"
+
 namespace zef {
 namespace {
 
 bool override_set = false;
 std::string override_name;
-
-std::string NormalizedCharset(const std::string& charset) {
-  std::string name;
-  for (char c : charset) {
-    if (c == '-' || c == '_') continue;
-    name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  return name;
-}
 
 std::string InstalledLocaleCodeset(const std::string& name) {
   locale_t locale = newlocale(LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(0));
@@ -68,9 +61,7 @@ std::string LocaleCharset(const std::string& name) {
 }
 
 bool IsShiftJisCharset(const std::string& charset) {
-  const std::string name = NormalizedCharset(charset);
-  return name == "SHIFTJIS" || name == "SJIS" || name == "CP932" || name == "WINDOWS31J" ||
-         name == "MSKANJI";
+  return CodePageOfCodeset(charset.c_str()) == 932;
 }
 
 }  // namespace zef
