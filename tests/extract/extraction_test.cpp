@@ -137,6 +137,22 @@ TEST(ExtractionTest, SelfExtractorStubAndUnzipAgree) {
   EXPECT_EQ(TreeOf(dir / "ours"), TreeOf(dir / "peer"));
 }
 
+TEST(ExtractionTest, InfoZipSelfExtractorWithAdjustedOffsets) {
+  if (!test::HaveProgram("zip")) GTEST_SKIP() << "Info-ZIP zip is not installed";
+  TempDir dir;
+  MakeSourceTree(dir / "src");
+  ASSERT_EQ(RunCommand("cd " + ShellQuote(dir / "src") + " && zip -q -r ../plain.zip .").exitCode,
+            0);
+  WriteFile(dir / "sfx.zef", std::string(3000, '\x7f') + "#!stub\n" + ReadFile(dir / "plain.zip"));
+  // zip -A moves every offset behind the stub, as self-extractors carry them.
+  ASSERT_EQ(RunCommand("zip -q -A " + ShellQuote(dir / "sfx.zef")).exitCode, 0);
+  UnzipDriver driver(true, true);
+  ChannelCapture capture;
+  EXPECT_EQ(driver.ExtractAllTo((dir / "sfx.zef").c_str(), (dir / "out").c_str()), 0);
+  EXPECT_EQ(capture.AllErrors(), "");
+  EXPECT_EQ(TreeOf(dir / "out"), TreeOf(dir / "src"));
+}
+
 TEST(ExtractionTest, OneCallExtractionReplacesFilesAndReportsMissingArchives) {
   TempDir dir;
   ScopedChdir cd(dir.path());
