@@ -138,7 +138,7 @@ TEST(ZefToolTest, CreateListExtractGivesTheTreeBack) {
 }
 
 TEST(ZefToolTest, ArchivesPassThePeersAndNameEntriesLikeZipR) {
-  ZEF_NEEDS(true, true);
+  ZEF_NEEDS(false, true);
   if (!HaveProgram("zip") || !HaveProgram("unzip")) GTEST_SKIP() << "zip/unzip not installed";
   TempDir dir;
   MakeSampleTree(dir / "tree");
