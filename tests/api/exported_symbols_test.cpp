@@ -20,12 +20,12 @@ struct EntryPoint {
 };
 
 const EntryPoint kEntryPoints[] = {
-    {"zefCreateZipFile", false},
+    {"zefCreateZipFile", true},
     {"zefExtractZipFile", true},
     {"ReadOneFileFromZef", true},
     {"zefUseOrvaneOutputFcns", true},
     {"getZipReader()", true},
-    {"getZipWriter()", false},
+    {"getZipWriter()", true},
     {"set_zefarchiver_error_handler(boost::function1<int, char const*> const&)", true},
     {"set_zefarchiver_output_handler(boost::function1<int, char const*> const&)", true},
     {"zefMakeDir(char const*)", true},

@@ -1,0 +1,140 @@
+// The build loop: every source of the map becomes one entry of the open
+// archive, in the map's order.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "create/build_services.h"
+#include "create/copy_source.h"
+#include "create/zip_driver.h"
+#include "platform/local_time.h"
+#include "platform/native_path.h"
+#include "reporting/message_emitter.h"
+
+namespace zef {
+
+namespace {
+
+constexpr uint32_t kModeBits = 0xFFFF;
+constexpr uint32_t kExecuteBits = 0111;
+constexpr uint32_t kOwnerReadBit = 0400;
+constexpr uint32_t kAllReadBits = 0444;
+
+void Report(uint32_t messageId, const char* argument) {
+  GetMessageEmitter().Emit(GetErrorStream(), messageId, argument);
+}
+
+ZipDateTime ZipDateTimeOfLocalFields(const std::tm& fields) {
+  ZipDateTime dateTime;
+  dateTime.second = static_cast<uint32_t>(fields.tm_sec);
+  dateTime.minute = static_cast<uint32_t>(fields.tm_min);
+  dateTime.hour = static_cast<uint32_t>(fields.tm_hour);
+  dateTime.day = static_cast<uint32_t>(fields.tm_mday);
+  dateTime.month = static_cast<uint32_t>(fields.tm_mon);
+  dateTime.year = static_cast<uint32_t>(fields.tm_year);
+  return dateTime;
+}
+
+}  // namespace
+
+int32_t ZipDriver::AddFiles(const ZEFEntryMap& entries, ZEFSourceContext& context,
+                            bool closeWhenDone) {
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kCopyBufferSize]);
+  if (buffer == nullptr) {
+    GetMessageEmitter().Emit(GetErrorStream(), ZEFARCHIVER_MEM_ALLOC_ERROR);
+    return ZIPSTATUS_INTERNAL_ERROR;
+  }
+  int32_t status = 0;
+  for (const auto& [heldSourcePath, entry] : entries) {
+    const SourceOutcome outcome = AddOneSource(heldSourcePath, entry, context, buffer.get());
+    if (outcome.returnAtOnce) return outcome.status;
+    status = outcome.status;
+    if (status != 0) break;
+  }
+  if (closeWhenDone) {
+    // The archive keeps its name only when every source went in.
+    const int32_t closeStatus = CloseArchive(status == 0);
+    if (closeStatus != 0) {
+      Report(ZEFARCHIVER_ERROR_CLOSING_FILE, resolvedName_.c_str());
+      return closeStatus;
+    }
+  }
+  return status;
+}
+
+ZipDriver::SourceOutcome ZipDriver::AddOneSource(const std::string& heldSourcePath,
+                                                 const ZEFEntry& entry, ZEFSourceContext& context,
+                                                 uint8_t* buffer) {
+  std::string sourcePath = heldSourcePath;
+  std::string archiveName = entry.archiveName;
+  ReplaceAllChars(sourcePath, '\\', '/');
+  ReplaceAllChars(archiveName, '\\', '/');
+
+  // A source that cannot be examined is skipped without a word.
+  struct stat status {};
+  if (stat(NativePath(sourcePath.c_str()).c_str(), &status) != 0) return {};
+
+  uint32_t mode = static_cast<uint32_t>(status.st_mode) & kModeBits;
+  if (IsExecutableName(sourcePath.c_str())) mode |= kExecuteBits;
+  if ((mode & kOwnerReadBit) != 0) mode |= kAllReadBits;
+
+  ZipNewEntryInfo info;
+  info.internalAttributes = 0;
+  info.externalAttributes = mode << 16;
+  GetFileDosDateTime(sourcePath.c_str(), info.dosDateTime);
+  // A transformed entry holds data made now, so it is dated now.
+  if (context.transforms != nullptr &&
+      ZEFTransformRule::Find(context.transforms, sourcePath.c_str()) != nullptr) {
+    info.dateTime = ZipDateTimeOfLocalFields(LocalFieldsOf(std::time(nullptr)));
+    info.dosDateTime = DosDateTimeFromZipDateTime(info.dateTime);
+  }
+
+  errno = 0;
+  if (!context.OpenSource(sourcePath.c_str())) {
+    const int openError = errno;
+    Report(ZEFARCHIVER_ERROR_OPENING_FILE_FOR_READ, sourcePath.c_str());
+    if (openError != 0) Report(ZEFARCHIVER_ERROR_SYSTEM_ERROR_TEXT, std::strerror(openError));
+    context.path = nullptr;  // the converted path dies with this call
+    return {ZIPSTATUS_PARAM_ERROR, true};
+  }
+  ZEFFileReader* reader = context.CreateReader();
+  if (reader == nullptr) {
+    Report(ZEFARCHIVER_ERROR_CREATING_READER, sourcePath.c_str());
+    context.path = nullptr;
+    return {ZIPSTATUS_PARAM_ERROR, true};
+  }
+
+  if (context.isDirectory == 1) {
+    if (archiveName.empty()) archiveName = sourcePath;
+    if (archiveName.back() != '/') archiveName += '/';
+  }
+  const std::string entryName =
+      archiveName.empty() ? sourcePath : archiveName + reader->GetNameSuffix();
+
+  const int method = compressionLevel_ != 0 ? 8 : 0;
+  const int32_t openStatus =
+      zip_.OpenFileInZip(entryName.c_str(), &info, method, static_cast<int>(compressionLevel_));
+  if (openStatus != 0) {
+    Report(ZEFARCHIVER_ERROR_OPENING_IN_ZIP, sourcePath.c_str());
+    context.path = nullptr;
+    return {openStatus, true};
+  }
+
+  const int32_t copyStatus = CopySourceToEntry(zip_, entry.param, heldSourcePath.c_str(), *reader,
+                                               buffer, kCopyBufferSize);
+  context.Reset();
+  context.path = nullptr;
+  // After a failed copy the entry stays open; closing the archive ends it.
+  if (copyStatus == -1) return {-1, false};
+
+  const int32_t closeStatus = zip_.CloseFileInZip();
+  if (closeStatus != 0) Report(ZEFARCHIVER_ERROR_CLOSING_FILE_IN_ZIP, sourcePath.c_str());
+  return {closeStatus, false};
+}
+
+}  // namespace zef

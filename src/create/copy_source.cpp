@@ -1,0 +1,28 @@
+#include "create/copy_source.h"
+
+#include "create/file_readers.h"
+#include "reporting/message_emitter.h"
+
+namespace zef {
+
+int32_t CopySourceToEntry(ZipArchive& zip, ZEFTransformParam param, const char* heldSourcePath,
+                          ZEFFileReader& reader, uint8_t* buffer, uint32_t bufferSize) {
+  for (;;) {
+    const uint32_t count = reader.Read(buffer, bufferSize, param);
+    if (count == kReadFailed) {
+      const uint32_t message = reader.GetLastError() == ZEFREADER_EMPTY_INPUT
+                                   ? ZEFARCHIVER_BAD_ZERO_LENGTH_FILE
+                                   : ZEFARCHIVER_ERROR_READING_FILE;
+      GetMessageEmitter().Emit(GetErrorStream(), message, heldSourcePath);
+      return -1;
+    }
+    if (count < 1) return 0;
+    if (zip.WriteFileInZip(buffer, count) < 0) {
+      GetMessageEmitter().Emit(GetErrorStream(), ZEFARCHIVER_ERROR_WRITING_FILE, heldSourcePath);
+      return -1;
+    }
+    if (!reader.HasMoreData()) return 0;
+  }
+}
+
+}  // namespace zef

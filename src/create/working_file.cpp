@@ -1,0 +1,63 @@
+#include "create/working_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace zef {
+
+namespace {
+
+constexpr int kNameAttempts = 100;
+constexpr mode_t kPermissionBits = 0777;
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+TargetState ExamineTarget(const std::string& targetPath) {
+  struct stat status {};
+  if (stat(targetPath.c_str(), &status) != 0) return TargetState::Absent;
+  if (S_ISDIR(status.st_mode)) return TargetState::Refused;
+  // Creating the archive in place would have needed write access to the
+  // file; the rename must not bypass that.
+  if (access(targetPath.c_str(), W_OK) != 0) return TargetState::Refused;
+  return TargetState::Replaceable;
+}
+
+std::string CreateWorkingFile(const std::string& targetPath) {
+  // A short name of its own, so that a long target name cannot push it
+  // past the file-name limit.
+  static unsigned counter = 0;
+  const std::string folder = FolderOf(targetPath);
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    char name[64];
+    std::snprintf(name, sizeof name, ".zef-%ld-%u.tmp", static_cast<long>(getpid()), ++counter);
+    const std::string path = folder + name;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return std::string();
+    }
+    struct stat target {};
+    if (stat(targetPath.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
+      fchmod(fd, target.st_mode & kPermissionBits);
+    }
+    close(fd);
+    return path;
+  }
+  return std::string();
+}
+
+bool CommitWorkingFile(const std::string& workingPath, const std::string& targetPath) {
+  if (workingPath == targetPath) return true;
+  return std::rename(workingPath.c_str(), targetPath.c_str()) == 0;
+}
+
+}  // namespace zef

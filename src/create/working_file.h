@@ -1,0 +1,32 @@
+// The file an archive is written to before it takes its name: a new file
+// next to the target, renamed over the target only once the archive is
+// complete. A failed build therefore never leaves a partial archive under
+// the name and never spoils a file that was there before.
+#ifndef ZEF_CREATE_WORKING_FILE_H
+#define ZEF_CREATE_WORKING_FILE_H
+
+#include <string>
+
+namespace zef {
+
+enum class TargetState {
+  Absent,       // nothing under the name yet
+  Replaceable,  // a file the process may overwrite
+  Refused,      // a folder, or a file the process may not write
+};
+
+// What is under targetPath (native form) now.
+TargetState ExamineTarget(const std::string& targetPath);
+
+// Creates a new empty file in the folder of targetPath and returns its name,
+// or "" when the folder takes no new file. The file gets the permission bits
+// of an existing regular file under targetPath, the default ones otherwise.
+std::string CreateWorkingFile(const std::string& targetPath);
+
+// Gives workingPath the name targetPath, replacing the file there. A
+// working path equal to the target is already in place.
+bool CommitWorkingFile(const std::string& workingPath, const std::string& targetPath);
+
+}  // namespace zef
+
+#endif

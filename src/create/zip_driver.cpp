@@ -1,0 +1,114 @@
+#include "create/zip_driver.h"
+
+#include <cstdio>
+
+#include "create/working_file.h"
+#include "platform/native_path.h"
+#include "reporting/message_emitter.h"
+#include "zip/zip_file_io.h"
+
+namespace zef {
+
+namespace {
+
+// True when the file can be opened for reading.
+bool ArchiveFileExists(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
+}
+
+}  // namespace
+
+std::string ResolveArchiveName(const char* archiveName) {
+  std::string name = archiveName;
+  if (name.size() > ZipDriver::kMaxNameBytes) name.resize(ZipDriver::kMaxNameBytes);
+  if (name.find('.') == std::string::npos) name += ".zef";
+  return name;
+}
+
+ZipDriver::ZipDriver(bool overwrite, uint32_t compressionLevel)
+    : overwrite_(overwrite), compressionLevel_(compressionLevel) {}
+
+ZipDriver::~ZipDriver() {
+  if (zip_.IsOpen()) DiscardWorkingFile();
+}
+
+int32_t ZipDriver::OpenWithSettings(const char* archiveName, bool overwrite,
+                                    uint32_t compressionLevel) {
+  overwrite_ = overwrite;
+  compressionLevel_ = compressionLevel;
+  return Open(archiveName);
+}
+
+int32_t ZipDriver::Open(const char* archiveName) {
+  if (archiveName == nullptr) {
+    GetMessageEmitter().Emit(GetErrorStream(), ZEFARCHIVER_ERROR_OPENING_FILE, "");
+    return ZIPSTATUS_PARAM_ERROR;
+  }
+  const std::string resolved = ResolveArchiveName(archiveName);
+  const std::string target = NativePath(resolved.c_str());
+  if (!overwrite_ && ArchiveFileExists(target)) {
+    GetMessageEmitter().Emit(GetErrorStream(), ZEFARCHIVER_FILE_EXISTS, resolved.c_str());
+    return ZIPSTATUS_PARAM_ERROR;
+  }
+  // An open archive keeps its name and its file; a second one cannot start.
+  if (zip_.IsOpen()) {
+    GetMessageEmitter().Emit(GetErrorStream(), ZEFARCHIVER_ERROR_OPENING_FILE, resolved.c_str());
+    return ZIPSTATUS_IO_ERROR;
+  }
+  resolvedName_ = resolved;
+  workingName_.clear();
+  const TargetState state = ExamineTarget(target);
+  if (state != TargetState::Refused) {
+    workingName_ = CreateWorkingFile(target);
+    // A folder that takes no new file may still let an existing file be
+    // rewritten in place, at the price of losing it on failure.
+    if (workingName_.empty() && state == TargetState::Replaceable) workingName_ = target;
+  }
+  if (workingName_.empty() || !zip_.Open(workingName_.c_str())) {
+    if (!workingName_.empty() && workingName_ != target) DiscardWorkingFile();
+    workingName_.clear();
+    GetMessageEmitter().Emit(GetErrorStream(), ZEFARCHIVER_ERROR_OPENING_FILE,
+                             resolvedName_.c_str());
+    return ZIPSTATUS_IO_ERROR;
+  }
+  return ZIPSTATUS_OK;
+}
+
+int32_t ZipDriver::Close() { return CloseArchive(true); }
+
+int32_t ZipDriver::CloseArchive(bool keep) {
+  if (!zip_.IsOpen()) return zip_.Close();
+  int32_t status = zip_.Close();
+  if (status == 0 && keep) {
+    if (CommitWorkingFile(workingName_, NativePath(resolvedName_.c_str()))) {
+      workingName_.clear();
+      return status;
+    }
+    status = ZIPSTATUS_IO_ERROR;
+  }
+  DiscardWorkingFile();
+  return status;
+}
+
+void ZipDriver::DiscardWorkingFile() {
+  if (workingName_.empty()) return;
+  ZipFileIO io;
+  io.Remove(workingName_.c_str());
+  workingName_.clear();
+}
+
+int32_t ZipDriver::Create(const char* archiveName, const ZEFEntryMap& entries,
+                          ZEFSourceContext& context) {
+  int32_t status = Open(archiveName);
+  if (status != 0) return status;
+  status = AddFiles(entries, context, true);
+  // Some failures return with the archive still open; it is closed and
+  // removed here so that nothing of it is left.
+  if (status != 0 && zip_.IsOpen()) CloseArchive(false);
+  return status;
+}
+
+}  // namespace zef

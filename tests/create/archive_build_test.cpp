@@ -1,0 +1,227 @@
+// Whole builds from real trees, read back by Python's zipfile and unzip.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "create/archive_check.h"
+#include "create/build_helpers.h"
+#include "support/channel_capture.h"
+#include "support/test_support.h"
+#include "zefarchiver/writer.h"
+
+namespace zef {
+namespace {
+
+using test::Named;
+
+// Compressible text followed by bytes with little pattern, long enough to
+// pass through the copy buffer several times.
+std::string LargeContents() {
+  std::string data;
+  for (int i = 0; data.size() < 60000; ++i) data += "line " + std::to_string(i) + " of text\n";
+  uint32_t state = 12345;
+  for (int i = 0; i < 40000; ++i) {
+    state = state * 1103515245u + 12345u;
+    data += static_cast<char>(state >> 24);
+  }
+  return data;
+}
+
+struct TreeFile {
+  const char* relative;  // under src/; a trailing '/' marks a folder
+  const char* archiveName;
+  std::string contents;
+  mode_t mode;
+  const char* listedMode;  // octal mode Python shows
+};
+
+class TreeBuildTest : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(TreeBuildTest, ArchiveReadsBackWithNamesModesDatesAndBytes) {
+  const uint32_t level = GetParam();
+  test::TempDir dir;
+  const std::vector<TreeFile> tree = {
+      {"a.txt", "a.txt", "hello\n", 0644, "100644"},
+      {"empty.dat", "empty.dat", "", 0644, "100644"},
+      {"private.txt", "private.txt", "secret", 0600, "100644"},
+      {"script", "script", "#!/bin/sh\n", 0700, "100744"},
+      {"sub/", "sub", "", 0755, "40755"},
+      {"sub/big.bin", "sub/big.bin", LargeContents(), 0640, "100644"},
+      {"tool.EXE", "tool.EXE", "MZ", 0644, "100755"},
+  };
+  ZEFEntryMap entries;
+  test::MakeDirs(dir / "src/sub");
+  for (const TreeFile& file : tree) {
+    const std::string path = dir / (std::string("src/") + file.relative);
+    if (path.back() != '/') test::WriteFile(path, file.contents);
+  }
+  // Times last: writing into a folder changes the folder's time.
+  for (const TreeFile& file : tree) {
+    const std::string path = dir / (std::string("src/") + file.relative);
+    chmod(path.c_str(), file.mode);
+    test::SetLocalMtime(path, 2019, 4, 5, 6, 7, 9);
+    std::string key = path;
+    if (key.back() == '/') key.pop_back();
+    entries[key] = Named(file.archiveName);
+  }
+
+  const std::string archive = dir / "out.zef";
+  std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
+  writer->SetCompressionLevel(level);
+  ZEFSourceContext context;
+  ASSERT_EQ(writer->Create(archive.c_str(), entries, context), 0);
+
+  EXPECT_TRUE(test::UnzipAccepts(archive));
+  const test::Listing listing = test::ListArchive(archive);
+  ASSERT_TRUE(listing.readable) << listing.output;
+  ASSERT_EQ(listing.entries.size(), tree.size()) << listing.output;
+  for (size_t i = 0; i < tree.size(); ++i) {
+    const TreeFile& file = tree[i];
+    const test::ListedEntry& entry = listing.entries[i];
+    const bool folder = std::string(file.relative).back() == '/';
+    EXPECT_EQ(entry.name, std::string(file.archiveName) + (folder ? "/" : "")) << i;
+    EXPECT_EQ(entry.method, level == 0 ? 0 : 8) << entry.name;
+    EXPECT_EQ(entry.size, file.contents.size()) << entry.name;
+    EXPECT_EQ(entry.mode, file.listedMode) << entry.name;
+    EXPECT_EQ(entry.date, "2019-04-05 06:07:08") << entry.name;
+    if (file.contents.size() <= 64) {
+      EXPECT_EQ(entry.dataHex, test::Hex(file.contents)) << entry.name;
+    }
+  }
+
+  const std::string out = dir / "unzipped";
+  ASSERT_EQ(
+      test::RunCommand("unzip -qq " + test::ShellQuote(archive) + " -d " + test::ShellQuote(out))
+          .exitCode,
+      0);
+  for (const TreeFile& file : tree) {
+    if (std::string(file.relative).back() == '/') continue;
+    EXPECT_EQ(test::ReadFile(out + "/" + file.archiveName), file.contents) << file.relative;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, TreeBuildTest, ::testing::Values(0u, 1u, 6u, 9u));
+
+TEST(ArchiveBuildTest, EntriesFollowSourceOrderAndTheLaterPairWins) {
+  test::TempDir dir;
+  for (const char* name : {"b", "a", "c", "B"}) test::WriteFile(dir / name, name);
+  const std::string b = dir / "b", a = dir / "a", c = dir / "c", upperB = dir / "B";
+  const char* sources[] = {b.c_str(), a.c_str(), c.c_str(), upperB.c_str(), a.c_str()};
+  const char* names[] = {"name-b", "first-a", "name-c", "name-B", "second-a"};
+  const std::string archive = dir / "order.zef";
+  ASSERT_TRUE(zefCreateZipFile(archive.c_str(), sources, names, 5));
+  const test::Listing listing = test::ListArchive(archive);
+  ASSERT_TRUE(listing.readable) << listing.output;
+  std::vector<std::string> listed;
+  for (const test::ListedEntry& entry : listing.entries) listed.push_back(entry.name);
+  EXPECT_EQ(listed, (std::vector<std::string>{"name-B", "second-a", "name-b", "name-c"}));
+  EXPECT_EQ(listing.entries[0].method, 8);  // the one-call build deflates at level 6
+}
+
+TEST(ArchiveBuildTest, CountNotPositiveTouchesNothing) {
+  test::TempDir dir;
+  test::WriteFile(dir / "f", "x");
+  const std::string source = dir / "f";
+  const char* sources[] = {source.c_str()};
+  const char* names[] = {"f"};
+  const std::string archive = dir / "none";
+  EXPECT_FALSE(zefCreateZipFile(archive.c_str(), sources, names, 0));
+  EXPECT_FALSE(zefCreateZipFile(archive.c_str(), sources, names, -1));
+  EXPECT_EQ(test::FolderNames(dir.path()), std::vector<std::string>{"f"});
+}
+
+TEST(ArchiveBuildTest, MissingSourcesAreSkippedSilently) {
+  test::TempDir dir;
+  test::WriteFile(dir / "here", "data");
+  const std::string here = dir / "here", gone = dir / "gone";
+  const char* sources[] = {gone.c_str(), here.c_str()};
+  const char* names[] = {"gone", "here"};
+  const std::string archive = dir / "some.zef";
+  ASSERT_TRUE(zefCreateZipFile(archive.c_str(), sources, names, 2));
+  const test::Listing listing = test::ListArchive(archive);
+  ASSERT_EQ(listing.entries.size(), 1u) << listing.output;
+  EXPECT_EQ(listing.entries[0].name, "here");
+
+  // With no source at all the archive is the end record alone.
+  const char* missing[] = {gone.c_str()};
+  const std::string empty = dir / "empty.zef";
+  ASSERT_TRUE(zefCreateZipFile(empty.c_str(), missing, names, 1));
+  EXPECT_EQ(test::ReadFile(empty).size(), 22u);
+}
+
+// Entry names made from the source path and the archive name.
+TEST(ArchiveBuildTest, EntryNamesFromPathsAndFolders) {
+  test::TempDir dir;
+  test::ScopedChdir inside(dir.path());
+  test::MakeDirs("tree/inner");
+  test::WriteFile("tree/a.txt", "a");
+  test::WriteFile("abs.txt", "abs");
+  const std::string absolute = dir / "abs.txt";
+  ZEFEntryMap entries;
+  entries["tree\\a.txt"] = Named("");               // name from the converted path
+  entries["tree"] = Named("");                      // folder: path + '/'
+  entries["tree\\inner"] = Named("data");           // folder: name + '/'
+  entries["tree/inner/"] = Named("kept\\slash\\");  // converted, no second '/'
+  entries[absolute] = Named("");                    // leading '/' kept
+  entries["tree/a.txt"] = Named("dir.exe\\a.txt");  // '\' in the name converted
+  std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
+  ZEFSourceContext context;
+  ASSERT_EQ(writer->Create("names.zef", entries, context), 0);
+  const test::Listing listing = test::ListArchive("names.zef");
+  ASSERT_TRUE(listing.readable) << listing.output;
+  std::vector<std::string> listed;
+  for (const test::ListedEntry& entry : listing.entries) listed.push_back(entry.name);
+  EXPECT_EQ(listed, (std::vector<std::string>{absolute, "tree/", "dir.exe/a.txt", "kept/slash/",
+                                              "tree/a.txt", "data/"}));
+  for (const test::ListedEntry& entry : listing.entries) {
+    if (entry.name.back() == '/') {
+      EXPECT_EQ(entry.size, 0u) << entry.name;
+    }
+  }
+}
+
+// One file under many spellings of its path: each of 16 steps is "./" or
+// ".//", which gives 65536 different keys.
+ZEFEntryMap SpellingsOfOneFile(const std::string& folder, uint32_t count) {
+  ZEFEntryMap entries;
+  for (uint32_t i = 0; i < count; ++i) {
+    std::string path = folder + "/";
+    for (int bit = 0; bit < 16; ++bit) path += (i >> bit & 1) != 0 ? ".//" : "./";
+    entries[path + "f"] = Named("e" + std::to_string(i));
+  }
+  return entries;
+}
+
+TEST(ArchiveBuildTest, EntryCountLimit) {
+  test::TempDir dir;
+  test::WriteFile(dir / "f", "x");
+  std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
+  writer->SetCompressionLevel(0);
+
+  const std::string full = dir / "full.zef";
+  ZEFSourceContext context;
+  ASSERT_EQ(writer->Create(full.c_str(), SpellingsOfOneFile(dir.path(), 65535), context), 0);
+  EXPECT_TRUE(test::UnzipAccepts(full));
+  EXPECT_EQ(test::RunCommand("python3 -c 'import sys, zipfile; "
+                             "print(len(zipfile.ZipFile(sys.argv[1]).infolist()))' " +
+                             test::ShellQuote(full))
+                .output,
+            "65535\n");
+
+  // One more entry does not fit: the build fails and leaves nothing.
+  const ZEFEntryMap tooMany = SpellingsOfOneFile(dir.path(), 65536);
+  const std::string last = std::prev(tooMany.end())->first;
+  test::ChannelCapture capture;
+  const std::string over = dir / "over.zef";
+  EXPECT_EQ(writer->Create(over.c_str(), tooMany, context), -102);
+  EXPECT_EQ(capture.ErrorText(), "Error in opening '" + last + "' in zipfile\n");
+  EXPECT_FALSE(test::PathExists(over));
+  EXPECT_EQ(test::FolderNames(dir.path()).size(), 2u);
+}
+
+}  // namespace
+}  // namespace zef

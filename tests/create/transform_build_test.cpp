@@ -1,0 +1,152 @@
+// Builds with transforms a test supplies, and a source the process may not
+// read.
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "create/archive_check.h"
+#include "create/build_helpers.h"
+#include "create/test_transforms.h"
+#include "support/channel_capture.h"
+#include "support/test_support.h"
+#include "zefarchiver/writer.h"
+
+namespace zef {
+namespace {
+
+using test::Named;
+using test::TransformKind;
+
+const char kBadZeroLength[] =
+    "The file \n '%s' \n is empty (zero bytes long). \n\n This file cannot be added to the ZEF "
+    "archive because it will cause an error \n when the application or library is run. Add "
+    "valid content to this file if\n your application or library requires this file.";
+
+std::string WithPath(const std::string& format, const std::string& path) {
+  std::string text = format;
+  text.replace(text.find("%s"), 2, path);
+  return text + "\n";
+}
+
+TEST(TransformBuildTest, OutcomesOfTheTransform) {
+  struct Case {
+    const char* what;
+    TransformKind kind;
+    bool emptyInputOk;
+    bool emptyOutputOk;
+    std::string contents;
+    int32_t status;
+    std::string data;     // of the transformed entry
+    std::string message;  // format with %s for the source path; "" for none
+    int calls;
+  } cases[] = {
+      {"upper", TransformKind::UpperCase, false, false, "Hello, zef", 0, "HELLO, ZEF", "", 1},
+      {"empty output accepted", TransformKind::EmptyOutput, false, true, "x", 0, "", "", 1},
+      {"empty output refused", TransformKind::EmptyOutput, false, false, "x", -1, "",
+       "Error reading file '%s'", 1},
+      {"empty input accepted", TransformKind::UpperCase, true, false, "", 0, "", "", 0},
+      {"empty input refused", TransformKind::UpperCase, false, false, "", -1, "", kBadZeroLength,
+       0},
+      {"failing", TransformKind::Fail, false, false, "x", -1, "", "Error reading file '%s'", 1},
+  };
+  static const std::vector<std::string> kText = {".md", ".txt"};
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    test::WriteFile(dir / "a.bin", "plain");
+    test::SetLocalMtime(dir / "a.bin", 2020, 1, 2, 3, 4, 6);
+    test::WriteFile(dir / "DOC.TXT", c.contents);
+    test::SetLocalMtime(dir / "DOC.TXT", 2020, 1, 2, 3, 4, 6);
+    ZEFEntryMap entries;
+    entries[dir / "a.bin"] = Named("a.bin");
+    entries[dir / "DOC.TXT"] = Named("doc\\DOC.TXT");
+    int calls = 0;
+    ZEFSourceContext context;
+    context.transforms = test::MakeRule(
+        &kText, new test::TestTransform(c.kind, ".up", c.emptyInputOk, c.emptyOutputOk, &calls));
+    test::ChannelCapture capture;
+    const std::string archive = dir / "t.zef";
+    std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
+    const int64_t before = std::time(nullptr);
+    ASSERT_EQ(writer->Create(archive.c_str(), entries, context), c.status) << c.what;
+    const int64_t after = std::time(nullptr);
+    EXPECT_EQ(calls, c.calls) << c.what;
+    EXPECT_EQ(capture.ErrorText(), c.message.empty() ? "" : WithPath(c.message, dir / "DOC.TXT"))
+        << c.what;
+    if (c.status != 0) {
+      EXPECT_FALSE(test::PathExists(archive)) << c.what;
+      continue;
+    }
+    const test::Listing listing = test::ListArchive(archive);
+    ASSERT_TRUE(listing.readable) << listing.output;
+    ASSERT_EQ(listing.entries.size(), 2u) << listing.output;
+    EXPECT_EQ(listing.entries[0].name, "doc/DOC.TXT.up") << c.what;
+    EXPECT_EQ(listing.entries[0].dataHex, test::Hex(c.data)) << c.what;
+    // A transformed entry is dated when it was made, the plain one keeps
+    // its file's time.
+    const std::string made = listing.entries[0].date;
+    EXPECT_TRUE(made == test::DosDateText(before) || made == test::DosDateText(after) ||
+                made == test::DosDateText(before + 1))
+        << c.what << ": " << made;
+    EXPECT_EQ(listing.entries[1].name, "a.bin");
+    EXPECT_EQ(listing.entries[1].date, "2020-01-02 03:04:06");
+    EXPECT_TRUE(test::UnzipAccepts(archive)) << c.what;
+  }
+}
+
+// The read is refused by permission bits, which the superuser ignores, so
+// the build runs in a child that has given up its privileges.
+TEST(TransformBuildTest, UnreadableSourceStopsTheBuild) {
+  test::TempDir dir;
+  chmod(dir.path().c_str(), 0777);
+  test::WriteFile(dir / "a.txt", "readable");
+  test::WriteFile(dir / "b.txt", "locked");
+  chmod((dir / "a.txt").c_str(), 0644);
+  chmod((dir / "b.txt").c_str(), 0000);
+  const std::string archive = dir / "u.zef";
+  const std::string report = dir / "report";
+
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+      _exit(3);
+    }
+    int32_t status = 0;
+    std::string errors, stderrText;
+    {
+      test::ChannelCapture capture;
+      test::StderrCapture stderrCapture;
+      ZEFEntryMap entries;
+      entries[dir / "a.txt"] = Named("a.txt");
+      entries[dir / "b.txt"] = Named("b.txt");
+      ZEFSourceContext context;
+      std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
+      status = writer->Create(archive.c_str(), entries, context);
+      errors = capture.ErrorText();
+      stderrText = stderrCapture.Text();
+    }
+    test::WriteFile(report, std::to_string(status) + "\n" + stderrText + "|" + errors);
+    _exit(0);
+  }
+  int waitStatus = 0;
+  ASSERT_EQ(waitpid(child, &waitStatus, 0), child);
+  ASSERT_TRUE(WIFEXITED(waitStatus));
+  if (WEXITSTATUS(waitStatus) == 3) GTEST_SKIP() << "cannot drop to an unprivileged user";
+  ASSERT_EQ(WEXITSTATUS(waitStatus), 0);
+  const std::string path = dir / "b.txt";
+  EXPECT_EQ(test::ReadFile(report), "-102\n\nCOULD NOT OPEN FILE: " + path + "!\n|" +
+                                        "Error opening file '" + path + "' for reading.\n" +
+                                        "System error text: 'Permission denied'\n");
+  EXPECT_FALSE(test::PathExists(archive));
+}
+
+}  // namespace
+}  // namespace zef

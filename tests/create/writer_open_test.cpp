@@ -1,0 +1,191 @@
+// The writer's archive name rule, its settings and what a failed build
+// leaves on disk.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "create/archive_check.h"
+#include "create/build_helpers.h"
+#include "create/test_transforms.h"
+#include "support/channel_capture.h"
+#include "support/test_support.h"
+#include "zefarchiver/writer.h"
+
+namespace zef {
+namespace {
+
+using test::Named;
+
+TEST(WriterOpenTest, FreshWriterSettings) {
+  std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
+  EXPECT_TRUE(writer->GetOverwrite());
+  EXPECT_EQ(writer->GetCompressionLevel(), 6u);
+  writer->SetOverwrite(false);
+  writer->SetCompressionLevel(0);
+  EXPECT_FALSE(writer->GetOverwrite());
+  EXPECT_EQ(writer->GetCompressionLevel(), 0u);
+  EXPECT_EQ(writer->Close(), -102);  // nothing open
+}
+
+TEST(WriterOpenTest, ArchiveNameSuffixRule) {
+  test::TempDir dir;
+  test::ScopedChdir inside(dir.path());
+  test::WriteFile("source", "x");
+  test::MakeDirs("dist.1");
+  test::MakeDirs("sub");
+  // 255 bytes are kept: the ".bin" beyond them goes, so ".zef" comes back.
+  const std::string longName = "sub/" + std::string(251, 'n') + ".bin";
+  struct Case {
+    std::string given;
+    std::string file;
+  } cases[] = {
+      {"pkg", "pkg.zef"},
+      {"pkg.tmp", "pkg.tmp"},
+      {"dist.1\\pkg", "dist.1/pkg"},
+      {"", ".zef"},
+      {longName, "sub/" + std::string(251, 'n') + ".zef"},
+  };
+  const char* sources[] = {"source"};
+  const char* names[] = {"source"};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(zefCreateZipFile(c.given.c_str(), sources, names, 1)) << c.given;
+    EXPECT_TRUE(test::PathExists(c.file)) << c.given;
+    EXPECT_TRUE(test::UnzipAccepts(c.file)) << c.given;
+  }
+}
+
+TEST(WriterOpenTest, OverwriteOffRefusesAnExistingFile) {
+  test::TempDir dir;
+  const std::string archive = dir / "keep.zef";
+  test::WriteFile(archive, "old");
+  test::ChannelCapture capture;
+  std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
+  EXPECT_EQ(writer->OpenWithSettings((dir / "keep").c_str(), false, 6), -102);
+  EXPECT_EQ(capture.ErrorText(),
+            "The file '" + archive + "' already exists and overwrite is not enabled. Stopping.\n");
+  EXPECT_EQ(test::ReadFile(archive), "old");
+  EXPECT_FALSE(writer->GetOverwrite());
+}
+
+TEST(WriterOpenTest, OverwriteOnReplacesTheFileAndKeepsItsPermissions) {
+  test::TempDir dir;
+  const std::string archive = dir / "keep.zef";
+  test::WriteFile(archive, "old");
+  chmod(archive.c_str(), 0640);
+  test::WriteFile(dir / "f", "new");
+  ZEFEntryMap entries;
+  entries[dir / "f"] = Named("f");
+  std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
+  ZEFSourceContext context;
+  ASSERT_EQ(writer->Create(archive.c_str(), entries, context), 0);
+  EXPECT_TRUE(test::UnzipAccepts(archive));
+  EXPECT_EQ(test::ModeOf(archive), 0640u);
+  EXPECT_EQ(test::FolderNames(dir.path()).size(), 2u);  // no working file left
+}
+
+TEST(WriterOpenTest, ArchiveThatCannotBeCreated) {
+  test::TempDir dir;
+  test::MakeDirs(dir / "taken.zef");
+  test::ChannelCapture capture;
+  std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
+  for (const std::string& name : {dir / "taken.zef", dir / "no/such/folder.zef"}) {
+    capture.Clear();
+    EXPECT_EQ(writer->Open(name.c_str()), -1) << name;
+    EXPECT_EQ(capture.ErrorText(), "Error opening '" + name + "'\n");
+  }
+  EXPECT_EQ(test::FolderNames(dir.path()), std::vector<std::string>{"taken.zef"});
+}
+
+// Builds that fail at different steps: none leaves anything under the
+// archive's name, and a file that was there stays as it was.
+TEST(WriterOpenTest, FailedBuildLeavesNoArchiveAndKeepsAnOldOne) {
+  enum class Failure { TransformFails, SourceIsAPipe };
+  for (const Failure failure : {Failure::TransformFails, Failure::SourceIsAPipe}) {
+    for (const bool existed : {false, true}) {
+      test::TempDir dir;
+      test::MakeDirs(dir / "work");
+      const std::string archive = dir / "work/out.zef";
+      if (existed) test::WriteFile(archive, "old");
+      test::WriteFile(dir / "a.bin", "first entry");
+      ZEFEntryMap entries;
+      entries[dir / "a.bin"] = Named("a.bin");
+      static const std::vector<std::string> kText = {".txt"};
+      ZEFSourceContext context;
+      if (failure == Failure::TransformFails) {
+        test::WriteFile(dir / "b.txt", "text");
+        entries[dir / "b.txt"] = Named("b.txt");
+        context.transforms = test::MakeRule(
+            &kText, new test::TestTransform(test::TransformKind::Fail, "", false, false));
+      } else {
+        ASSERT_EQ(mkfifo((dir / "b.pipe").c_str(), 0644), 0);
+        entries[dir / "b.pipe"] = Named("b.pipe");
+      }
+      test::ChannelCapture capture;
+      test::StderrCapture stderrText;
+      std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
+      const int32_t status = writer->Create(archive.c_str(), entries, context);
+      if (failure == Failure::TransformFails) {
+        EXPECT_EQ(status, -1);
+        EXPECT_EQ(capture.ErrorText(), "Error reading file '" + dir / "b.txt" + "'\n");
+      } else {
+        EXPECT_EQ(status, -102);
+        EXPECT_EQ(stderrText.Text(), "\nCOULD NOT OPEN FILE: " + dir / "b.pipe" + "!\n");
+        EXPECT_EQ(capture.ErrorText(),
+                  "Error opening file '" + dir / "b.pipe" + "' for reading.\n");
+      }
+      const std::vector<std::string> left = test::FolderNames(dir / "work");
+      if (existed) {
+        EXPECT_EQ(left, std::vector<std::string>{"out.zef"});
+        EXPECT_EQ(test::ReadFile(archive), "old");
+      } else {
+        EXPECT_TRUE(left.empty());
+      }
+      // The writer can start again after the failure.
+      EXPECT_EQ(writer->Close(), -102);
+    }
+  }
+}
+
+TEST(WriterOpenTest, SeveralAddFilesCallsThenClose) {
+  test::TempDir dir;
+  test::WriteFile(dir / "one", "1");
+  test::WriteFile(dir / "two", "22");
+  ZEFEntryMap first, second;
+  first[dir / "one"] = Named("one");
+  second[dir / "two"] = Named("two");
+  const std::string archive = dir / "multi.zip";
+  std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
+  ZEFSourceContext context;
+  ASSERT_EQ(writer->Open(archive.c_str()), 0);
+  EXPECT_FALSE(test::PathExists(archive));  // complete archives only
+  ASSERT_EQ(writer->AddFiles(first, context, false), 0);
+  writer->SetCompressionLevel(0);  // from the next entry on
+  ASSERT_EQ(writer->AddFiles(second, context, false), 0);
+  ASSERT_EQ(writer->Close(), 0);
+  EXPECT_EQ(writer->Close(), -102);
+  const test::Listing listing = test::ListArchive(archive);
+  ASSERT_EQ(listing.entries.size(), 2u) << listing.output;
+  EXPECT_EQ(listing.entries[0].method, 8);
+  EXPECT_EQ(listing.entries[1].method, 0);
+  EXPECT_EQ(listing.entries[1].dataHex, test::Hex("22"));
+}
+
+TEST(WriterOpenTest, WriterDeletedWhileOpenLeavesNothing) {
+  test::TempDir dir;
+  test::WriteFile(dir / "one", "1");
+  ZEFEntryMap entries;
+  entries[dir / "one"] = Named("one");
+  {
+    std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
+    ZEFSourceContext context;
+    ASSERT_EQ(writer->Open((dir / "gone.zef").c_str()), 0);
+    ASSERT_EQ(writer->AddFiles(entries, context, false), 0);
+  }
+  EXPECT_EQ(test::FolderNames(dir.path()), std::vector<std::string>{"one"});
+}
+
+}  // namespace
+}  // namespace zef
