@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -298,6 +300,34 @@ TEST_F(UnzipArchiveTest, ManyEntriesAreWalkedInOrder) {
   }
   EXPECT_EQ(archive_.LocateFile("FILE2999"), ZIPSTATUS_OK);
   EXPECT_EQ(ReadCurrentEntry(archive_).data, std::to_string(2999 * 7));
+}
+
+TEST_F(UnzipArchiveTest, FilesOf4GiBOrMoreAreRefused) {
+  // Sparse files: a long run of leading zeros, then a small archive at the
+  // very end, so its offsets (plus the leading bytes) sit near 4 GiB.
+  const std::string archive = BuildArchive({MakeStored("near-the-end", "data")});
+  for (const uint64_t fileSize : {uint64_t{0xFFFFFFFF}, uint64_t{0x100000000}}) {
+    SCOPED_TRACE(fileSize);
+    path_ = dir_ / "sparse.zip";
+    WriteFile(path_, "");
+    std::filesystem::resize_file(path_, fileSize - archive.size());
+    {
+      std::ofstream out(path_, std::ios::binary | std::ios::app);
+      out.write(archive.data(), static_cast<std::streamsize>(archive.size()));
+    }
+    ASSERT_EQ(std::filesystem::file_size(path_), fileSize);
+    if (fileSize <= 0xFFFFFFFF) {
+      ASSERT_TRUE(archive_.Open(path_.c_str()));
+      const ReadBack back = ReadCurrentEntry(archive_);
+      EXPECT_EQ(back.name, "near-the-end");
+      EXPECT_EQ(back.data, "data");
+      EXPECT_EQ(back.closeStatus, ZIPSTATUS_OK);
+      archive_.Close();
+    } else {
+      EXPECT_FALSE(archive_.Open(path_.c_str())) << "positions no longer fit 32 bits";
+    }
+    std::filesystem::remove(path_);
+  }
 }
 
 TEST(ZipDateTimeTest, DecodesAndEncodesDosDateTime) {
