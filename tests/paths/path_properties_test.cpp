@@ -1,0 +1,103 @@
+// Many generated paths, built from the bytes that matter to the path code,
+// checked for what must hold of every input.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "paths/canonical_path.h"
+#include "paths/code_page_scope.h"
+#include "paths/folder_walk.h"
+#include "paths/path_containment.h"
+#include "paths/path_string.h"
+#include "platform/native_path.h"
+
+namespace zef {
+namespace {
+
+using test::CodePageScope;
+
+// A fixed sequence, so a failure names the same input on every run.
+class Generator {
+ public:
+  std::string Next() {
+    static const char kBytes[] = {'\\', '/', '.', '.',    ' ',    '\t',
+                                  'a',  'B', ':', '\x83', '\x5C', '\x40'};
+    std::string text;
+    const size_t length = Draw() % 12;
+    for (size_t i = 0; i < length; ++i) text += kBytes[Draw() % sizeof kBytes];
+    return text;
+  }
+
+ private:
+  uint64_t Draw() {
+    state_ += 0x9E3779B97F4A7C15ull;
+    uint64_t z = state_;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  uint64_t state_ = 4;
+};
+
+bool InWork(std::string& folder) {
+  folder = "C:\\work";
+  return true;
+}
+
+// Components of a '\'-separated text that a separator follows.
+bool HasDotComponentBeforeASeparator(const std::string& text) {
+  size_t start = 0;
+  for (size_t sep = text.find('\\'); sep != std::string::npos; sep = text.find('\\', start)) {
+    const std::string component = text.substr(start, sep - start);
+    if (component == "." || component == "..") return true;
+    start = sep + 1;
+  }
+  return false;
+}
+
+void CheckPathString(const std::string& input) {
+  const PathString path(input.c_str());
+  // Normalizing a normalized text changes nothing.
+  const PathString again(path.c_str());
+  EXPECT_EQ(again.str(), path.str()) << input;
+  // The components lie inside the text, none is empty, and they end.
+  size_t count = 0;
+  for (auto it = path.begin(); it != path.end(); ++it) {
+    ASSERT_LT(++count, path.size() + 2) << input;
+    ASSERT_GE(it.data(), path.c_str());
+    ASSERT_LE(it.data() + it.length(), path.c_str() + path.size()) << input;
+    EXPECT_GT(it.length(), 0u) << input;
+  }
+  // Walk prefixes never shrink (a blank component adds nothing).
+  size_t previous = 0;
+  WalkFolderPrefixes(path, [&](const PathString& prefix) {
+    EXPECT_GE(prefix.size(), previous) << input;
+    EXPECT_LE(prefix.size(), path.size() + 1) << input;
+    previous = prefix.size();
+    return true;
+  });
+}
+
+TEST(PathPropertiesTest, GeneratedPaths) {
+  for (int codePage : {0, 932}) {
+    CodePageScope cp(codePage);
+    Generator generator;
+    for (int i = 0; i < 20000; ++i) {
+      const std::string input = generator.Next();
+      CheckPathString(input);
+      const std::string canonical = CanonicalPath(input, InWork);
+      EXPECT_FALSE(HasDotComponentBeforeASeparator(canonical)) << input << " -> " << canonical;
+      // A path the containment rule accepts has no ".." the file system sees.
+      if (StaysBelowItsStart(input)) {
+        const std::string native = NativePath(input.c_str());
+        EXPECT_EQ(("/" + native + "/").find("/../"), std::string::npos) << input;
+        EXPECT_NE(native.rfind('/', 0), 0u) << input;
+      }
+      if (HasFailure()) return;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zef
