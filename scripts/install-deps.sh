@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
-# Usage: scripts/install-deps.sh [build|test|bench]
+# Usage: scripts/install-deps.sh [build|test|bench|fuzz]
 set -euo pipefail
 
 kind=${1:-build}
 packages=(cmake g++ make pkg-config zlib1g-dev libboost-dev)
 case "$kind" in
   test) packages+=(libgtest-dev zip unzip python3 clang-format binutils) ;;
-  bench) packages+=(libbenchmark-dev hyperfine zip unzip python3 libarchive-tools p7zip-full time) ;;
+  bench) packages+=(libbenchmark-dev hyperfine zip unzip python3 libarchive-tools p7zip-full time linux-perf valgrind) ;;
+  fuzz) packages+=(clang-14 libclang-rt-14-dev zip python3) ;;
 esac
 
 missing=()

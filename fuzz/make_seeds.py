@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of every fuzz target under OUT/<target>/.
+
+  make_seeds.py OUT [ZEF]
+
+Path and date seeds are the interesting shapes of those inputs; archive
+seeds are archives made by Info-ZIP zip, by Python's zipfile and, when the
+zef tool is given, by zef itself, from a small tree of files.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+SINGLE, DOUBLE = b"\x00", b"\xf0"  # code page bytes: single-byte, 932
+
+PATHS = [
+    b"C:\\a\\b", b"c:/a//b/", b"//srv/share", b"\\\\srv\\share\\d", b"a\\\\\\b", b"  \\\\srv", b" x\t",
+    b"\t", b"a\\b\\", b"..\\x", b"\\x", b"a/b/c", b"dir \\sub", b"//srv//share//", b"\\\\", b"\\\\\\",
+    b"a\\..\\b", b".\\a\\b", b"a\\.\\b", b"a\\b\\..", b"..", b".", b"a/../b",
+]
+DOUBLE_PATHS = [b"\x81\\x\\y", b"\x83\\ \t", b"a\\\x81/b", b"\x81"]
+DATES = [
+    b"Thu Jan  1 00:00:00 1970\n", b"Thu Jan  1 00:00:00 1970", b"Sun Feb 30 12:00:00 2020\n",
+    b"Mon JAN 12 23:59:60 2038\n", b"xxxxxxxxxxxxxxxxxxxxxxxxxxx", b"Fri Dec 31 23:59:59 9999\n",
+]
+
+
+def write(folder, name, data):
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def path_seeds(out):
+    for target in ("fuzz_path_string", "fuzz_make_dir", "fuzz_canonical"):
+        d = os.path.join(out, target)
+        for i, p in enumerate(PATHS):
+            write(d, "single-%02d" % i, SINGLE + p)
+        for i, p in enumerate(DOUBLE_PATHS):
+            write(d, "double-%02d" % i, DOUBLE + p)
+    d = os.path.join(out, "fuzz_path_string")
+    write(d, "append-1", SINGLE + b"C:\\\x00a\x00b")
+    write(d, "append-2", SINGLE + b"\\\\srv\x00share\x00\\\\\\x\\\\")
+    for i, p in enumerate(DATES):
+        write(os.path.join(out, "fuzz_date_string"), "date-%02d" % i, p)
+
+
+def source_tree(root):
+    os.makedirs(os.path.join(root, "src", "sub", "deeper"))
+    os.makedirs(os.path.join(root, "src", "empty"))
+    write(os.path.join(root, "src"), "a.txt", b"hello archive\n" * 40)
+    write(os.path.join(root, "src", "sub"), "b.bin", bytes(range(256)) * 3)
+    write(os.path.join(root, "src", "sub", "deeper"), "c.txt", b"")
+    write(os.path.join(root, "src", "sub"), "stored.txt", b"s")
+
+
+def archive_seeds(out, zef):
+    work = tempfile.mkdtemp(prefix="zef-seeds-")
+    try:
+        source_tree(work)
+        made = []
+        for name, cmd in (("infozip.zip", ["zip", "-qr", "-6"]), ("infozip-stored.zip", ["zip", "-qr", "-0"])):
+            subprocess.run(cmd + [os.path.join(work, name), "src"], cwd=work, check=True)
+            made.append(name)
+        with zipfile.ZipFile(os.path.join(work, "python.zip"), "w", zipfile.ZIP_DEFLATED) as zf:
+            for top, dirs, files in os.walk(os.path.join(work, "src")):
+                dirs.sort()
+                for f in sorted(files):
+                    full = os.path.join(top, f)
+                    zf.write(full, os.path.relpath(full, work))
+            zf.writestr("odd/../name.txt", b"climbs")
+            zf.writestr("/absolute.txt", b"rooted")
+            zf.writestr("back\\slash.txt", b"backslash")
+        made.append("python.zip")
+        if zef:
+            subprocess.run([zef, "create", "-6", os.path.join(work, "zef.zef"), "src"], cwd=work, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            made.append("zef.zef")
+        for target in ("fuzz_read_archive", "fuzz_extract"):
+            for name in made:
+                d = os.path.join(out, target)
+                os.makedirs(d, exist_ok=True)
+                shutil.copy(os.path.join(work, name), os.path.join(d, name))
+    finally:
+        shutil.rmtree(work)
+
+
+def main(argv):
+    if len(argv) not in (2, 3):
+        print(__doc__, file=sys.stderr)
+        return 2
+    path_seeds(argv[1])
+    archive_seeds(argv[1], argv[2] if len(argv) == 3 else None)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

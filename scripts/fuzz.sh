@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang 14 and runs each for a bounded
+# time on a seed corpus made by fuzz/make_seeds.py. Any finding stops the
+# run with a failure; its input is left in build-fuzz/findings/ and belongs
+# in fuzz/regressions/<target>/ once it is fixed.
+# Usage: scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]   (default 60, all)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-60}
+shift || true
+bash scripts/install-deps.sh fuzz
+build=$(pwd)/build-fuzz
+CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZEF_BUILD_FUZZ=ON -DZEF_BUILD_TESTS=OFF >/dev/null
+mapfile -t all < <(sed -n 's/^set(ZEF_FUZZ_TARGETS \(.*\))$/\1/p' fuzz/CMakeLists.txt | tr ' ' '\n')
+[ $# -gt 0 ] && targets=("$@") || targets=("${all[@]}")
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
+
+zef=""
+[ -x build/bin/zef ] && zef=$(pwd)/build/bin/zef
+rm -rf "$build/seeds"
+python3 fuzz/make_seeds.py "$build/seeds" $zef
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+mkdir -p "$build/findings"
+for target in "${targets[@]}"; do
+  corpus="$build/corpus/$target"
+  mkdir -p "$corpus" "$build/seeds/$target"
+  regressions=()
+  [ -d "fuzz/regressions/$target" ] && regressions=("fuzz/regressions/$target")
+  echo "== $target (${seconds} s)"
+  "$build/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    -artifact_prefix="$build/findings/$target-" -print_final_stats=1 \
+    "$corpus" "$build/seeds/$target" "${regressions[@]}" 2>"$build/$target.log" ||
+    { tail -60 "$build/$target.log"; echo "fuzz: $target found a failure"; exit 1; }
+  grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)' "$build/$target.log" || true
+done
+echo "fuzz: no findings"
