@@ -75,9 +75,9 @@ def archive_seeds(out, zef):
             zf.writestr("/absolute.txt", b"rooted")
             zf.writestr("back\\slash.txt", b"backslash")
         made.append("python.zip")
-        if zef:
-            subprocess.run([zef, "create", "-6", os.path.join(work, "zef.zef"), "src"], cwd=work, check=True,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # A zef that cannot create yet adds nothing.
+        if zef and subprocess.run([zef, "create", "-6", os.path.join(work, "zef.zef"), "src"], cwd=work,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
             made.append("zef.zef")
         for target in ("fuzz_read_archive", "fuzz_extract"):
             for name in made:

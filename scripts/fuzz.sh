@@ -30,8 +30,13 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus" "$build/seeds/$target"
   regressions=()
   [ -d "fuzz/regressions/$target" ] && regressions=("fuzz/regressions/$target")
+  # Paths and dates are short; archives need room for a few entries.
+  case "$target" in
+    *archive* | *extract*) max_len=65536 ;;
+    *) max_len=1024 ;;
+  esac
   echo "== $target (${seconds} s)"
-  "$build/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+  "$build/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
     -artifact_prefix="$build/findings/$target-" -print_final_stats=1 \
     "$corpus" "$build/seeds/$target" "${regressions[@]}" 2>"$build/$target.log" ||
     { tail -60 "$build/$target.log"; echo "fuzz: $target found a failure"; exit 1; }
