@@ -162,6 +162,10 @@ TEST(EntryFileTest, ReadOnlyTargetsWithoutRootPrivileges) {
   MakeDirs(dir / "foreign");
   WriteFile(dir / "foreign/f.txt", "root's");
   ASSERT_EQ(chmod((dir / "foreign/f.txt").c_str(), 0444), 0);
+  // A file of root's that anyone may write: written, but its mode cannot be set.
+  WriteFile(dir / "shared.zef", BuildZip({Entry("shared.txt", "new")}));
+  WriteFile(dir / "shared.txt", "root's");
+  ASSERT_EQ(chmod((dir / "shared.txt").c_str(), 0666), 0);
 
   const std::string result = RunAsNobody(dir.path(), [] {
     std::string failures;
@@ -203,6 +207,15 @@ TEST(EntryFileTest, ReadOnlyTargetsWithoutRootPrivileges) {
           "foreign messages: " + capture.AllErrors());
     }
     failures += Check(ReadFile("foreign/f.txt") == "root's", "foreign contents");
+
+    {
+      ChannelCapture capture;
+      failures += Check(!zefExtractZipFile("shared"), "shared extraction");
+      failures += Check(
+          capture.AllErrors() == "Error setting permissions of extracted file: \n 'shared.txt.'\n",
+          "shared messages: " + capture.AllErrors());
+    }
+    failures += Check(ReadFile("shared.txt") == "new", "shared contents");
     return failures;
   });
   if (result == "skip") GTEST_SKIP() << "the user nobody cannot reach " << dir.path();

@@ -105,6 +105,38 @@ TEST(HostileArchiveTest, DataEndingBeforeItsSizeFailsTheEntry) {
   }
 }
 
+TEST(HostileArchiveTest, EntriesThatCannotBeOpenedCreateNothing) {
+  RawEntry unknownMethod = Entry("method.txt", "data");
+  unknownMethod.method = 12;
+  std::string badSignature = BuildZip({Entry("signature.txt", "data")});
+  badSignature.replace(badSignature.find("PK\x03\x04"), 4, "PK\x09\x09");
+  const struct {
+    const char* entry;
+    std::string zip;
+  } cases[] = {
+      {"method.txt", BuildZip({unknownMethod})},
+      {"signature.txt", badSignature},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ScopedChdir cd(dir.path());
+    WriteFile("app.zef", c.zip);
+    {
+      ChannelCapture capture;
+      EXPECT_FALSE(zefExtractZipFile("app")) << c.entry;
+      EXPECT_EQ(capture.AllErrors(), "Error\nwith zipfile in OpenCurrentFile\n") << c.entry;
+    }
+    {
+      ChannelCapture capture;
+      void* place = nullptr;
+      EXPECT_FALSE(ReadOneFileFromZef("app", c.entry, &place)) << c.entry;
+      EXPECT_EQ(place, nullptr);
+      EXPECT_EQ(capture.AllErrors(), "Error\nwith zipfile in OpenCurrentFile\n") << c.entry;
+    }
+    EXPECT_FALSE(PathExists(c.entry)) << c.entry;
+  }
+}
+
 TEST(HostileArchiveTest, HugeDeclaredSizeIsStreamed) {
   TempDir dir;
   ScopedChdir cd(dir.path());
