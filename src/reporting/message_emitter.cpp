@@ -10,11 +10,6 @@ namespace zef {
 MessageEmitter& GetMessageEmitter() {
   // Trivially destructible: it stays usable until the process ends.
   static MessageEmitter emitter;
-  static bool made = false;
-  if (!made) {
-    emitter.registration_ = &RegisterMessageCatalog;
-    made = true;
-  }
   return emitter;
 }
 

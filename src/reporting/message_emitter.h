@@ -10,6 +10,9 @@
 
 namespace zef {
 
+int RegisterMessageCatalog();
+int UnregisterMessageCatalog();
+
 class MessageEmitter {
  public:
   static constexpr uint32_t kBufferSize = 2048;
@@ -28,7 +31,9 @@ class MessageEmitter {
 
   char text_[kBufferSize] = {};
   bool registered_ = false;
-  int (*registration_)() = nullptr;
+  int (*registration_)() = &RegisterMessageCatalog;
+
+  MessageEmitter() = default;
   friend MessageEmitter& GetMessageEmitter();
 };
 
@@ -37,9 +42,6 @@ MessageEmitter& GetMessageEmitter();
 // The two process-wide channels; each ends in a host-installed handler.
 std::ostream& GetErrorStream();
 std::ostream& GetOutputStream();
-
-int RegisterMessageCatalog();
-int UnregisterMessageCatalog();
 
 }  // namespace zef
 
