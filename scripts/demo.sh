@@ -1,18 +1,41 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the library, and runs the main job: a
-# small host that installs its handlers and has the library report a
-# message through them.
+# Installs what is missing, builds the library and zef, and runs the main
+# job: zef packs a folder (the sample shipped in examples/ unless another is
+# given), lists the archive, unpacks it into a temporary folder and compares
+# the result with the original.
+#
+#   scripts/demo.sh [FOLDER]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh build
 # The tests are left to scripts/test.sh, which turns them back on.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEF_BUILD_TESTS=OFF >/dev/null
-cmake --build build -j "${ZEF_JOBS:-$(nproc)}" --target zefarchiver
-mkdir -p build/bin
+cmake --build build -j "${ZEF_JOBS:-$(nproc)}" --target zef
 
-# Built as any host would be: against the public header and the shared
-# library alone.
-g++ -std=c++17 -Wall -Wextra -Werror -Iinclude examples/report_message.cpp \
-  -Lbuild/lib -lzefarchiver -Wl,-rpath,"$PWD/build/lib" -o build/bin/report_message
-build/bin/report_message "$@"
+zef=$PWD/build/bin/zef
+source=${1:-examples/sample}
+[ -d "$source" ] || { echo "demo: '$source' is not a folder" >&2; exit 2; }
+parent=$(cd "$(dirname "$source")" && pwd)
+name=$(basename "$(cd "$source" && pwd)")
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zef-demo-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+echo "== zef create $work/demo.zef $name (in $parent)"
+(cd "$parent" && "$zef" create "$work/demo.zef" "$name")
+echo "== zef list"
+# The library's rows are very wide (their number columns are 71 wide);
+# runs of blanks are squeezed here to keep them readable.
+"$zef" list "$work/demo.zef" | sed -E 's/ {2,}/  /g'
+echo "== zef extract -d $work/out"
+"$zef" extract -d "$work/out" "$work/demo.zef"
+echo "== compare"
+diff -r "$parent/$name" "$work/out/$name"
+first=$(cd "$parent" && find "$name" -type f | LC_ALL=C sort | head -n 1)
+if [ -n "$first" ]; then
+  echo "== zef cat $first"
+  "$zef" cat "$work/demo.zef" "$first" | cmp - "$parent/$first"
+  "$zef" cat "$work/demo.zef" "$first" | head -n 3
+fi
+echo "demo: $(find "$parent/$name" | wc -l) files and folders packed, unpacked and identical"

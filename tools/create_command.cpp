@@ -99,9 +99,9 @@ int RunCreate(const CommandLine& line) {
   for (size_t i = 0; i < batches.size(); ++i) {
     const bool last = i + 1 == batches.size();
     if (writer->AddFiles(batches[i], context, last) != 0) {
-      // Like the writer's own one-call build: no partial archive is left.
-      writer->Close();
-      std::remove(archiveFile.c_str());
+      // The writer abandons an archive it has not finished: no partial
+      // archive is left, and one that was there before stays as it was.
+      writer.reset();
       return 1;
     }
     for (const auto& item : batches[i]) {

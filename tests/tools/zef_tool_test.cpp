@@ -99,20 +99,11 @@ std::vector<std::string> ListedNames(const std::string& listing) {
   return names;
 }
 
-// The library gains its reader and writer entry points one after the
-// other; until it has both, zef lacks the commands that call a missing one.
-constexpr bool kHasReader = ZEF_TOOL_HAS_READER != 0;
-constexpr bool kHasWriter = ZEF_TOOL_HAS_WRITER != 0;
-#define ZEF_NEEDS(reader, writer)                         \
-  if ((reader && !kHasReader) || (writer && !kHasWriter)) \
-  GTEST_SKIP() << "zef lacks this command until the library has its entry points"
-
 const char kListingHeader[] =
     "Length  Method   Size  Ratio   Date    Time   CRC-32     Name \n"
     " ------  ------   ----  -----   ----    ----   ------     ----\n";
 
 TEST(ZefToolTest, CreateListExtractGivesTheTreeBack) {
-  ZEF_NEEDS(true, true);
   TempDir dir;
   MakeSampleTree(dir / "tree");
 
@@ -138,7 +129,6 @@ TEST(ZefToolTest, CreateListExtractGivesTheTreeBack) {
 }
 
 TEST(ZefToolTest, ArchivesPassThePeersAndNameEntriesLikeZipR) {
-  ZEF_NEEDS(false, true);
   if (!HaveProgram("zip") || !HaveProgram("unzip")) GTEST_SKIP() << "zip/unzip not installed";
   TempDir dir;
   MakeSampleTree(dir / "tree");
@@ -162,7 +152,6 @@ TEST(ZefToolTest, ArchivesPassThePeersAndNameEntriesLikeZipR) {
 }
 
 TEST(ZefToolTest, ReadsArchivesMadeByInfoZipAndPython) {
-  ZEF_NEEDS(true, false);
   if (!HaveProgram("zip") || !HaveProgram("python3")) GTEST_SKIP() << "zip/python3 missing";
   TempDir dir;
   MakeSampleTree(dir / "tree");
@@ -197,7 +186,6 @@ TEST(ZefToolTest, ReadsArchivesMadeByInfoZipAndPython) {
 }
 
 TEST(ZefToolTest, CatWritesTheEntryExactly) {
-  ZEF_NEEDS(true, true);
   TempDir dir;
   MakeSampleTree(dir / "tree");
   WriteFile(dir / "tree/zeros", std::string(70000, '\0'));
@@ -228,7 +216,6 @@ TEST(ZefToolTest, CatWritesTheEntryExactly) {
 }
 
 TEST(ZefToolTest, ExtractNamedEntriesAndJunkPaths) {
-  ZEF_NEEDS(true, true);
   TempDir dir;
   MakeSampleTree(dir / "tree");
   ASSERT_EQ(RunZef(dir, "create t.zef tree").exitCode, 0);
@@ -257,7 +244,6 @@ TEST(ZefToolTest, ExtractNamedEntriesAndJunkPaths) {
 }
 
 TEST(ZefToolTest, NoOverwriteAsksTheLibrarysQuestion) {
-  ZEF_NEEDS(true, true);
   TempDir dir;
   MakeDirs(dir / "tree");
   WriteFile(dir / "tree/a.txt", "archived a");
@@ -309,7 +295,6 @@ TEST(ZefToolTest, NoOverwriteAsksTheLibrarysQuestion) {
 }
 
 TEST(ZefToolTest, ArchiveNamesFollowTheZefRule) {
-  ZEF_NEEDS(true, true);
   TempDir dir;
   MakeSampleTree(dir / "tree");
   // A name without any '.' gets ".zef"; the archive is not added to itself.
@@ -352,7 +337,6 @@ TEST(ZefToolTest, UsageErrorsExitWithTwoAndOneLine) {
 }
 
 TEST(ZefToolTest, AMissingArchiveFailsWithTheCatalogMessage) {
-  ZEF_NEEDS(true, false);
   TempDir dir;
   for (const char* command : {"list", "extract", "cat"}) {
     const ZefRun run =
@@ -368,7 +352,6 @@ TEST(ZefToolTest, AMissingArchiveFailsWithTheCatalogMessage) {
 }
 
 TEST(ZefToolTest, AMissingSourceFailsTheBuild) {
-  ZEF_NEEDS(false, true);
   TempDir dir;
   WriteFile(dir / "there", "1");
   const ZefRun run = RunZef(dir, "create x.zef there no-such-source");
@@ -393,7 +376,6 @@ TEST(ZefToolTest, HelpAndVersion) {
 }
 
 TEST(ZefToolTest, ProgressShowsOnATerminalOnly) {
-  ZEF_NEEDS(false, true);
   if (!HaveProgram("script")) GTEST_SKIP() << "script (util-linux) is not installed";
   TempDir dir;
   MakeSampleTree(dir / "tree");
