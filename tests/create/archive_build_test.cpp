@@ -11,6 +11,7 @@
 #include "create/build_helpers.h"
 #include "support/channel_capture.h"
 #include "support/test_support.h"
+#include "zefarchiver/reader.h"
 #include "zefarchiver/writer.h"
 
 namespace zef {
@@ -101,6 +102,25 @@ TEST_P(TreeBuildTest, ArchiveReadsBackWithNamesModesDatesAndBytes) {
   for (const TreeFile& file : tree) {
     if (std::string(file.relative).back() == '/') continue;
     EXPECT_EQ(test::ReadFile(out + "/" + file.archiveName), file.contents) << file.relative;
+  }
+
+  // This library's own extraction gives the tree back: bytes, the archive's
+  // permission bits, and the time to the two seconds a DOS time keeps.
+  const std::string mine = dir / "extracted";
+  test::MakeDirs(mine);
+  {
+    test::ScopedChdir inside(mine);
+    ASSERT_TRUE(zefExtractZipFile(archive.c_str()));
+  }
+  for (const TreeFile& file : tree) {
+    const std::string source = dir / (std::string("src/") + file.relative);
+    const std::string extracted = mine + "/" + file.archiveName;
+    ASSERT_TRUE(test::PathExists(extracted)) << file.relative;
+    EXPECT_EQ(test::ModeOf(extracted), std::stoul(file.listedMode, nullptr, 8) & 0777)
+        << file.relative;
+    if (source.back() == '/') continue;
+    EXPECT_EQ(test::ReadFile(extracted), file.contents) << file.relative;
+    EXPECT_EQ(test::MtimeOf(extracted), test::MtimeOf(source) - 1) << file.relative;
   }
 }
 
