@@ -270,6 +270,26 @@ TEST_F(ZipArchiveTest, CloseFinishesAnOpenEntry) {
   EXPECT_EQ(ReadCurrentEntry(archive).data, "abc");
 }
 
+TEST_F(ZipArchiveTest, FullDiskIsAnIoError) {
+  // Small writes only reach the file when the buffer is written out; the
+  // last of them at Close, which must then fail.
+  if (!PathExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (size_t dataSize : {size_t{10}, size_t{300000}}) {
+    SCOPED_TRACE(dataSize);
+    ZipArchive zip;
+    ASSERT_TRUE(zip.Open("/dev/full"));
+    const std::string data = PatternData(dataSize, 6);
+    int32_t status = zip.OpenFileInZip("a", nullptr, 0, 0);
+    if (status == ZIPSTATUS_OK)
+      status = zip.WriteFileInZip(data.data(), static_cast<uint32_t>(data.size()));
+    if (status == ZIPSTATUS_OK) status = zip.CloseFileInZip();
+    const int32_t closed = zip.Close();
+    EXPECT_TRUE(status == ZIPSTATUS_IO_ERROR || closed == ZIPSTATUS_IO_ERROR)
+        << status << " " << closed;
+    EXPECT_FALSE(zip.IsOpen());
+  }
+}
+
 TEST_F(ZipArchiveTest, OpeningTheNextEntryClosesTheOpenOne) {
   const std::vector<NewEntry> entries = {Entry("one", PatternData(20000, 1)),
                                          Entry("two", "2", 0, 0), Entry("three", "")};
