@@ -242,20 +242,23 @@ TEST_F(JapaneseMessagesTest, LanguageAndCharacterSetFollowTheMessageLocale) {
   }
 }
 
-TEST_F(JapaneseMessagesTest, PositionalArgumentsKeepTheirOrder) {
+TEST_F(JapaneseMessagesTest, EveryMessageReachesTheHandlerInJapaneseWithItsArguments) {
   SetMessageLocaleOverride("ja_JP.UTF-8");
-  GetMessageEmitter().Emit(GetErrorStream(), ZEFARCHIVER_ERROR_DUPLICATE_DESTINATION_FILE, "a", "b",
-                           "c");
-  std::string expected =
-      WithNewlines(JapaneseSourceLine("ZEFARCHIVER_ERROR_DUPLICATE_DESTINATION_FILE")) + "\n";
-  const char* values[] = {"a", "b", "c"};
-  for (int n = 0; n < 3; ++n) {
-    const std::string placeholder = "%" + std::to_string(n + 1);
-    const std::string::size_type at = expected.find(placeholder);
-    ASSERT_NE(at, std::string::npos);
-    expected.replace(at, placeholder.size(), values[n]);
+  for (const ExpectedMessage& message : kExpected) {
+    std::string expected = WithNewlines(JapaneseSourceLine(message.name)) + "\n";
+    const std::string values[] = {"first", std::strcmp(message.kinds, "sd") == 0 ? "7" : "second",
+                                  "third"};
+    for (size_t n = 0; n < std::strlen(message.kinds); ++n) {
+      const std::string placeholder = "%" + std::to_string(n + 1);
+      const std::string::size_type at = expected.find(placeholder);
+      ASSERT_NE(at, std::string::npos) << message.name;
+      expected.replace(at, placeholder.size(), values[n]);
+    }
+    capture_.Clear();
+    EmitWithArguments(message);
+    ASSERT_EQ(capture_.errors().size(), 1u) << message.name;
+    EXPECT_EQ(capture_.errors()[0], expected) << message.name;
   }
-  EXPECT_EQ(capture_.ErrorText(), expected);
 }
 
 }  // namespace

@@ -14,6 +14,23 @@ namespace {
 
 using test::ChannelCapture;
 
+// Runs before any test of this process installs a handler.
+TEST(MessageEmitterTest, WithoutHandlersNothingIsVisible) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  for (uint32_t id = ZEFARCHIVER_FILE_EXISTS; id <= ZEFARCHIVER_TEMP_FILE_REMOVE_FAILED; ++id) {
+    if (id == ZEFARCHIVER_FAILED_TO_STAT)
+      GetMessageEmitter().Emit(GetErrorStream(), id, "a", 2);
+    else
+      GetMessageEmitter().Emit(GetErrorStream(), id, "a", "b", "c");
+  }
+  GetOutputStream() << "row" << std::endl;
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(GetErrorStream().good());
+  EXPECT_TRUE(GetOutputStream().good());
+}
+
 TEST(MessageEmitterTest, EmitDeliversOneTextWithNewline) {
   ChannelCapture capture;
   GetMessageEmitter().Emit(GetErrorStream(), UNZIPDRIVER_FILE_NOT_FOUND, "a/b.txt");
