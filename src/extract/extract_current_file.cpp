@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "extract/driver_messages.h"
 #include "extract/entry_path.h"
 #include "extract/target_file.h"
 #include "extract/unzip_driver.h"
@@ -22,18 +23,6 @@ namespace {
 
 constexpr size_t kReadBufferSize = 8192;
 constexpr size_t kNameBufferSize = 256;
-
-void Report(uint32_t messageId) { GetMessageEmitter().Emit(GetErrorStream(), messageId); }
-
-void Report(uint32_t messageId, const std::string& text) {
-  GetMessageEmitter().Emit(GetErrorStream(), messageId, text.c_str());
-}
-
-void ReportInfoFailure(int32_t status) {
-  Report(UNZIPDRIVER_ERROR);
-  GetErrorStream() << ' ' << status;
-  Report(UNZIPDRIVER_ZIPFILE_GETCURRENTFILEINFO);
-}
 
 // Only the permission bits are applied, never setuid, setgid or sticky; the
 // owner can always read what was extracted. Owner write decides read-only.
@@ -65,7 +54,7 @@ int32_t UnzipDriver::ExtractCurrentFile() {
   char name[kNameBufferSize];
   int32_t status = archive_.GetCurrentFileInfo(&info, name, sizeof name, nullptr, 0, nullptr, 0);
   if (status != ZIPSTATUS_OK) {
-    ReportInfoFailure(status);
+    ReportZipFailure(UNZIPDRIVER_ZIPFILE_GETCURRENTFILEINFO, status);
     return status;
   }
   if (info.extraFieldSize != 0) {
@@ -73,7 +62,7 @@ int32_t UnzipDriver::ExtractCurrentFile() {
     status = archive_.GetCurrentFileInfo(nullptr, nullptr, 0, extra.data(), info.extraFieldSize,
                                          nullptr, 0);
     if (status != ZIPSTATUS_OK) {
-      ReportInfoFailure(status);
+      ReportZipFailure(UNZIPDRIVER_ZIPFILE_GETCURRENTFILEINFO, status);
       return status;
     }
   }
@@ -104,8 +93,7 @@ int32_t UnzipDriver::ExtractCurrentFile() {
   const std::string targetPath = usePaths_ ? fullPath : lastComponent;
   status = archive_.OpenCurrentFile();
   if (status != ZIPSTATUS_OK) {
-    Report(UNZIPDRIVER_ERROR);
-    Report(UNZIPDRIVER_ZIPFILE_OPENCURRENTFILE);
+    ReportZipFailure(UNZIPDRIVER_ZIPFILE_OPENCURRENTFILE);
     archive_.CloseCurrentFile();
     return status;
   }
@@ -142,8 +130,7 @@ int32_t UnzipDriver::ExtractCurrentFile() {
 
   status = archive_.CloseCurrentFile();
   if (status != ZIPSTATUS_OK) {
-    Report(UNZIPDRIVER_ERROR);
-    Report(UNZIPDRIVER_ZIPFILE_IN_CLOSECURRENTFILE);
+    ReportZipFailure(UNZIPDRIVER_ZIPFILE_IN_CLOSECURRENTFILE);
     return status;
   }
   return 0;
@@ -194,8 +181,7 @@ int32_t UnzipDriver::WriteTargetFile(const std::string& targetPath, const ZipEnt
     const int32_t n = archive_.ReadCurrentFile(readBuffer, kReadBufferSize);
     if (n < 0 || (n == 0 && delivered != info.uncompressedSize)) {
       // Data that ends before its declared size was not read whole.
-      Report(UNZIPDRIVER_ERROR);
-      Report(UNZIPDRIVER_ZIPFILE_IN_UNZREADCURRENTFILE);
+      ReportZipFailure(UNZIPDRIVER_ZIPFILE_IN_UNZREADCURRENTFILE);
       status = n < 0 ? n : ZIPSTATUS_BAD_ARCHIVE;
       break;
     }

@@ -2,8 +2,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "extract/driver_messages.h"
 #include "extract/unzip_driver.h"
-#include "reporting/message_emitter.h"
+#include "reporting/message_ids.h"
 
 namespace zef {
 namespace {
@@ -12,11 +13,6 @@ struct FreeDeleter {
   void operator()(void* p) const { std::free(p); }
 };
 
-void ReportZipFailure(uint32_t operationMessage) {
-  GetMessageEmitter().Emit(GetErrorStream(), UNZIPDRIVER_ERROR);
-  GetMessageEmitter().Emit(GetErrorStream(), operationMessage);
-}
-
 // One ReadCurrentFile call answers at most this much, so that its count
 // stays a positive 32-bit number.
 constexpr uint32_t kLargestRead = 1u << 30;
@@ -24,11 +20,7 @@ constexpr uint32_t kLargestRead = 1u << 30;
 }  // namespace
 
 int32_t UnzipDriver::ReadFileToMemory(const char* entryName, void** place, bool closeWhenDone) {
-  if (archive_.LocateFile(entryName != nullptr ? entryName : "") != ZIPSTATUS_OK) {
-    GetMessageEmitter().Emit(GetErrorStream(), UNZIPDRIVER_FILE_NOT_FOUND,
-                             entryName != nullptr ? entryName : "");
-    return UNZIPDRIVER_ENTRY_NOT_FOUND;
-  }
+  if (!LocateEntry(entryName)) return UNZIPDRIVER_ENTRY_NOT_FOUND;
   int32_t status = archive_.OpenCurrentFile();
   if (status != ZIPSTATUS_OK) {
     ReportZipFailure(UNZIPDRIVER_ZIPFILE_OPENCURRENTFILE);
@@ -38,9 +30,7 @@ int32_t UnzipDriver::ReadFileToMemory(const char* entryName, void** place, bool 
   char name[256];
   status = archive_.GetCurrentFileInfo(&info, name, sizeof name, nullptr, 0, nullptr, 0);
   if (status != ZIPSTATUS_OK) {
-    GetMessageEmitter().Emit(GetErrorStream(), UNZIPDRIVER_ERROR);
-    GetErrorStream() << ' ' << status;
-    GetMessageEmitter().Emit(GetErrorStream(), UNZIPDRIVER_ZIPFILE_GETCURRENTFILEINFO);
+    ReportZipFailure(UNZIPDRIVER_ZIPFILE_GETCURRENTFILEINFO, status);
     return status;
   }
 
@@ -49,7 +39,7 @@ int32_t UnzipDriver::ReadFileToMemory(const char* entryName, void** place, bool 
   std::unique_ptr<char, FreeDeleter> buffer(
       static_cast<char*>(std::calloc(static_cast<size_t>(size + 1), 1)));
   if (!buffer) {
-    GetMessageEmitter().Emit(GetErrorStream(), UNZIPDRIVER_MEMORY_ERROR);
+    Report(UNZIPDRIVER_MEMORY_ERROR);
     archive_.CloseCurrentFile();
     if (closeWhenDone) archive_.Close();
     return ZIPSTATUS_INTERNAL_ERROR;

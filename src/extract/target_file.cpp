@@ -2,9 +2,10 @@
 
 #include <ctime>
 
+#include "extract/driver_messages.h"
 #include "platform/file_ops.h"
 #include "platform/local_time.h"
-#include "reporting/message_emitter.h"
+#include "reporting/message_ids.h"
 #include "zip/zip_records.h"
 
 namespace zef {
@@ -13,7 +14,7 @@ bool RemoveExistingFile(const char* path) {
   if (DeleteFileA(path)) return true;
   if (!IsAccessDeniedError(GetLastError())) return false;
   if (!SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL)) {
-    GetMessageEmitter().Emit(GetErrorStream(), UNZIPDRIVER_WRITE_ACCESS_DENIED, path);
+    Report(UNZIPDRIVER_WRITE_ACCESS_DENIED, path);
     return false;
   }
   return DeleteFileA(path);

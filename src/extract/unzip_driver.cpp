@@ -1,6 +1,7 @@
 #include "extract/unzip_driver.h"
 
 #include "extract/archive_name.h"
+#include "extract/driver_messages.h"
 #include "platform/file_ops.h"
 #include "reporting/message_emitter.h"
 
@@ -22,8 +23,7 @@ int32_t UnzipDriver::Open(const char* archiveName, bool overwrite, bool usePaths
     const std::string triedName = fileName;
     fileName += ".zef";
     if (!FileExists(fileName.c_str())) {
-      GetMessageEmitter().Emit(GetErrorStream(), UNZIPDRIVER_ZEF_FILE_DOES_NOT_EXIST,
-                               triedName.c_str());
+      Report(UNZIPDRIVER_ZEF_FILE_DOES_NOT_EXIST, triedName);
       return ZIPSTATUS_PARAM_ERROR;
     }
   }
@@ -56,6 +56,13 @@ int32_t UnzipDriver::OpenInFolder(const char* archiveName, const char* folder, b
 }
 
 int32_t UnzipDriver::Close() { return archive_.Close(); }
+
+bool UnzipDriver::LocateEntry(const char* entryName) {
+  const char* name = TextOrEmpty(entryName);
+  if (archive_.LocateFile(name) == ZIPSTATUS_OK) return true;
+  Report(UNZIPDRIVER_FILE_NOT_FOUND, name);
+  return false;
+}
 
 int32_t UnzipDriver::ExtractEntries(const char* archiveName, std::vector<std::string>& entryNames) {
   const int32_t opened = OpenWithStoredSettings(archiveName);

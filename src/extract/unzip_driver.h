@@ -58,6 +58,9 @@ class UnzipDriver : public ZEFArchReader {
   const std::string& GetExtractionFolder() const { return extractionFolder_; }
 
  private:
+  // Makes the named entry current. Without such an entry: reports
+  // UNZIPDRIVER_FILE_NOT_FOUND and answers false.
+  bool LocateEntry(const char* entryName);
   enum class Answer { Yes, No, All, InputEnded };
   Answer AskOverwrite(const std::string& targetPath);
   // Makes the folders, writes the open entry's data to targetPath and gives

@@ -3,29 +3,16 @@
 #include <memory>
 #include <string>
 
+#include "extract/driver_messages.h"
 #include "extract/listing_row.h"
 #include "extract/unzip_driver.h"
 #include "reporting/message_emitter.h"
 
 namespace zef {
-namespace {
-
-void Report(uint32_t messageId) { GetMessageEmitter().Emit(GetErrorStream(), messageId); }
-
-void ReportWithStatus(uint32_t operationMessage, int32_t status) {
-  Report(UNZIPDRIVER_ERROR);
-  GetErrorStream() << ' ' << status;
-  Report(operationMessage);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int32_t UnzipDriver::ExtractEntry(const char* entryName, bool closeWhenDone) {
-  const char* name = entryName != nullptr ? entryName : "";
-  if (archive_.LocateFile(name) != ZIPSTATUS_OK) {
-    GetMessageEmitter().Emit(GetErrorStream(), UNZIPDRIVER_FILE_NOT_FOUND, name);
-    return UNZIPDRIVER_ENTRY_NOT_FOUND;
-  }
+  if (!LocateEntry(entryName)) return UNZIPDRIVER_ENTRY_NOT_FOUND;
   const int32_t result = ExtractCurrentFile() != 0 ? 1 : 0;
   if (closeWhenDone) archive_.Close();
   return result;
@@ -36,8 +23,7 @@ int32_t UnzipDriver::ExtractAll(bool closeWhenDone) {
   int32_t status = archive_.GetGlobalInfo(&global);
   if (status != ZIPSTATUS_OK) {
     // Without an open archive there is nothing to walk.
-    Report(UNZIPDRIVER_ERROR);
-    Report(UNZIPDRIVER_ZIPFILE_IN_UNZGETGLOBALINFO);
+    ReportZipFailure(UNZIPDRIVER_ZIPFILE_IN_UNZGETGLOBALINFO);
     global.entryCount = 0;
   }
   for (uint32_t i = 0; i < global.entryCount;) {
@@ -46,8 +32,7 @@ int32_t UnzipDriver::ExtractAll(bool closeWhenDone) {
     if (++i == global.entryCount) break;
     status = archive_.GoToNextFile();
     if (status != ZIPSTATUS_OK) {
-      Report(UNZIPDRIVER_ERROR);
-      Report(UNZIPDRIVER_ZIPFILE_GOTONEXTFILE);
+      ReportZipFailure(UNZIPDRIVER_ZIPFILE_GOTONEXTFILE);
       break;
     }
   }
@@ -59,7 +44,7 @@ int32_t UnzipDriver::List(bool closeWhenDone) {
   ZipGlobalInfo global;
   const int32_t globalStatus = archive_.GetGlobalInfo(&global);
   if (globalStatus != ZIPSTATUS_OK) {
-    ReportWithStatus(UNZIPDRIVER_ZIPFILE, globalStatus);
+    ReportZipFailure(UNZIPDRIVER_ZIPFILE, globalStatus);
     global.entryCount = 0;
   }
   Report(UNZIPDRIVER_FILE_INFO_HEADER);
@@ -69,7 +54,7 @@ int32_t UnzipDriver::List(bool closeWhenDone) {
     const int32_t status =
         archive_.GetCurrentFileInfo(&info, name, sizeof name, nullptr, 0, nullptr, 0);
     if (status != ZIPSTATUS_OK) {
-      ReportWithStatus(UNZIPDRIVER_ZIPFILE_GETCURRENTFILEINFO, status);
+      ReportZipFailure(UNZIPDRIVER_ZIPFILE_GETCURRENTFILEINFO, status);
       break;
     }
     // A name that fills the buffer is not terminated: show what fits.
@@ -77,7 +62,7 @@ int32_t UnzipDriver::List(bool closeWhenDone) {
     if (++i < global.entryCount) {
       const int32_t next = archive_.GoToNextFile();
       if (next != ZIPSTATUS_OK) {
-        ReportWithStatus(UNZIPDRIVER_ZIPFILE_GOTONEXTFILE, next);
+        ReportZipFailure(UNZIPDRIVER_ZIPFILE_GOTONEXTFILE, next);
         break;
       }
     }

@@ -1,0 +1,22 @@
+// The driver's reports on the error channel.
+#ifndef ZEF_EXTRACT_DRIVER_MESSAGES_H
+#define ZEF_EXTRACT_DRIVER_MESSAGES_H
+
+#include <cstdint>
+#include <string>
+
+namespace zef {
+
+void Report(uint32_t messageId);
+// A message with one %s argument.
+void Report(uint32_t messageId, const std::string& text);
+
+// UNZIPDRIVER_ERROR, then the message that names the failed ZIP operation.
+void ReportZipFailure(uint32_t operationMessage);
+// The same with " status" written between the two, so that the number
+// reaches the handler at the front of the second message.
+void ReportZipFailure(uint32_t operationMessage, int32_t status);
+
+}  // namespace zef
+
+#endif
