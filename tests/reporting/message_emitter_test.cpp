@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdarg>
+#include <cstring>
 #include <string>
 
 #include "platform/hx_messages.h"
@@ -196,6 +199,20 @@ TEST_F(MessageEmitterDeathTest, EmptyHandlerSilencesItsChannel) {
         std::exit(calls == 0 && GetOutputStream().bad() && errors == "Error\n" ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
+}
+
+int WriteToStandardError(const char* text) {
+  return ::write(2, text, std::strlen(text)) < 0 ? -1 : 0;
+}
+
+TEST_F(MessageEmitterDeathTest, PendingTextIsDeliveredAtUnload) {
+  EXPECT_EXIT(
+      {
+        set_zefarchiver_output_handler(&WriteToStandardError);
+        GetOutputStream() << "pending at unload";
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "pending at unload");
 }
 
 int Format(uint32_t messageId, ...) {
