@@ -100,6 +100,41 @@ TEST(TransformBuildTest, OutcomesOfTheTransform) {
   }
 }
 
+// Messages about reading name the source as the caller's map holds it;
+// all others name it with '/' separators.
+TEST(TransformBuildTest, MessagesNameHeldOrConvertedPaths) {
+  test::TempDir dir;
+  test::ScopedChdir inside(dir.path());
+  test::MakeDirs("in");
+  test::WriteFile("in/a.txt", "text");
+  ASSERT_EQ(mkfifo("in/p.pipe", 0644), 0);
+  static const std::vector<std::string> kText = {".txt"};
+  struct Case {
+    const char* source;
+    int32_t status;
+    const char* stderrText;
+    const char* message;
+  } cases[] = {
+      {"in\\a.txt", -1, "", "Error reading file 'in\\a.txt'\n"},
+      {"in\\p.pipe", -102, "\nCOULD NOT OPEN FILE: in/p.pipe!\n",
+       "Error opening file 'in/p.pipe' for reading.\n"},
+  };
+  for (const Case& c : cases) {
+    ZEFEntryMap entries;
+    entries[c.source] = Named("");
+    ZEFSourceContext context;
+    context.transforms =
+        test::MakeRule(&kText, new test::TestTransform(TransformKind::Fail, "", false, false));
+    test::ChannelCapture capture;
+    test::StderrCapture stderrText;
+    std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
+    EXPECT_EQ(writer->Create("m.zef", entries, context), c.status) << c.source;
+    EXPECT_EQ(stderrText.Text(), c.stderrText) << c.source;
+    EXPECT_EQ(capture.ErrorText(), c.message) << c.source;
+    EXPECT_FALSE(test::PathExists("m.zef")) << c.source;
+  }
+}
+
 // The read is refused by permission bits, which the superuser ignores, so
 // the build runs in a child that has given up its privileges.
 TEST(TransformBuildTest, UnreadableSourceStopsTheBuild) {
