@@ -1,0 +1,256 @@
+// What a real disk does to a build or an extraction: it fills up, sources
+// change while they are read, the archive is cut short while it is open,
+// and a target refuses to be replaced.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/channel_capture.h"
+#include "support/test_support.h"
+#include "zefarchiver/reader.h"
+#include "zefarchiver/writer.h"
+
+namespace zef {
+namespace {
+
+using test::ChannelCapture;
+using test::PathExists;
+using test::ReadFile;
+using test::RunCommand;
+using test::ScopedChdir;
+using test::ShellQuote;
+using test::TempDir;
+using test::WriteFile;
+
+// Files this process writes cannot grow beyond the limit; a write that
+// would fails with EFBIG instead of raising SIGXFSZ, as on a full disk.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~ScopedFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+// Bytes that deflate hardly shrinks, so the archive grows with the source.
+std::string Noise(size_t size, uint32_t seed) {
+  std::string bytes(size, '\0');
+  for (char& c : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 23);
+  }
+  return bytes;
+}
+
+bool Create(const std::string& archive, const std::vector<std::string>& sources) {
+  std::vector<const char*> paths;
+  for (const std::string& s : sources) paths.push_back(s.c_str());
+  return zefCreateZipFile(archive.c_str(), paths.data(), paths.data(),
+                          static_cast<int32_t>(paths.size()));
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  const test::CommandResult r = RunCommand("ls -A " + ShellQuote(folder));
+  size_t start = 0;
+  while (start < r.output.size()) {
+    const size_t end = r.output.find('\n', start);
+    names.push_back(r.output.substr(start, end - start));
+    start = end == std::string::npos ? r.output.size() : end + 1;
+  }
+  return names;
+}
+
+TEST(FaultBuildTest, DiskFullWhileTheArchiveIsWritten) {
+  // The whole archive's size, then limits inside the first entry's data,
+  // inside the second's and at the end, where the central directory goes.
+  rlim_t whole = 0;
+  {
+    TempDir dir;
+    ScopedChdir cd(dir.path());
+    WriteFile("a.bin", Noise(200000, 1));
+    WriteFile("b.bin", Noise(200000, 2));
+    ASSERT_TRUE(Create("app.zef", {"a.bin", "b.bin"}));
+    whole = static_cast<rlim_t>(ReadFile("app.zef").size());
+  }
+  const struct {
+    rlim_t limit;
+    const char* errors;
+  } cases[] = {
+      {1000, "Error in writing 'a.bin'\nError in closing 'app.zef'\n"},
+      {300000, "Error in writing 'b.bin'\nError in closing 'app.zef'\n"},
+      {whole - 30, "Error in closing 'app.zef'\n"},
+  };
+  for (const auto& c : cases) {
+    const rlim_t limit = c.limit;
+    for (const bool oldArchive : {false, true}) {
+      TempDir dir;
+      ScopedChdir cd(dir.path());
+      WriteFile("a.bin", Noise(200000, 1));
+      WriteFile("b.bin", Noise(200000, 2));
+      if (oldArchive) WriteFile("app.zef", "the archive of yesterday");
+      ChannelCapture capture;
+      bool built;
+      {
+        ScopedFileSizeLimit full(limit);
+        built = Create("app.zef", {"a.bin", "b.bin"});
+      }
+      SCOPED_TRACE(testing::Message() << "limit " << limit << ", old archive " << oldArchive);
+      EXPECT_FALSE(built);
+      EXPECT_EQ(capture.ErrorText(), c.errors);
+      // Nothing partly written under the name, no working file left over,
+      // and an archive that was there before is kept as it was.
+      const std::vector<std::string> expected =
+          oldArchive ? std::vector<std::string>{"a.bin", "app.zef", "b.bin"}
+                     : std::vector<std::string>{"a.bin", "b.bin"};
+      EXPECT_EQ(Names(dir.path()), expected);
+      if (oldArchive) {
+        EXPECT_EQ(ReadFile("app.zef"), "the archive of yesterday");
+      }
+    }
+  }
+}
+
+// The source is cut short, grows or is unlinked while the build reads it.
+// The archive is whole either way: each entry holds the bytes that were
+// read, with their own size and CRC.
+TEST(FaultBuildTest, SourceChangingWhileItIsRead) {
+  if (!test::HaveProgram("unzip")) GTEST_SKIP() << "unzip missing";
+  enum class Change { Shrink, Grow, Vanish };
+  for (const Change change : {Change::Shrink, Change::Grow, Change::Vanish}) {
+    TempDir dir;
+    ScopedChdir cd(dir.path());
+    const std::string original = Noise(24u << 20, 3);
+    WriteFile("big.bin", original);
+    std::thread changer([change] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      if (change == Change::Shrink) {
+        EXPECT_EQ(truncate("big.bin", 1 << 20), 0);
+      } else if (change == Change::Grow) {
+        FILE* f = std::fopen("big.bin", "ab");
+        ASSERT_NE(f, nullptr);
+        std::fputs("more at the end", f);
+        std::fclose(f);
+      } else {
+        EXPECT_EQ(unlink("big.bin"), 0);
+      }
+    });
+    ChannelCapture capture;
+    const bool built = Create("app.zef", {"big.bin"});
+    changer.join();
+    SCOPED_TRACE(static_cast<int>(change));
+    EXPECT_TRUE(built) << capture.ErrorText();
+    const test::CommandResult check = RunCommand("unzip -tq app.zef");
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    ASSERT_EQ(RunCommand("unzip -qo app.zef big.bin -d out").exitCode, 0);
+    const std::string stored = ReadFile("out/big.bin");
+    EXPECT_GE(stored.size(), size_t{1} << 20);
+    EXPECT_EQ(stored.compare(0, std::min(stored.size(), original.size()), original, 0,
+                             std::min(stored.size(), original.size())),
+              0);
+  }
+}
+
+std::string MakeArchive(const std::string& dir) {
+  test::MakeDirs(dir + "/src");
+  WriteFile(dir + "/src/1.txt", std::string(5000, '1'));
+  WriteFile(dir + "/src/2.bin", Noise(300000, 4));
+  WriteFile(dir + "/src/3.txt", "three");
+  ScopedChdir cd(dir);
+  EXPECT_TRUE(Create("in.zef", {"src/1.txt", "src/2.bin", "src/3.txt"}));
+  return dir + "/in.zef";
+}
+
+TEST(FaultExtractTest, DiskFullPartWayThroughTheWalk) {
+  TempDir dir;
+  const std::string archive = MakeArchive(dir.path());
+  test::MakeDirs(dir / "out/src");
+  WriteFile(dir / "out/src/3.txt", "kept: the walk stops before it");
+  WriteFile(dir / "out/other.txt", "not in the archive");
+  ChannelCapture capture;
+  std::unique_ptr<ZEFArchReader> reader(getZipReader());
+  int32_t result;
+  {
+    ScopedFileSizeLimit full(100000);
+    result = reader->ExtractAllTo(archive.c_str(), (dir / "out").c_str());
+  }
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(capture.ErrorText(), "Error in writing extracted file\n");
+  EXPECT_EQ(ReadFile(dir / "out/src/1.txt"), std::string(5000, '1'));
+  EXPECT_EQ(ReadFile(dir / "out/src/3.txt"), "kept: the walk stops before it");
+  EXPECT_EQ(ReadFile(dir / "out/other.txt"), "not in the archive");
+}
+
+TEST(FaultExtractTest, ArchiveCutShortWhileItIsOpen) {
+  // The reader keeps the archive open between calls; the file is cut after
+  // the first entry was extracted: inside the second entry's data, inside
+  // its local header, inside the third one's.
+  TempDir probe;
+  const std::string sample = ReadFile(MakeArchive(probe.path()));
+  const long two = static_cast<long>(sample.find("src/2.bin"));
+  const long three = static_cast<long>(sample.find("src/3.txt"));
+  const struct {
+    const char* entry;
+    long keep;
+  } cuts[] = {{"src/2.bin", two + 9 + 1000}, {"src/2.bin", two - 10}, {"src/3.txt", three}};
+  for (const auto& cut : cuts) {
+    TempDir dir;
+    const std::string archive = MakeArchive(dir.path());
+    ChannelCapture capture;
+    std::unique_ptr<ZEFArchReader> reader(getZipReader());
+    ASSERT_EQ(reader->OpenInFolder(archive.c_str(), (dir / "out/").c_str(), true, true), 0);
+    ASSERT_EQ(reader->ExtractEntry("src/1.txt", false), 0);
+    ASSERT_EQ(truncate(archive.c_str(), cut.keep), 0);
+    SCOPED_TRACE(testing::Message() << cut.entry << " cut at " << cut.keep);
+    EXPECT_NE(reader->ExtractEntry(cut.entry, false), 0);
+    EXPECT_NE(reader->ExtractAll(false), 0);
+    EXPECT_FALSE(capture.ErrorText().empty());
+    reader->Close();
+    EXPECT_EQ(ReadFile(dir / "out/src/1.txt"), std::string(5000, '1'));
+  }
+}
+
+TEST(FaultExtractTest, TargetThatCannotBeReplacedIsKept) {
+  TempDir dir;
+  const std::string archive = MakeArchive(dir.path());
+  test::MakeDirs(dir / "out/src");
+  const std::string target = dir / "out/src/3.txt";
+  WriteFile(target, "immutable");
+  if (RunCommand("chattr +i " + ShellQuote(target)).exitCode != 0) {
+    GTEST_SKIP() << "chattr +i is not available here";
+  }
+  ChannelCapture capture;
+  std::unique_ptr<ZEFArchReader> reader(getZipReader());
+  const int32_t result = reader->ExtractAllTo(archive.c_str(), (dir / "out").c_str());
+  RunCommand("chattr -i " + ShellQuote(target));
+  EXPECT_EQ(result, -1000);
+  const std::string errors = capture.ErrorText();
+  EXPECT_NE(errors.find("Failed to remove \n '"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("Error opening '"), std::string::npos) << errors;
+  EXPECT_EQ(ReadFile(target), "immutable");
+  EXPECT_EQ(ReadFile(dir / "out/src/1.txt"), std::string(5000, '1'));
+}
+
+}  // namespace
+}  // namespace zef
