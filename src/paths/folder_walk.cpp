@@ -36,10 +36,15 @@ bool WalkFolderPrefixes(const PathString& path,
                         const std::function<bool(const PathString& prefix)>& visit) {
   auto it = path.begin();
   if (it == path.end() || !SkipRoot(path, it) || it == path.end()) return false;
-  while (it != path.end()) {
+  // Each prefix is the one before it with one more component appended,
+  // which is how a path is built from a component range; growing one path
+  // keeps the walk linear in the number of levels.
+  ++it;
+  PathString prefix(path.begin(), it);
+  for (;;) {
+    if (!visit(prefix) || it == path.end()) break;
+    prefix.append({pvPathPiece(it.data(), it.length())});
     ++it;
-    const PathString prefix(path.begin(), it);
-    if (!visit(prefix)) break;
   }
   return true;
 }

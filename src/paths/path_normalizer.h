@@ -4,8 +4,10 @@
 #define ZEF_PATHS_PATH_NORMALIZER_H
 
 #include <cstddef>
+#include <string>
 
 #include "platform/hx_multibyte.h"
+#include "platform/pv_path.h"
 
 namespace zef {
 
@@ -44,25 +46,41 @@ class pvWellFormedPathNormalizer : public pvStringNormalizer<Path> {
  private:
   static constexpr const char* kWhitespace = kPathWhitespace;
 
+  // One pass over the characters gives what repeated searches for the next
+  // '\' key would give, in linear time: a '/' or '\' that is not a trail
+  // byte becomes '\'.
   static void TurnSlashesIntoBackslashes(Path& path) {
-    if (path.text_.find('/') == Path::npos || path.empty()) return;
-    for (size_t pos = 0; pos < path.size();) {
-      const size_t found = path.find('\\', pos);
-      if (found == Path::npos) break;
-      path.text_[found] = '\\';
-      pos = found + 1;
+    std::string& text = path.text_;
+    if (text.find('/') == std::string::npos || text.empty()) return;
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    for (const char* p = begin; p < end; p += pvCharLength(p, end)) {
+      if (IsSeparatorKey(p, end)) text[static_cast<size_t>(p - begin)] = '\\';
     }
   }
 
+  // A pair of '\' keys whose first character does not start the text loses
+  // its first byte, until no such pair is left: a run shrinks to one, a
+  // leading run to two. Built in one pass rather than by repeated erases.
   static void ShrinkSeparatorRuns(Path& path) {
-    if (path.text_.find("\\\\") == Path::npos || path.size() <= 1) return;
-    // Searching from offset 1 keeps a leading pair: the server prefix.
-    for (size_t pos = 1; pos < path.size();) {
-      const size_t found = path.find("\\\\", 2, pos);
-      if (found == Path::npos) break;
-      path.erase(found, 1);
-      pos = found;
+    std::string& text = path.text_;
+    if (text.find("\\\\") == std::string::npos || text.size() <= 1) return;
+    const char* const end = text.data() + text.size();
+    std::string shrunk;
+    shrunk.reserve(text.size());
+    for (const char* p = text.data(); p < end;) {
+      const size_t length = pvCharLength(p, end);
+      const char* next = p + length;
+      const bool dropped =
+          !shrunk.empty() && IsSeparatorKey(p, end) && next < end && IsSeparatorKey(next, end);
+      if (!dropped) shrunk.append(p, length);
+      p = next;
     }
+    text.swap(shrunk);
+  }
+
+  static bool IsSeparatorKey(const char* at, const char* end) {
+    return pvFoldedCharAt(at, end) == static_cast<pvFoldedChar>('\\');
   }
 
   static void TrimLeadingWhitespace(Path& path) {

@@ -2,7 +2,9 @@
 // checked for what must hold of every input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "paths/canonical_path.h"
@@ -38,6 +40,41 @@ class Generator {
     return z ^ (z >> 31);
   }
   uint64_t state_ = 4;
+};
+
+// The normalizer's four steps as repeated searches and erases, the form they
+// are defined in.
+class StepByStep : public pvMBCSSafeString {
+ public:
+  static constexpr const char* kBlanks = " \t\v\b\n\r\f";
+  explicit StepByStep(const std::string& text) { text_ = text; }
+  std::string Normalized() {
+    if (text_.find('/') != std::string::npos && !text_.empty()) {
+      for (size_t pos = 0; pos < size();) {
+        const size_t found = find('\\', pos);
+        if (found == npos) break;
+        text_[found] = '\\';
+        pos = found + 1;
+      }
+    }
+    if (text_.find("\\\\") != std::string::npos && size() > 1) {
+      for (size_t pos = 1; pos < size();) {
+        const size_t found = find("\\\\", 2, pos);
+        if (found == npos) break;
+        text_.erase(found, 1);
+        pos = found;
+      }
+    }
+    const size_t first = find_first_not_of(kBlanks);
+    text_.erase(0, first == npos ? size() : first);
+    if (!text_.empty() && std::strchr(kBlanks, text_.back()) != nullptr) {
+      const size_t last = find_last_not_of(kBlanks);
+      size_t end = last == npos ? 0 : last + 1;
+      if (last != npos && pvIsMultiByteLead(static_cast<unsigned char>(text_[last]))) ++end;
+      text_.erase(std::min(end, size()));
+    }
+    return text_;
+  }
 };
 
 bool InWork(std::string& folder) {
@@ -86,6 +123,8 @@ TEST(PathPropertiesTest, GeneratedPaths) {
     for (int i = 0; i < 20000; ++i) {
       const std::string input = generator.Next();
       CheckPathString(input);
+      // The one-pass steps agree with the step-by-step definition.
+      EXPECT_EQ(PathString(input.c_str()).str(), StepByStep(input).Normalized()) << input;
       const std::string canonical = CanonicalPath(input, InWork);
       EXPECT_FALSE(HasDotComponentBeforeASeparator(canonical)) << input << " -> " << canonical;
       // A path the containment rule accepts has no ".." the file system sees.
