@@ -36,10 +36,6 @@ class ZipDriver : public ZEFArchWriter {
   void SetCompressionLevel(uint32_t level) override { compressionLevel_ = level; }
   uint32_t GetCompressionLevel() override { return compressionLevel_; }
 
-  bool IsArchiveOpen() const { return zip_.IsOpen(); }
-  // The archive name after the ".zef" rule, as last opened.
-  const std::string& ResolvedArchiveName() const { return resolvedName_; }
-
  private:
   struct SourceOutcome {
     int32_t status = 0;
@@ -57,8 +53,8 @@ class ZipDriver : public ZEFArchWriter {
   bool overwrite_;
   uint32_t compressionLevel_;
   ZipArchive zip_;
-  std::string resolvedName_;
-  std::string workingName_;  // native name the archive is written to; "" when none
+  std::string resolvedName_;  // the name after the ".zef" rule, as last opened
+  std::string workingName_;   // native name the archive is written to; "" when none
 };
 
 // The archive name a writer opens: cut to 255 bytes, then ".zef" appended
