@@ -254,6 +254,20 @@ TEST_F(ZipArchiveTest, CallsOutOfOrderAreParamErrors) {
   EXPECT_FALSE(zip.IsOpen());
 }
 
+TEST_F(ZipArchiveTest, NamesMustFitTheirLengthField) {
+  ZipArchive zip;
+  ASSERT_TRUE(zip.Open(path_.c_str()));
+  EXPECT_EQ(zip.OpenFileInZip(std::string(65536, 'n').c_str(), nullptr, 0, 0),
+            ZIPSTATUS_PARAM_ERROR);
+  EXPECT_EQ(zip.OpenFileInZip(std::string(65535, 'n').c_str(), nullptr, 0, 0), ZIPSTATUS_OK);
+  ASSERT_EQ(zip.Close(), ZIPSTATUS_OK);
+  UnzipArchive archive;
+  ASSERT_TRUE(archive.Open(path_.c_str()));
+  const ReadBack back = ReadCurrentEntry(archive);
+  EXPECT_EQ(back.info.nameSize, 65535u);
+  EXPECT_EQ(back.openStatus, ZIPSTATUS_OK);
+}
+
 TEST_F(ZipArchiveTest, ExistingFileIsTruncated) {
   WriteFile(path_, std::string(100000, 'z'));
   EXPECT_EQ(WriteArchive(path_, {}).size(), kEndRecordSize);
