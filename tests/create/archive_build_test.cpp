@@ -1,7 +1,10 @@
 // Whole builds from real trees, read back by Python's zipfile and unzip.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -241,6 +244,32 @@ TEST(ArchiveBuildTest, EntryCountLimit) {
   EXPECT_EQ(capture.ErrorText(), "Error in opening '" + last + "' in zipfile\n");
   EXPECT_FALSE(test::PathExists(over));
   EXPECT_EQ(test::FolderNames(dir.path()).size(), 2u);
+}
+
+// A source of 4 GiB does not fit the 32-bit sizes: the build fails instead
+// of leaving an archive whose sizes wrapped. The source is sparse and
+// compresses to almost nothing, so the test writes little.
+TEST(ArchiveBuildTest, SourceOf4GiBFailsTheBuild) {
+  // Reading and compressing 4 GiB takes some 20 seconds.
+  if (std::getenv("ZEF_LARGE_TESTS") == nullptr) GTEST_SKIP() << "set ZEF_LARGE_TESTS=1 to run";
+  test::TempDir dir;
+  const std::string source = dir / "huge";
+  {
+    std::FILE* file = std::fopen(source.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(ftruncate(fileno(file), off_t{1} << 32), 0);
+    std::fclose(file);
+  }
+  ZEFEntryMap entries;
+  entries[source] = Named("huge");
+  std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
+  writer->SetCompressionLevel(1);
+  ZEFSourceContext context;
+  test::ChannelCapture capture;
+  const std::string archive = dir / "huge.zef";
+  EXPECT_EQ(writer->Create(archive.c_str(), entries, context), -1);
+  EXPECT_EQ(capture.ErrorText(), "Error in writing '" + source + "'\n");
+  EXPECT_EQ(test::FolderNames(dir.path()), std::vector<std::string>{"huge"});
 }
 
 }  // namespace
