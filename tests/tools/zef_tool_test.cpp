@@ -1,7 +1,10 @@
 // zef end to end: the built tool run in temporary folders against archives
 // it made itself and archives made by Info-ZIP zip and Python's zipfile.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <ctime>
 
 #include <filesystem>
 #include <map>
@@ -126,6 +129,34 @@ TEST(ZefToolTest, CreateListExtractGivesTheTreeBack) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(Tree(dir / "out/tree"), Tree(dir / "tree"));
+}
+
+TEST(ZefToolTest, FilesComeBackWithTheirModesAndTimes) {
+  TempDir dir;
+  MakeDirs(dir / "tree/bin");
+  WriteFile(dir / "tree/bin/run.sh", "#!/bin/sh\n");
+  WriteFile(dir / "tree/notes.txt", "notes");
+  ASSERT_EQ(chmod((dir / "tree/bin/run.sh").c_str(), 0755), 0);
+  ASSERT_EQ(chmod((dir / "tree/notes.txt").c_str(), 0644), 0);
+  // An odd second: the archive keeps times to two seconds.
+  const time_t stamp = 1589710831;  // 2020-05-17 10:20:31 UTC
+  for (const char* file : {"tree/bin/run.sh", "tree/notes.txt"}) {
+    const timespec times[2] = {{stamp, 0}, {stamp, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir / file).c_str(), times, 0), 0);
+  }
+
+  ASSERT_EQ(RunZef(dir, "create t.zef tree").exitCode, 0);
+  ASSERT_EQ(RunZef(dir, "extract -d out t.zef").exitCode, 0);
+  const struct {
+    const char* file;
+    mode_t mode;
+  } cases[] = {{"out/tree/bin/run.sh", 0755}, {"out/tree/notes.txt", 0644}};
+  for (const auto& c : cases) {
+    struct stat info;
+    ASSERT_EQ(stat((dir / c.file).c_str(), &info), 0) << c.file;
+    EXPECT_EQ(info.st_mode & 07777, c.mode) << c.file;
+    EXPECT_EQ(info.st_mtime, stamp - 1) << c.file;
+  }
 }
 
 TEST(ZefToolTest, ArchivesPassThePeersAndNameEntriesLikeZipR) {
