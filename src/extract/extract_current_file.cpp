@@ -48,6 +48,24 @@ UnzipDriver::Answer UnzipDriver::AskOverwrite(const std::string& targetPath) {
   }
 }
 
+bool UnzipDriver::MayWrite(const std::string& targetPath) {
+  if (overwrite_ || !FileExists(targetPath.c_str())) return true;
+  if (inputEnded_) return false;
+  switch (AskOverwrite(targetPath)) {
+    case Answer::Yes:
+      return true;
+    case Answer::All:
+      overwrite_ = true;
+      return true;
+    case Answer::No:
+      return false;
+    case Answer::InputEnded:
+      inputEnded_ = true;
+      return false;
+  }
+  return false;
+}
+
 int32_t UnzipDriver::ExtractCurrentFile() {
   std::string fullPath = extractionFolder_;
   ZipEntryInfo info;
@@ -98,29 +116,7 @@ int32_t UnzipDriver::ExtractCurrentFile() {
     return status;
   }
 
-  bool skip = false;
-  if (!overwrite_ && FileExists(targetPath.c_str())) {
-    if (inputEnded_) {
-      skip = true;
-    } else {
-      switch (AskOverwrite(targetPath)) {
-        case Answer::Yes:
-          break;
-        case Answer::No:
-          skip = true;
-          break;
-        case Answer::All:
-          overwrite_ = true;
-          break;
-        case Answer::InputEnded:
-          inputEnded_ = true;
-          skip = true;
-          break;
-      }
-    }
-  }
-
-  if (!skip) {
+  if (MayWrite(targetPath)) {
     const int32_t written = WriteTargetFile(targetPath, info, readBuffer.get());
     if (written != 0) {
       archive_.CloseCurrentFile();

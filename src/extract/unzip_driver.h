@@ -63,6 +63,9 @@ class UnzipDriver : public ZEFArchReader {
   bool LocateEntry(const char* entryName);
   enum class Answer { Yes, No, All, InputEnded };
   Answer AskOverwrite(const std::string& targetPath);
+  // True unless targetPath exists, overwriting is off and the answer to the
+  // question (or the lack of one) keeps the file.
+  bool MayWrite(const std::string& targetPath);
   // Makes the folders, writes the open entry's data to targetPath and gives
   // the file its time and mode. 0, or the status of the failure.
   int32_t WriteTargetFile(const std::string& targetPath, const ZipEntryInfo& info,
