@@ -27,7 +27,7 @@ TargetState ExamineTarget(const std::string& targetPath) {
   if (S_ISDIR(status.st_mode)) return TargetState::Refused;
   // Creating the archive in place would have needed write access to the
   // file; the rename must not bypass that.
-  if (access(targetPath.c_str(), W_OK) != 0) return TargetState::Refused;
+  if (faccessat(AT_FDCWD, targetPath.c_str(), W_OK, AT_EACCESS) != 0) return TargetState::Refused;
   return TargetState::Replaceable;
 }
 

@@ -3,11 +3,15 @@
 #define ZEF_TESTS_CREATE_BUILD_HELPERS_H
 
 #include <dirent.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -86,6 +90,35 @@ inline ZEFEntry Named(const std::string& archiveName) {
   ZEFEntry entry;
   entry.archiveName = archiveName;
   return entry;
+}
+
+// Runs body in a child process that, when this one is the superuser, has
+// first become uid and gid 65534, so that permission bits apply to it; the
+// child's folder access is the caller's concern. Returns what body
+// returned, or "skip" when the child could not give up its privileges.
+inline std::string RunUnprivileged(const std::function<std::string()>& body) {
+  int fds[2];
+  if (pipe(fds) != 0) return "pipe failed";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    const bool dropped =
+        geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0);
+    const std::string report = dropped ? body() : "skip";
+    ssize_t written = write(fds[1], report.data(), report.size());
+    _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+  }
+  close(fds[1]);
+  std::string report;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+  close(fds[0]);
+  int waitStatus = 0;
+  if (child < 0 || waitpid(child, &waitStatus, 0) != child || !WIFEXITED(waitStatus) ||
+      WEXITSTATUS(waitStatus) != 0) {
+    return "child failed: " + report;
+  }
+  return report;
 }
 
 }  // namespace zef::test

@@ -1,10 +1,7 @@
 // Builds with transforms a test supplies, and a source the process may not
 // read.
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <ctime>
 #include <memory>
@@ -145,41 +142,21 @@ TEST(TransformBuildTest, UnreadableSourceStopsTheBuild) {
   chmod((dir / "a.txt").c_str(), 0644);
   chmod((dir / "b.txt").c_str(), 0000);
   const std::string archive = dir / "u.zef";
-  const std::string report = dir / "report";
-
-  const pid_t child = fork();
-  ASSERT_NE(child, -1);
-  if (child == 0) {
-    if (geteuid() == 0 &&
-        (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
-      _exit(3);
-    }
-    int32_t status = 0;
-    std::string errors, stderrText;
-    {
-      test::ChannelCapture capture;
-      test::StderrCapture stderrCapture;
-      ZEFEntryMap entries;
-      entries[dir / "a.txt"] = Named("a.txt");
-      entries[dir / "b.txt"] = Named("b.txt");
-      ZEFSourceContext context;
-      std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
-      status = writer->Create(archive.c_str(), entries, context);
-      errors = capture.ErrorText();
-      stderrText = stderrCapture.Text();
-    }
-    test::WriteFile(report, std::to_string(status) + "\n" + stderrText + "|" + errors);
-    _exit(0);
-  }
-  int waitStatus = 0;
-  ASSERT_EQ(waitpid(child, &waitStatus, 0), child);
-  ASSERT_TRUE(WIFEXITED(waitStatus));
-  if (WEXITSTATUS(waitStatus) == 3) GTEST_SKIP() << "cannot drop to an unprivileged user";
-  ASSERT_EQ(WEXITSTATUS(waitStatus), 0);
+  const std::string report = test::RunUnprivileged([&] {
+    test::ChannelCapture capture;
+    test::StderrCapture stderrCapture;
+    ZEFEntryMap entries;
+    entries[dir / "a.txt"] = Named("a.txt");
+    entries[dir / "b.txt"] = Named("b.txt");
+    ZEFSourceContext context;
+    std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
+    const int32_t status = writer->Create(archive.c_str(), entries, context);
+    return std::to_string(status) + "\n" + stderrCapture.Text() + "|" + capture.ErrorText();
+  });
+  if (report == "skip") GTEST_SKIP() << "cannot drop to an unprivileged user";
   const std::string path = dir / "b.txt";
-  EXPECT_EQ(test::ReadFile(report), "-102\n\nCOULD NOT OPEN FILE: " + path + "!\n|" +
-                                        "Error opening file '" + path + "' for reading.\n" +
-                                        "System error text: 'Permission denied'\n");
+  EXPECT_EQ(report, "-102\n\nCOULD NOT OPEN FILE: " + path + "!\n|" + "Error opening file '" +
+                        path + "' for reading.\n" + "System error text: 'Permission denied'\n");
   EXPECT_FALSE(test::PathExists(archive));
 }
 

@@ -2,6 +2,7 @@
 // leaves on disk.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -97,6 +98,30 @@ TEST(WriterOpenTest, ArchiveThatCannotBeCreated) {
     EXPECT_EQ(capture.ErrorText(), "Error opening '" + name + "'\n");
   }
   EXPECT_EQ(test::FolderNames(dir.path()), std::vector<std::string>{"taken.zef"});
+}
+
+// A file the process may not write is not replaced behind its back by the
+// rename, even in a folder where it may create files. The file belongs to
+// the superuser and the build runs as another user.
+TEST(WriterOpenTest, FileTheProcessMayNotWriteIsNotReplaced) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to own a file the build may not write";
+  test::TempDir dir;
+  chmod(dir.path().c_str(), 0777);
+  const std::string archive = dir / "ro.zef";
+  test::WriteFile(archive, "old");
+  // Owned by the superuser and writable by it alone: a working file made
+  // by the child would get the same bits and be writable to the child.
+  chmod(archive.c_str(), 0644);
+  const std::string report = test::RunUnprivileged([&] {
+    test::ChannelCapture capture;
+    std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
+    const int32_t status = writer->Open(archive.c_str());
+    return std::to_string(status) + "|" + capture.ErrorText();
+  });
+  if (report == "skip") GTEST_SKIP() << "cannot drop to an unprivileged user";
+  EXPECT_EQ(report, "-1|Error opening '" + archive + "'\n");
+  EXPECT_EQ(test::ReadFile(archive), "old");
+  EXPECT_EQ(test::FolderNames(dir.path()), std::vector<std::string>{"ro.zef"});
 }
 
 // Builds that fail at different steps: none leaves anything under the
