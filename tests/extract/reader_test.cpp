@@ -1,8 +1,11 @@
 // Opening archives by name and reading single entries into memory.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "extract/extract_fixtures.h"
@@ -198,6 +201,57 @@ TEST(ReadOneFileTest, FailuresLeaveThePointerAlone) {
     EXPECT_FALSE(capture.errors.empty()) << c.entry;
   }
   EXPECT_FALSE(Read("none", "x").ok);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Caps the address space of the process, so that a large allocation fails.
+class ScopedAddressSpaceLimit {
+ public:
+  explicit ScopedAddressSpaceLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_AS, &saved_);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_AS, &limit);
+  }
+  ~ScopedAddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved_); }
+  ScopedAddressSpaceLimit(const ScopedAddressSpaceLimit&) = delete;
+  ScopedAddressSpaceLimit& operator=(const ScopedAddressSpaceLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+rlim_t AddressSpaceInUse() {
+  std::ifstream statm("/proc/self/statm");
+  rlim_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
+TEST(ReadOneFileTest, NoMemoryForTheDeclaredSizeFailsTheRead) {
+  // The sanitizer's shadow memory needs more address space than any limit.
+  if (kAddressSanitizer) GTEST_SKIP() << "address space limits break the address sanitizer";
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  RawEntry huge;
+  huge.name = "huge";
+  huge.data = "tiny";
+  huge.uncompressedSize = 0xFFFFFFFF;
+  WriteFile("a.zef", BuildZip({huge}));
+  ChannelCapture capture;
+  ReadResult r;
+  {
+    ScopedAddressSpaceLimit limit(AddressSpaceInUse() + (rlim_t{1} << 30));
+    r = Read("a", "huge");
+  }
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.buffer, nullptr);
+  EXPECT_EQ(capture.AllErrors(), "Error allocating memory\n");
 }
 
 TEST(ReadOneFileTest, ReadFileToMemoryAnswersTwoForAMissingEntry) {
