@@ -179,10 +179,20 @@ TEST(ExtractionTest, FolderRules) {
     EXPECT_EQ(ReadFile("app_kzo/x.txt"), "x");
     EXPECT_TRUE(PathExists("app_kzo/docs"));
   }
-  for (const char* folder : {"out1", "out2/"}) {
+  const struct {
+    const char* folder;
+    const char* where;  // where the folder is on disk
+  } folders[] = {
+      {"out1", "out1/"},
+      {"out2/", "out2/"},
+      // A folder in the library's own form, '\' included, gets "/" added.
+      {"out3\\sub", "out3/sub/"},
+      {"out4\\", "out4/"},
+  };
+  for (const auto& f : folders) {
     UnzipDriver driver(true, true);
-    EXPECT_EQ(driver.ExtractAllTo("app", folder), 0);
-    EXPECT_EQ(ReadFile(std::string(folder) + (folder[4] == '/' ? "" : "/") + "a/b/c.txt"), "abc");
+    EXPECT_EQ(driver.ExtractAllTo("app", f.folder), 0) << f.folder;
+    EXPECT_EQ(ReadFile(std::string(f.where) + "a/b/c.txt"), "abc") << f.folder;
   }
   {
     // The folder is a plain prefix.
