@@ -1,5 +1,6 @@
 #include "extract/entry_path.h"
 
+#include "paths/path_containment.h"
 #include "platform/hx_multibyte.h"
 
 namespace zef {
@@ -40,7 +41,9 @@ bool IsContainedEntryName(const std::string& name) {
     if (name.compare(begin, end - begin, "..") == 0) return false;
     begin = end + 1;
   }
-  return true;
+  // Folder creation trims blanks around each component, so " ../x" and
+  // ".. /x" climb out there even though no component is exactly "..".
+  return StaysBelowItsStart(name);
 }
 
 bool IsUsableFileName(const std::string& lastComponent) {

@@ -50,6 +50,10 @@ TEST(HostileArchiveTest, NamesOutsideTheFolderAreRefused) {
       {"C:escape.txt", true},
       {"c:/escape.txt", true},
       {"../up/", true},
+      {" ../blank-escape/f", true},
+      {".. /blank-escape/f", true},
+      {"..\t/blank-escape/f", true},
+      {" /tmp/zef-blank-absolute-escape/f", true},
       {longName, true},
       {std::string(255, 'm') + "x", true},
       {"../escape.txt", false},
@@ -80,6 +84,8 @@ TEST(HostileArchiveTest, NamesOutsideTheFolderAreRefused) {
                                                                 {"out/escape.txt", "keep too"}}))
         << c.name;
     EXPECT_FALSE(PathExists("/tmp/zef-absolute-escape.txt"));
+    EXPECT_FALSE(PathExists("/tmp/zef-blank-absolute-escape"));
+    EXPECT_FALSE(PathExists(dir / "blank-escape"));
   }
 }
 
