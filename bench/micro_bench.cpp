@@ -21,12 +21,15 @@ namespace {
 constexpr int kEntries = 20000;
 
 // A temporary folder for the inputs, removed at exit.
+// The name lives in a plain array: the exit handler runs after static
+// strings are destroyed.
+char work_dir[] = "/tmp/zef-micro-XXXXXX";
+
 const std::string& WorkDir() {
   static const std::string dir = [] {
-    char pattern[] = "/tmp/zef-micro-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    std::atexit([] { (void)std::system(("rm -rf " + WorkDir()).c_str()); });
-    return std::string(pattern);
+    if (mkdtemp(work_dir) == nullptr) std::abort();
+    std::atexit([] { (void)std::system((std::string("rm -rf ") + work_dir).c_str()); });
+    return std::string(work_dir);
   }();
   return dir;
 }
