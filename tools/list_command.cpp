@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <optional>
+#include <set>
 
 #include "channels.h"
 #include "commands.h"
@@ -40,19 +40,21 @@ int RunList(const CommandLine& line) {
 
 int RunCat(const CommandLine& line) {
   const std::string& entry = line.operands.front();
-  std::optional<uint64_t> size;
+  // The sizes of every row whose name reads as the entry's. The entry the
+  // read finds is always among them; when they disagree (names alike but
+  // for case, or cut short at a zero byte in the listing) the size is not
+  // known for sure.
+  std::set<uint64_t> sizes;
   {
     std::unique_ptr<ZEFArchReader> reader(getZipReader());
     if (reader->Open(line.archive.c_str(), true, true) != 0) return 1;
-    // The first entry that matches is the one the read finds too.
-    ListingCapture capture(
-        [](const std::string&) {},
-        [&](const std::string& text) {
-          ListingRow row;
-          if (!size && ParseListingRow(text, row) && SameEntryName(row.name, entry)) {
-            size = row.size;
-          }
-        });
+    ListingCapture capture([](const std::string&) {},
+                           [&](const std::string& text) {
+                             ListingRow row;
+                             if (ParseListingRow(text, row) && SameEntryName(row.name, entry)) {
+                               sizes.insert(row.size);
+                             }
+                           });
     reader->List(false);
     reader->Close();
   }
@@ -61,11 +63,11 @@ int RunCat(const CommandLine& line) {
   const bool read = ReadOneFileFromZef(line.archive.c_str(), entry.c_str(), &data);
   std::unique_ptr<void, FreeBuffer> buffer(data);
   if (!read) return 1;
-  if (!size) {
+  if (sizes.size() != 1) {
     std::fprintf(stderr, "zef: cannot tell the size of '%s'\n", entry.c_str());
     return 1;
   }
-  std::fwrite(buffer.get(), 1, static_cast<size_t>(*size), stdout);
+  std::fwrite(buffer.get(), 1, static_cast<size_t>(*sizes.begin()), stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "zef: cannot write to standard output\n");
     return 1;

@@ -246,6 +246,33 @@ TEST(ZefToolTest, CatWritesTheEntryExactly) {
       << missing.err;
 }
 
+// Names that the listing shows alike but the lookup tells apart (a zero
+// byte inside a stored name, or letters in another case) must not make cat
+// write more or less than the entry it read.
+TEST(ZefToolTest, CatRefusesWhenTheListingCannotTellTheSize) {
+  if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+  TempDir dir;
+  WriteFile(dir / "make.py",
+            "import zipfile\n"
+            "with zipfile.ZipFile('two.zip', 'w') as z:\n"
+            "    z.writestr('abcXhidden', b'h' * 100000)\n"
+            "    z.writestr('abc', b'abc')\n"
+            "    z.writestr('same', b'1')\n"
+            "    z.writestr('SAME', b'22')\n"
+            "data = open('two.zip', 'rb').read().replace(b'abcXhidden', b'abc\\0hidden')\n"
+            "open('two.zip', 'wb').write(data)\n");
+  ASSERT_EQ(RunCommand("cd " + ShellQuote(dir.path()) + " && python3 make.py").exitCode, 0);
+
+  for (const char* entry : {"abc", "same"}) {
+    const ZefRun run = RunZef(dir, std::string("cat two.zip ") + entry);
+    EXPECT_EQ(run.exitCode, 1) << entry;
+    EXPECT_EQ(run.out, "") << entry;
+    EXPECT_NE(run.err.find(std::string("cannot tell the size of '") + entry + "'"),
+              std::string::npos)
+        << run.err;
+  }
+}
+
 TEST(ZefToolTest, ExtractNamedEntriesAndJunkPaths) {
   TempDir dir;
   MakeSampleTree(dir / "tree");
