@@ -131,6 +131,31 @@ TEST(ZefToolTest, CreateListExtractGivesTheTreeBack) {
   EXPECT_EQ(Tree(dir / "out/tree"), Tree(dir / "tree"));
 }
 
+// More files than one batch holds: the archive is built by several calls
+// of the writer and still holds every entry once, in order.
+TEST(ZefToolTest, ManyFilesAreAddedInSeveralBatches) {
+  TempDir dir;
+  std::vector<std::string> expected = {"many/"};
+  for (const char* folder : {"a", "b"}) {
+    MakeDirs(dir / ("many/" + std::string(folder)));
+    expected.push_back("many/" + std::string(folder) + "/");
+    for (int i = 100; i < 190; ++i) {
+      const std::string name = "many/" + std::string(folder) + "/f" + std::to_string(i);
+      WriteFile(dir / name, name + std::string(static_cast<size_t>(i), 'x'));
+      expected.push_back(name);
+    }
+  }
+
+  ZefRun run = RunZef(dir, "create m.zef many");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  run = RunZef(dir, "list m.zef");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ListedNames(run.out), expected);
+  run = RunZef(dir, "extract -d out m.zef");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Tree(dir / "out/many"), Tree(dir / "many"));
+}
+
 TEST(ZefToolTest, FilesComeBackWithTheirModesAndTimes) {
   TempDir dir;
   MakeDirs(dir / "tree/bin");
