@@ -9,6 +9,26 @@
 #include "zip/zip_records.h"
 
 namespace zef {
+namespace {
+
+bool IsLeapYear(uint32_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+// month counts from 0.
+uint32_t DaysInMonth(uint32_t month, uint32_t year) {
+  static const uint32_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 1 && IsLeapYear(year) ? 29 : kDays[month];
+}
+
+// A DOS date/time that names a moment of the calendar: no month 0 or 13, no
+// 30 February, no hour 24, no second 60.
+bool IsRealMoment(const ZipDateTime& when) {
+  // month counts from 0 and wraps below it for a stored month of 0.
+  if (when.month > 11) return false;
+  return when.day >= 1 && when.day <= DaysInMonth(when.month, when.year) && when.hour <= 23 &&
+         when.minute <= 59 && when.second <= 59;
+}
+
+}  // namespace
 
 bool RemoveExistingFile(const char* path) {
   if (DeleteFileA(path)) return true;
@@ -22,10 +42,7 @@ bool RemoveExistingFile(const char* path) {
 
 void SetFileDosDateTime(const char* path, uint32_t dosDateTime) {
   const ZipDateTime when = ZipDateTimeFromDosDateTime(dosDateTime);
-  // month counts from 0 and wraps below it for a stored month of 0.
-  if (when.month > 11 || when.day < 1 || when.day > 31 || when.hour > 23 || when.minute > 59 ||
-      when.second > 59)
-    return;
+  if (!IsRealMoment(when)) return;
   std::tm fields{};
   fields.tm_year = static_cast<int>(when.year) - 1900;
   fields.tm_mon = static_cast<int>(when.month);

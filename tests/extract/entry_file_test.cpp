@@ -81,8 +81,16 @@ TEST(EntryFileTest, TimesUseTheOffsetInForceNow) {
 TEST(EntryFileTest, ADateThatDoesNotExistLeavesTheTimeAlone) {
   TempDir dir;
   ScopedChdir cd(dir.path());
-  const uint32_t impossible[] = {0, DosDateTime(2010, 13, 1, 0, 0, 0),
-                                 DosDateTime(2010, 1, 1, 25, 0, 0)};
+  const uint32_t impossible[] = {0,
+                                 DosDateTime(2010, 13, 1, 0, 0, 0),
+                                 DosDateTime(2010, 1, 1, 25, 0, 0),
+                                 DosDateTime(2010, 1, 1, 24, 0, 0),
+                                 DosDateTime(2010, 1, 1, 12, 60, 0),
+                                 DosDateTime(2010, 1, 1, 12, 0, 60),
+                                 DosDateTime(2010, 2, 29, 12, 0, 0),
+                                 DosDateTime(2000, 2, 30, 12, 0, 0),
+                                 DosDateTime(2100, 2, 29, 12, 0, 0),
+                                 DosDateTime(2010, 4, 31, 12, 0, 0)};
   for (const uint32_t dosDateTime : impossible) {
     RawEntry e = Entry("t.txt", "t");
     e.dosDateTime = dosDateTime;
@@ -91,6 +99,23 @@ TEST(EntryFileTest, ADateThatDoesNotExistLeavesTheTimeAlone) {
     ASSERT_TRUE(zefExtractZipFile("app")) << dosDateTime;
     EXPECT_GE(MtimeOf("t.txt"), before - 1) << dosDateTime;
     EXPECT_EQ(ReadFile("t.txt"), "t");
+  }
+}
+
+TEST(EntryFileTest, LastDaysOfTheMonthsAreKept) {
+  test::ScopedTimeZone zone("UTC0");
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  const struct {
+    int year, month, day;
+  } days[] = {{2012, 2, 29}, {2000, 2, 29}, {2010, 2, 28}, {2010, 4, 30}, {2010, 12, 31}};
+  for (const auto& d : days) {
+    RawEntry e = Entry("t.txt", "t");
+    e.dosDateTime = DosDateTime(d.year, d.month, d.day, 23, 59, 58);
+    WriteFile("app.zef", BuildZip({e}));
+    ASSERT_TRUE(zefExtractZipFile("app"));
+    EXPECT_EQ(MtimeOf("t.txt"), UtcOf(d.year, d.month, d.day, 23, 59, 58))
+        << d.year << "-" << d.month << "-" << d.day;
   }
 }
 

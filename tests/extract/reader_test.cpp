@@ -59,6 +59,13 @@ TEST(ArchiveOpenTest, PlainNameWinsOverZefSuffix) {
   ASSERT_TRUE(both.ok);
   EXPECT_STREQ(static_cast<char*>(both.buffer), "from app");
   std::free(both.buffer);
+
+  // A name ending in ".zef" that does not exist gets a second ".zef".
+  WriteFile("twice.zef.zef", SingleEntryZip("which.txt", "from twice.zef.zef"));
+  ReadResult twice = Read("twice.zef", "which.txt");
+  ASSERT_TRUE(twice.ok);
+  EXPECT_STREQ(static_cast<char*>(twice.buffer), "from twice.zef.zef");
+  std::free(twice.buffer);
 }
 
 TEST(ArchiveOpenTest, MissingAndUnreadableArchives) {
@@ -86,6 +93,20 @@ TEST(ArchiveOpenTest, MissingAndUnreadableArchives) {
     EXPECT_EQ(driver.Open("junk", true, true), -104);
     EXPECT_EQ(capture.AllErrors(), "Cannot open ZEF archive file\n 'junk'\n or \n 'junk.zip'\n");
     EXPECT_EQ(driver.Close(), -102);  // stayed closed
+  }
+  {
+    // The cut name exists but is no archive: the message shows the name as
+    // the caller gave it, twice.
+    test::MakeDirs(std::string(200, 'd'));
+    const std::string cut = std::string(200, 'd') + "/" + std::string(54, 'j');
+    const std::string full = cut + std::string(45, 'x');
+    ASSERT_EQ(cut.size(), 255u);
+    WriteFile(cut, "not a zip file");
+    ChannelCapture capture;
+    UnzipDriver driver(true, true);
+    EXPECT_EQ(driver.Open(full.c_str(), true, true), -104);
+    EXPECT_EQ(capture.AllErrors(),
+              "Cannot open ZEF archive file\n '" + full + "'\n or \n '" + full + ".zip'\n");
   }
   {
     // A folder of the plain name is not taken for the archive.
