@@ -119,30 +119,38 @@ int32_t UnzipArchive::ReadCentralRecord(ZipEntryInfo* info, uint32_t* localHeade
   if (io.Seek(currentRecordOffset_ + bytesBeforeArchive_, ZipFileIO::SeekSet) != 0)
     status = ZIPSTATUS_IO_ERROR;
 
-  uint32_t signature = 0;
+  // The fixed part in one read: a listing of many entries would otherwise
+  // pay a call per byte.
+  unsigned char fixed[kCentralRecordSize];
   if (status == ZIPSTATUS_OK) {
-    if (ReadField32(io, &signature) != ZIPSTATUS_OK) {
+    const uint32_t got = io.Read(fixed, kCentralRecordSize);
+    if (got < 4) {
       status = ZIPSTATUS_IO_ERROR;
-    } else if (signature != kCentralRecordSignature) {
+    } else if (GetField32(fixed) != kCentralRecordSignature) {
       status = ZIPSTATUS_BAD_ARCHIVE;
+    } else if (got < kCentralRecordSize) {
+      status = ZIPSTATUS_IO_ERROR;
     }
   }
 
   ZipEntryInfo record;
   uint32_t offset = 0;
-  uint32_t* const fields16and32[] = {
-      &record.versionMadeBy,      &record.versionNeeded,      &record.flags,
-      &record.compressionMethod,  &record.dosDateTime,        &record.crc32,
-      &record.compressedSize,     &record.uncompressedSize,   &record.nameSize,
-      &record.extraFieldSize,     &record.commentSize,        &record.diskNumberStart,
-      &record.internalAttributes, &record.externalAttributes, &offset};
-  // Widths in record order: 2 2 2 2 4 4 4 4 2 2 2 2 2 4 4.
-  static const int kWidths[] = {2, 2, 2, 2, 4, 4, 4, 4, 2, 2, 2, 2, 2, 4, 4};
-  for (size_t i = 0; i < sizeof(kWidths) / sizeof(kWidths[0]); ++i) {
-    const int32_t read =
-        kWidths[i] == 2 ? ReadField16(io, fields16and32[i]) : ReadField32(io, fields16and32[i]);
-    if (read != ZIPSTATUS_OK) status = ZIPSTATUS_IO_ERROR;
-    if (status == ZIPSTATUS_IO_ERROR) break;
+  if (status == ZIPSTATUS_OK) {
+    record.versionMadeBy = GetField16(fixed + 4);
+    record.versionNeeded = GetField16(fixed + 6);
+    record.flags = GetField16(fixed + 8);
+    record.compressionMethod = GetField16(fixed + 10);
+    record.dosDateTime = GetField32(fixed + 12);
+    record.crc32 = GetField32(fixed + 16);
+    record.compressedSize = GetField32(fixed + 20);
+    record.uncompressedSize = GetField32(fixed + 24);
+    record.nameSize = GetField16(fixed + 28);
+    record.extraFieldSize = GetField16(fixed + 30);
+    record.commentSize = GetField16(fixed + 32);
+    record.diskNumberStart = GetField16(fixed + 34);
+    record.internalAttributes = GetField16(fixed + 36);
+    record.externalAttributes = GetField32(fixed + 38);
+    offset = GetField32(fixed + 42);
   }
   record.dateTime = ZipDateTimeFromDosDateTime(record.dosDateTime);
 
@@ -257,23 +265,20 @@ int32_t UnzipArchive::LocateFile(const char* name) {
 
 int32_t UnzipArchive::CheckLocalHeader(uint32_t* dataOffset) {
   ZipFileIO& io = *io_;
-  bool ok = io.Seek(currentLocalHeaderOffset_ + bytesBeforeArchive_, ZipFileIO::SeekSet) == 0;
-  uint32_t signature = 0, versionNeeded = 0, flags = 0, method = 0, dosDateTime = 0;
-  uint32_t crc = 0, compressedSize = 0, uncompressedSize = 0, nameSize = 0, extraSize = 0;
-  ok = ok && ReadField32(io, &signature) == ZIPSTATUS_OK && signature == kLocalHeaderSignature;
-  ok = ok && ReadField16(io, &versionNeeded) == ZIPSTATUS_OK;
-  ok = ok && ReadField16(io, &flags) == ZIPSTATUS_OK;
-  ok = ok && ReadField16(io, &method) == ZIPSTATUS_OK && method == currentInfo_.compressionMethod &&
-       (method == 0 || method == Z_DEFLATED);
-  ok = ok && ReadField32(io, &dosDateTime) == ZIPSTATUS_OK;
+  unsigned char header[kLocalHeaderSize];
+  bool ok = io.Seek(currentLocalHeaderOffset_ + bytesBeforeArchive_, ZipFileIO::SeekSet) == 0 &&
+            io.Read(header, kLocalHeaderSize) == kLocalHeaderSize;
+  const uint32_t flags = ok ? GetField16(header + 6) : 0;
+  const uint32_t method = ok ? GetField16(header + 8) : 0;
+  const uint32_t nameSize = ok ? GetField16(header + 26) : 0;
+  const uint32_t extraSize = ok ? GetField16(header + 28) : 0;
   const bool sizesDeferred = (flags & 8) != 0;  // sizes follow the data; trust the directory
-  ok = ok && ReadField32(io, &crc) == ZIPSTATUS_OK && (sizesDeferred || crc == currentInfo_.crc32);
-  ok = ok && ReadField32(io, &compressedSize) == ZIPSTATUS_OK &&
-       (sizesDeferred || compressedSize == currentInfo_.compressedSize);
-  ok = ok && ReadField32(io, &uncompressedSize) == ZIPSTATUS_OK &&
-       (sizesDeferred || uncompressedSize == currentInfo_.uncompressedSize);
-  ok = ok && ReadField16(io, &nameSize) == ZIPSTATUS_OK && nameSize == currentInfo_.nameSize;
-  ok = ok && ReadField16(io, &extraSize) == ZIPSTATUS_OK;
+  ok = ok && GetField32(header) == kLocalHeaderSignature;
+  ok = ok && method == currentInfo_.compressionMethod && (method == 0 || method == Z_DEFLATED);
+  ok = ok && (sizesDeferred || GetField32(header + 14) == currentInfo_.crc32);
+  ok = ok && (sizesDeferred || GetField32(header + 18) == currentInfo_.compressedSize);
+  ok = ok && (sizesDeferred || GetField32(header + 22) == currentInfo_.uncompressedSize);
+  ok = ok && nameSize == currentInfo_.nameSize;
   if (!ok) return ZIPSTATUS_BAD_ARCHIVE;
   *dataOffset = currentLocalHeaderOffset_ + kLocalHeaderSize + nameSize + extraSize;
   return ZIPSTATUS_OK;

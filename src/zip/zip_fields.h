@@ -1,5 +1,5 @@
 // Little-endian record fields: read one byte at a time through a ZipFileIO
-// (its buffer keeps that cheap), or stored into a byte array.
+// (its buffer keeps that cheap), or taken from and stored into a byte array.
 #ifndef ZEF_ZIP_ZIP_FIELDS_H
 #define ZEF_ZIP_ZIP_FIELDS_H
 
@@ -22,6 +22,14 @@ inline void PutField16(unsigned char* out, uint32_t value) {
 inline void PutField32(unsigned char* out, uint32_t value) {
   PutField16(out, value);
   PutField16(out + 2, value >> 16);
+}
+
+inline uint32_t GetField16(const unsigned char* in) {
+  return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8;
+}
+
+inline uint32_t GetField32(const unsigned char* in) {
+  return GetField16(in) | GetField16(in + 2) << 16;
 }
 
 // Signatures as little-endian numbers.
