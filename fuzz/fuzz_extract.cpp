@@ -1,6 +1,6 @@
 // Extracting an arbitrary archive into a fresh folder of the sandbox, once
 // with the archive's paths and once without them. Nothing may appear
-// outside the sandbox root. The input's length picks the code page now
+// outside that folder. The input's length picks the code page now
 // and then, so that double-byte names are tried without moving offsets.
 #include <cstdint>
 #include <string>
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string folder = sandbox.root() + "/target/";
     reader->ExtractAllTo(input.path().c_str(), folder.c_str());
     delete reader;
-    sandbox.CheckNothingOutside();
+    sandbox.CheckNothingBeside("target");
     sandbox.Clear();
   }
   return 0;

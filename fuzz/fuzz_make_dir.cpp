@@ -1,11 +1,13 @@
 // Folder creation under a sandbox root. Input: one byte for the code page,
 // then the path. Paths that name a place outside the root on purpose
-// (absolute, or with a ".." the system would follow) are skipped; for every
-// other path nothing may appear outside the root.
+// (absolute, or with a ".." the system would follow) are skipped, unless
+// the library's own containment check accepts them; for every other path
+// nothing may appear outside the root.
 #include <cstdint>
 #include <string>
 
 #include "fuzz_support.h"
+#include "paths/path_containment.h"
 #include "paths/path_string.h"
 #include "zefarchiver/utilities.h"
 
@@ -44,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::string text = path.substr(0, path.find('\0'));
   const zef::PathString normalized(text.c_str());
-  if (LeavesRoot(normalized.str())) return 0;
+  // Extraction trusts StaysBelowItsStart before it creates folders, so a
+  // path it accepts is tried whatever this model says.
+  if (LeavesRoot(normalized.str()) && !zef::StaysBelowItsStart(text)) return 0;
   (void)zefMakeDir(text.c_str());
   sandbox.CheckNothingOutside();
   sandbox.ClearEvery(256);

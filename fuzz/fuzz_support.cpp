@@ -88,14 +88,26 @@ Sandbox::Sandbox() {
   std::atexit(RemoveSandboxAtExit);
 }
 
-void Sandbox::CheckNothingOutside() const {
-  const std::vector<std::string> names = Names(base_);
-  if (names.size() != 1 || names[0] != "root") {
-    std::fprintf(stderr, "fuzz: something was created outside %s:", root_.c_str());
-    for (const std::string& name : names) std::fprintf(stderr, " %s", name.c_str());
-    std::fprintf(stderr, "\n");
-    std::abort();
-  }
+namespace {
+
+// Aborts unless dir holds nothing but only (or nothing at all, when allowed).
+void CheckHoldsOnly(const std::string& dir, const std::string& only, bool mayBeEmpty) {
+  const std::vector<std::string> names = Names(dir);
+  if (names.empty() && mayBeEmpty) return;
+  if (names.size() == 1 && names[0] == only) return;
+  std::fprintf(stderr, "fuzz: something was created outside %s/%s:", dir.c_str(), only.c_str());
+  for (const std::string& name : names) std::fprintf(stderr, " %s", name.c_str());
+  std::fprintf(stderr, "\n");
+  std::abort();
+}
+
+}  // namespace
+
+void Sandbox::CheckNothingOutside() const { CheckHoldsOnly(base_, "root", false); }
+
+void Sandbox::CheckNothingBeside(const std::string& folder) const {
+  CheckNothingOutside();
+  CheckHoldsOnly(root_, folder, true);
 }
 
 void Sandbox::ClearEvery(unsigned calls) {

@@ -38,6 +38,9 @@ class Sandbox {
   const std::string& root() const { return root_; }
   // Aborts when anything exists in the base besides root.
   void CheckNothingOutside() const;
+  // Aborts when anything exists in root besides the named folder: a path
+  // one level above that folder is still inside root.
+  void CheckNothingBeside(const std::string& folder) const;
   // Empties root, every so many calls, so the disk does not fill up.
   void ClearEvery(unsigned calls);
   void Clear();

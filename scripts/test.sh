@@ -23,7 +23,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 # Each fuzz target for a bounded time; ZEF_FUZZ_SECONDS=0 skips this step.
-fuzz_seconds=${ZEF_FUZZ_SECONDS:-30}
+fuzz_seconds=${ZEF_FUZZ_SECONDS:-60}
 if [ "$fuzz_seconds" -gt 0 ]; then
   echo "== fuzzing, ${fuzz_seconds} s per target"
   bash scripts/fuzz.sh "$fuzz_seconds"
