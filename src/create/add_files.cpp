@@ -75,6 +75,13 @@ ZipDriver::SourceOutcome ZipDriver::AddOneSource(const std::string& heldSourcePa
   ReplaceAllChars(sourcePath, '\\', '/');
   ReplaceAllChars(archiveName, '\\', '/');
 
+  // The context borrows the converted path, which dies with this call,
+  // however the call ends.
+  struct PathRelease {
+    ZEFSourceContext& context;
+    ~PathRelease() { context.path = nullptr; }
+  } pathRelease{context};
+
   // A source that cannot be examined is skipped without a word.
   struct stat status {};
   if (stat(NativePath(sourcePath.c_str()).c_str(), &status) != 0) return {};
@@ -99,13 +106,11 @@ ZipDriver::SourceOutcome ZipDriver::AddOneSource(const std::string& heldSourcePa
     const int openError = errno;
     Report(ZEFARCHIVER_ERROR_OPENING_FILE_FOR_READ, sourcePath.c_str());
     if (openError != 0) Report(ZEFARCHIVER_ERROR_SYSTEM_ERROR_TEXT, std::strerror(openError));
-    context.path = nullptr;  // the converted path dies with this call
     return {ZIPSTATUS_PARAM_ERROR, true};
   }
   ZEFFileReader* reader = context.CreateReader();
   if (reader == nullptr) {
     Report(ZEFARCHIVER_ERROR_CREATING_READER, sourcePath.c_str());
-    context.path = nullptr;
     return {ZIPSTATUS_PARAM_ERROR, true};
   }
 
@@ -121,14 +126,12 @@ ZipDriver::SourceOutcome ZipDriver::AddOneSource(const std::string& heldSourcePa
       zip_.OpenFileInZip(entryName.c_str(), &info, method, static_cast<int>(compressionLevel_));
   if (openStatus != 0) {
     Report(ZEFARCHIVER_ERROR_OPENING_IN_ZIP, sourcePath.c_str());
-    context.path = nullptr;
     return {openStatus, true};
   }
 
   const int32_t copyStatus = CopySourceToEntry(zip_, entry.param, heldSourcePath.c_str(), *reader,
                                                buffer, kCopyBufferSize);
   context.Reset();
-  context.path = nullptr;
   // After a failed copy the entry stays open; closing the archive ends it.
   if (copyStatus == -1) return {-1, false};
 

@@ -1,25 +1,12 @@
 #include "create/zip_driver.h"
 
-#include <cstdio>
-
 #include "create/working_file.h"
+#include "platform/file_ops.h"
 #include "platform/native_path.h"
 #include "reporting/message_emitter.h"
 #include "zip/zip_file_io.h"
 
 namespace zef {
-
-namespace {
-
-// True when the file can be opened for reading.
-bool ArchiveFileExists(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  std::fclose(file);
-  return true;
-}
-
-}  // namespace
 
 std::string ResolveArchiveName(const char* archiveName) {
   std::string name = archiveName;
@@ -49,7 +36,9 @@ int32_t ZipDriver::Open(const char* archiveName) {
   }
   const std::string resolved = ResolveArchiveName(archiveName);
   const std::string target = NativePath(resolved.c_str());
-  if (!overwrite_ && ArchiveFileExists(target)) {
+  // A folder under the name is no file: it is refused below, when the
+  // archive cannot be created.
+  if (!overwrite_ && FileExists(resolved.c_str())) {
     GetMessageEmitter().Emit(GetErrorStream(), ZEFARCHIVER_FILE_EXISTS, resolved.c_str());
     return ZIPSTATUS_PARAM_ERROR;
   }

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@
 namespace zef::test {
 
 // What a test transform does with its input.
-enum class TransformKind { UpperCase, EmptyOutput, Fail };
+enum class TransformKind { UpperCase, EmptyOutput, Fail, RunOutOfMemory };
 
 class TestTransform : public ZEFTransform {
  public:
@@ -39,6 +40,8 @@ class TestTransform : public ZEFTransform {
         return true;
       case TransformKind::Fail:
         return false;
+      case TransformKind::RunOutOfMemory:
+        throw std::bad_alloc();
     }
     return false;
   }

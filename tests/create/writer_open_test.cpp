@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -92,10 +93,14 @@ TEST(WriterOpenTest, ArchiveThatCannotBeCreated) {
   test::MakeDirs(dir / "taken.zef");
   test::ChannelCapture capture;
   std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
-  for (const std::string& name : {dir / "taken.zef", dir / "no/such/folder.zef"}) {
-    capture.Clear();
-    EXPECT_EQ(writer->Open(name.c_str()), -1) << name;
-    EXPECT_EQ(capture.ErrorText(), "Error opening '" + name + "'\n");
+  // A folder is no existing file, so overwrite off changes nothing here.
+  for (const bool overwrite : {true, false}) {
+    writer->SetOverwrite(overwrite);
+    for (const std::string& name : {dir / "taken.zef", dir / "no/such/folder.zef"}) {
+      capture.Clear();
+      EXPECT_EQ(writer->Open(name.c_str()), -1) << name << " overwrite " << overwrite;
+      EXPECT_EQ(capture.ErrorText(), "Error opening '" + name + "'\n");
+    }
   }
   EXPECT_EQ(test::FolderNames(dir.path()), std::vector<std::string>{"taken.zef"});
 }
@@ -210,6 +215,29 @@ TEST(WriterOpenTest, WriterDeletedWhileOpenLeavesNothing) {
     ASSERT_EQ(writer->AddFiles(entries, context, false), 0);
   }
   EXPECT_EQ(test::FolderNames(dir.path()), std::vector<std::string>{"one"});
+}
+
+// Memory running out inside a build reaches the caller as the exception;
+// the context lets go of the source's path, and the writer, deleted while
+// its archive is open, leaves nothing.
+TEST(WriterOpenTest, ExceptionFromATransformPassesThrough) {
+  test::TempDir dir;
+  test::WriteFile(dir / "a.bin", "plain");
+  test::WriteFile(dir / "b.txt", "text");
+  ZEFEntryMap entries;
+  entries[dir / "a.bin"] = Named("a.bin");
+  entries[dir / "b.txt"] = Named("b.txt");
+  static const std::vector<std::string> kText = {".txt"};
+  ZEFSourceContext context;
+  context.transforms = test::MakeRule(
+      &kText, new test::TestTransform(test::TransformKind::RunOutOfMemory, "", false, false));
+  {
+    std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
+    EXPECT_THROW(writer->Create((dir / "t.zef").c_str(), entries, context), std::bad_alloc);
+    EXPECT_EQ(context.path, nullptr);
+  }
+  EXPECT_EQ(test::FolderNames(dir.path()).size(), 2u);
+  EXPECT_FALSE(test::PathExists(dir / "t.zef"));
 }
 
 }  // namespace
