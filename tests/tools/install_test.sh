@@ -45,6 +45,10 @@ for header in zefarchiver export handlers reader utilities version writer; do
   [ -f "$prefix/include/zefarchiver/$header.h" ] || fail "header $header.h not installed"
 done
 [ -f "$libdir/cmake/zefarchiver/zefarchiverConfig.cmake" ] || fail "CMake package not installed"
+# The Boost headers usually sit in /usr/include, where a host finds them
+# anyway; so check that the target declares them rather than trust the build.
+grep -q 'INTERFACE_LINK_LIBRARIES ".*Boost::headers' "$libdir/cmake/zefarchiver/zefarchiverTargets.cmake" ||
+  fail "zefarchiver::zefarchiver does not bring the Boost headers along"
 [ -f "$libdir/pkgconfig/zefarchiver.pc" ] || fail "zefarchiver.pc not installed"
 if [ -e "$build/bin/zef" ]; then
   [ -x "$prefix/bin/zef" ] || fail "zef not installed"
