@@ -139,6 +139,21 @@ TEST(EntryFileTest, TrailByteOfADoubleByteCharacterIsNoSeparator) {
     EXPECT_EQ(driver.ExtractAll(true), 0);
   }
   EXPECT_EQ(ReadFile(".txt"), "dbcs");
+  {
+    // With the entry's folders: d is made, and the whole character names
+    // the file in it.
+    test::CodePageScope codePage(932);
+    UnzipDriver driver(true, true);
+    ASSERT_EQ(driver.OpenInFolder("app", "out/", true, true), 0);
+    EXPECT_EQ(driver.ExtractAll(true), 0);
+  }
+  EXPECT_EQ(ReadFile("out/d/\x95\x5C.txt"), "dbcs");
+  {
+    UnzipDriver driver(true, true);
+    ASSERT_EQ(driver.OpenInFolder("app", "out/", true, true), 0);
+    EXPECT_EQ(driver.ExtractAll(true), 0);
+  }
+  EXPECT_EQ(ReadFile("out/d/\x95/.txt"), "dbcs");
 }
 
 constexpr uid_t kNobody = 65534;

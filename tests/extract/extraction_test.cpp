@@ -337,6 +337,21 @@ TEST(ExtractionTest, AFileInTheWayOfTheFoldersFailsTheEntry) {
   EXPECT_EQ(ReadFile("a"), "a file, not a folder");
 }
 
+TEST(ExtractionTest, ABlankBeforeASeparatorFailsTheEntry) {
+  // Folder creation trims the blank ("dir" is made); the file is then
+  // opened under "dir " as named, which does not exist.
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  WriteFile("app.zef", BuildZip({Entry("dir /f.txt", "f"), Entry("after.txt", "a")}));
+  ChannelCapture capture;
+  EXPECT_FALSE(zefExtractZipFile("app"));
+  EXPECT_EQ(capture.AllErrors(),
+            "Failed to remove \n 'dir /f.txt'. \n Verify file ownership and access "
+            "permissions.\nError opening 'dir /f.txt'\n");
+  EXPECT_EQ(TreeOf(dir.path()), (std::vector<std::pair<std::string, std::string>>{
+                                    {"app.zef", ReadFile("app.zef")}, {"dir", "/"}}));
+}
+
 TEST(ExtractionTest, CrcMismatchLeavesTheFileAndAnswers105) {
   TempDir dir;
   ScopedChdir cd(dir.path());
