@@ -1,8 +1,44 @@
 #include "extract/listing_row.h"
 
-#include <iomanip>
+#include <cstring>
 
 namespace zef {
+namespace {
+
+// The numbers of one row, right-aligned in fields of spaces like the
+// stream's setw. The widest possible row of numbers takes 254 characters.
+class RowText {
+ public:
+  void Text(const char* text) {
+    while (*text != '\0') text_[size_++] = *text++;
+  }
+  void Padded(const char* text, size_t width) {
+    const size_t length = std::strlen(text);
+    for (size_t i = length; i < width; ++i) text_[size_++] = ' ';
+    Text(text);
+  }
+  void Number(uint64_t value, size_t width = 0) { Digits(value, 10, width); }
+  void Hex(uint32_t value) { Digits(value, 16, 0); }
+  const char* Data() const { return text_; }
+  std::streamsize Size() const { return static_cast<std::streamsize>(size_); }
+
+ private:
+  void Digits(uint64_t value, unsigned base, size_t width) {
+    char digits[20];
+    size_t count = 0;
+    do {
+      digits[count++] = "0123456789abcdef"[value % base];
+      value /= base;
+    } while (value != 0);
+    for (size_t i = count; i < width; ++i) text_[size_++] = ' ';
+    while (count > 0) text_[size_++] = digits[--count];
+  }
+
+  char text_[320];
+  size_t size_ = 0;
+};
+
+}  // namespace
 
 const char* ListingMethodName(uint32_t compressionMethod, uint32_t flags) {
   if (compressionMethod == 0) return "Stored";
@@ -23,18 +59,34 @@ uint64_t ListingRatio(uint32_t compressedSize, uint32_t uncompressedSize) {
 }
 
 void WriteListingRow(std::ostream& out, const ZipEntryInfo& info, const std::string& name) {
-  const std::ios_base::fmtflags savedFlags = out.flags(std::ios_base::dec | std::ios_base::right);
-  const char savedFill = out.fill(' ');
+  // Put together in memory and written at once: a listing writes a row per
+  // entry, and the stream's field-by-field formatting was most of its cost.
+  // The stream's format flags are not used, so they stay as they were.
   const ZipDateTime& when = info.dateTime;
-  out << std::setw(71) << info.uncompressedSize << "  " << std::setw(6)
-      << ListingMethodName(info.compressionMethod, info.flags) << " " << std::setw(71)
-      << info.compressedSize << " " << std::setw(31)
-      << ListingRatio(info.compressedSize, info.uncompressedSize) << "%%"
-      << "  " << (when.month + 1) << "-" << when.day << "-" << (when.year % 100) << "  "
-      << when.hour << ":" << when.minute << "  " << std::hex << info.crc32 << std::dec << "  "
-      << name << std::endl;
-  out.fill(savedFill);
-  out.flags(savedFlags);
+  RowText row;
+  row.Number(info.uncompressedSize, 71);
+  row.Text("  ");
+  row.Padded(ListingMethodName(info.compressionMethod, info.flags), 6);
+  row.Text(" ");
+  row.Number(info.compressedSize, 71);
+  row.Text(" ");
+  row.Number(ListingRatio(info.compressedSize, info.uncompressedSize), 31);
+  row.Text("%%  ");
+  row.Number(when.month + 1);
+  row.Text("-");
+  row.Number(when.day);
+  row.Text("-");
+  row.Number(when.year % 100);
+  row.Text("  ");
+  row.Number(when.hour);
+  row.Text(":");
+  row.Number(when.minute);
+  row.Text("  ");
+  row.Hex(info.crc32);
+  row.Text("  ");
+  out.write(row.Data(), row.Size());
+  out.write(name.data(), static_cast<std::streamsize>(name.size()));
+  out << std::endl;
 }
 
 }  // namespace zef
