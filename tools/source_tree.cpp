@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -23,18 +24,42 @@ class TreeWalk {
     if (S_ISDIR(info.st_mode)) {
       AddFolder(path, name, info);
     } else if (S_ISREG(info.st_mode)) {
+      if (!Claim(path, name, info)) return;
       Source& source = sources_[path];
       source.name = name;
       source.size = static_cast<uint64_t>(info.st_size);
-      source.device = static_cast<uint64_t>(info.st_dev);
-      source.inode = static_cast<uint64_t>(info.st_ino);
     } else {
       // Reading a pipe or a device could block or never end.
       problems_.push_back("warning: skipping '" + path + "': not a regular file or folder");
     }
   }
 
+  // False when two different files would share an entry name.
+  bool NamesAreDistinct() const { return namesDistinct_; }
+
  private:
+  // Takes the entry name for the file at path. False when the name is taken
+  // already: silently when by the same file (given twice, say as "a" and
+  // "./a"), with a problem when by another one, which zip refuses too.
+  bool Claim(const std::string& path, const std::string& name, const struct stat& info) {
+    const auto [taken, isNew] = pathOfName_.emplace(name, path);
+    if (isNew) {
+      Source& source = sources_[path];
+      source.device = static_cast<uint64_t>(info.st_dev);
+      source.inode = static_cast<uint64_t>(info.st_ino);
+      return true;
+    }
+    const Source& other = sources_.at(taken->second);
+    if (other.device == static_cast<uint64_t>(info.st_dev) &&
+        other.inode == static_cast<uint64_t>(info.st_ino)) {
+      return false;
+    }
+    problems_.push_back("'" + taken->second + "' and '" + path + "' would both be stored as '" +
+                        name + "'");
+    namesDistinct_ = false;
+    return false;
+  }
+
   void AddFolder(const std::string& path, const std::string& name, const struct stat& info) {
     const FileId id{info.st_dev, info.st_ino};
     if (ancestors_.count(id) != 0) {
@@ -42,6 +67,7 @@ class TreeWalk {
       return;
     }
     if (!name.empty()) {
+      if (!Claim(path, name, info)) return;
       Source& source = sources_[path];
       source.name = name;
       source.isDirectory = true;
@@ -74,7 +100,9 @@ class TreeWalk {
 
   SourceList& sources_;
   std::vector<std::string>& problems_;
-  std::set<FileId> ancestors_;  // folders on the way down to the current one
+  std::set<FileId> ancestors_;                     // folders on the way down to the current one
+  std::map<std::string, std::string> pathOfName_;  // entry name -> the path stored under it
+  bool namesDistinct_ = true;
 };
 
 }  // namespace
@@ -109,7 +137,7 @@ bool CollectSources(const std::vector<std::string>& paths, SourceList& sources,
     }
     walk.Add(path, EntryNameForPath(path), info);
   }
-  return allFound;
+  return allFound && walk.NamesAreDistinct();
 }
 
 }  // namespace zef::tool

@@ -15,7 +15,7 @@ struct Source {
   std::string name;  // the entry's name in the archive
   uint64_t size = 0;
   bool isDirectory = false;
-  uint64_t device = 0;  // with inode: which file it is, to leave out the archive itself
+  uint64_t device = 0;  // with inode: which file or folder it is
   uint64_t inode = 0;
 };
 
@@ -23,9 +23,10 @@ struct Source {
 using SourceList = std::map<std::string, Source>;
 
 // Collects the sources below each path. A path that does not exist is an
-// error (its reason goes to problems); what cannot be added inside a folder
-// (a dangling link, a loop, a device) is skipped with a warning in problems.
-// False when a given path was missing.
+// error (its reason goes to problems), and so are two different files that
+// would get the same entry name; what cannot be added inside a folder (a
+// dangling link, a loop, a device) is skipped with a warning in problems.
+// False after an error.
 bool CollectSources(const std::vector<std::string>& paths, SourceList& sources,
                     std::vector<std::string>& problems);
 

@@ -105,6 +105,33 @@ TEST(SourceTreeTest, LinksAreFollowedButNeverIntoALoop) {
   EXPECT_NE(problems[2].find("link to a folder above it"), std::string::npos);
 }
 
+TEST(SourceTreeTest, EveryEntryNameIsStoredOnce) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  MakeDirs("q");
+  WriteFile("q/b.txt", "1");
+  WriteFile("b.txt", "2");
+
+  // The same file or folder given twice, under one name, is added once.
+  SourceList sources;
+  std::vector<std::string> problems;
+  ASSERT_TRUE(CollectSources({"b.txt", "./b.txt", "q", "./q", "q/b.txt"}, sources, problems));
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(Names(sources), (std::vector<std::string>{"b.txt", "q/", "q/b.txt"}));
+
+  // Two different files under one name: /T/b.txt and T/b.txt (relative).
+  const std::string absolute = dir.path() + "/b.txt";
+  const std::string relative = absolute.substr(1);
+  MakeDirs(relative.substr(0, relative.rfind('/')));
+  WriteFile(relative, "another file");
+  sources.clear();
+  problems.clear();
+  EXPECT_FALSE(CollectSources({absolute, relative}, sources, problems));
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0],
+            "'" + absolute + "' and '" + relative + "' would both be stored as '" + relative + "'");
+}
+
 TEST(SourceTreeTest, AMissingPathIsAnError) {
   TempDir dir;
   ScopedChdir cd(dir.path());
