@@ -120,40 +120,31 @@ TEST(EntryFileTest, LastDaysOfTheMonthsAreKept) {
 }
 
 TEST(EntryFileTest, TrailByteOfADoubleByteCharacterIsNoSeparator) {
-  // 0x95 0x5C is one character of code page 932.
-  const std::string name = "d/\x95\x5C.txt";
-  TempDir dir;
-  ScopedChdir cd(dir.path());
-  WriteFile("app.zef", BuildZip({Entry(name, "dbcs")}));
-  {
-    test::CodePageScope codePage(932);
-    UnzipDriver driver(true, false);
-    ASSERT_EQ(driver.OpenInFolder("app", "", true, false), 0);
-    EXPECT_EQ(driver.ExtractAll(true), 0);
+  // 0x95 0x5C is one character of code page 932; in a single-byte code page
+  // (-1: the process's own) the 0x5C is a separator.
+  const struct {
+    int codePage;
+    bool usePaths;
+    const char* folder;
+    const char* written;
+  } cases[] = {
+      {932, false, "", "\x95\x5C.txt"},
+      {-1, false, "", ".txt"},
+      {932, true, "out/", "out/d/\x95\x5C.txt"},
+      {-1, true, "out/", "out/d/\x95/.txt"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ScopedChdir cd(dir.path());
+    WriteFile("app.zef", BuildZip({Entry("d/\x95\x5C.txt", "dbcs")}));
+    {
+      test::CodePageScope codePage(c.codePage);
+      UnzipDriver driver(true, c.usePaths);
+      ASSERT_EQ(driver.OpenInFolder("app", c.folder, true, c.usePaths), 0);
+      EXPECT_EQ(driver.ExtractAll(true), 0) << c.written;
+    }
+    EXPECT_EQ(ReadFile(c.written), "dbcs") << c.written;
   }
-  EXPECT_EQ(ReadFile("\x95\x5C.txt"), "dbcs");
-  {
-    // In a single-byte code page the 0x5C is a separator.
-    UnzipDriver driver(true, false);
-    ASSERT_EQ(driver.OpenInFolder("app", "", true, false), 0);
-    EXPECT_EQ(driver.ExtractAll(true), 0);
-  }
-  EXPECT_EQ(ReadFile(".txt"), "dbcs");
-  {
-    // With the entry's folders: d is made, and the whole character names
-    // the file in it.
-    test::CodePageScope codePage(932);
-    UnzipDriver driver(true, true);
-    ASSERT_EQ(driver.OpenInFolder("app", "out/", true, true), 0);
-    EXPECT_EQ(driver.ExtractAll(true), 0);
-  }
-  EXPECT_EQ(ReadFile("out/d/\x95\x5C.txt"), "dbcs");
-  {
-    UnzipDriver driver(true, true);
-    ASSERT_EQ(driver.OpenInFolder("app", "out/", true, true), 0);
-    EXPECT_EQ(driver.ExtractAll(true), 0);
-  }
-  EXPECT_EQ(ReadFile("out/d/\x95/.txt"), "dbcs");
 }
 
 constexpr uid_t kNobody = 65534;
