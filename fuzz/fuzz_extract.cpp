@@ -1,7 +1,10 @@
 // Extracting an arbitrary archive into a fresh folder of the sandbox, once
-// with the archive's paths and once without them. Nothing may appear
-// outside that folder. The input's length picks the code page now
-// and then, so that double-byte names are tried without moving offsets.
+// with the archive's paths and once without them. With paths nothing may
+// appear outside that folder; without them each file is written under its
+// last name component into the current folder (the sandbox root), and
+// nothing may appear outside the root. The input's length picks the code
+// page now and then, so that double-byte names are tried without moving
+// offsets.
 #include <cstdint>
 #include <string>
 
@@ -19,7 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string folder = sandbox.root() + "/target/";
     reader->ExtractAllTo(input.path().c_str(), folder.c_str());
     delete reader;
-    sandbox.CheckNothingBeside("target");
+    if (usePaths) {
+      sandbox.CheckNothingBeside("target");
+    } else {
+      sandbox.CheckNothingOutside();
+    }
     sandbox.Clear();
   }
   return 0;

@@ -29,7 +29,7 @@ for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus" "$build/seeds/$target"
   regressions=()
-  [ -d "fuzz/regressions/$target" ] && regressions=("fuzz/regressions/$target")
+  [ -d "fuzz/regressions/$target" ] && regressions=("$(pwd)/fuzz/regressions/$target")
   # Paths and dates are short; archives need room for a few entries. The
   # single-entry read allocates the size an entry declares (up to 4 GiB),
   # which the system maps lazily: the malloc limit lets that through, the
