@@ -53,14 +53,38 @@ void PutSharedFields(unsigned char* out, uint32_t flags, uint32_t method, uint32
 
 }  // namespace
 
-struct ZipArchive::EntryState {
-  ~EntryState() {
-    if (deflateReady) deflateEnd(&stream);
+// One deflate stream serves every entry of the archive, reset between
+// entries: setting one up costs some 256 KiB of fresh memory, which for
+// many small files took longer than compressing them.
+struct ZipArchive::Deflater {
+  ~Deflater() { End(); }
+
+  // Ready for a new entry at level: reset when the level is the same,
+  // set up anew otherwise. A zlib status.
+  int Begin(int wanted) {
+    if (ready && level == wanted) return deflateReset(&stream);
+    End();
+    const int result = deflateInit2(&stream, wanted, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    ready = result == Z_OK;
+    level = wanted;
+    return result;
+  }
+  void End() {
+    if (ready) deflateEnd(&stream);
+    ready = false;
   }
 
   z_stream stream{};
-  bool deflateReady = false;
-  std::unique_ptr<unsigned char[]> output;
+  bool ready = false;
+  int level = 0;
+};
+
+struct ZipArchive::EntryState {
+  explicit EntryState(z_stream& deflateStream) : stream(deflateStream) {}
+
+  // The archive's deflate stream; for a stored entry only its buffer
+  // pointers are used.
+  z_stream& stream;
   uint32_t pending = 0;  // bytes of output waiting to be written
   uint32_t localHeaderPos = 0;
   std::unique_ptr<unsigned char[]> centralRecord;
@@ -95,9 +119,9 @@ int32_t ZipArchive::Append(const void* data, uint32_t size) {
 
 int32_t ZipArchive::FlushPending() {
   EntryState& e = *entry_;
-  const int32_t status = Append(e.output.get(), e.pending);
+  const int32_t status = Append(output_.get(), e.pending);
   e.pending = 0;
-  e.stream.next_out = e.output.get();
+  e.stream.next_out = output_.get();
   e.stream.avail_out = kOutputBufferSize;
   return status;
 }
@@ -123,10 +147,12 @@ int32_t ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* info,
   }
   const uint32_t flags = FlagsForLevel(level);
 
-  std::unique_ptr<EntryState> e(new (std::nothrow) EntryState);
+  if (!deflater_) deflater_.reset(new (std::nothrow) Deflater);
+  if (!deflater_) return ZIPSTATUS_INTERNAL_ERROR;
+  if (!output_) output_.reset(new (std::nothrow) unsigned char[kOutputBufferSize]);
+  if (!output_) return ZIPSTATUS_INTERNAL_ERROR;
+  std::unique_ptr<EntryState> e(new (std::nothrow) EntryState(deflater_->stream));
   if (!e) return ZIPSTATUS_INTERNAL_ERROR;
-  e->output.reset(new (std::nothrow) unsigned char[kOutputBufferSize]);
-  if (!e->output) return ZIPSTATUS_INTERNAL_ERROR;
   e->method = static_cast<uint32_t>(method);
   e->localHeaderPos = io_->Tell();
 
@@ -152,15 +178,15 @@ int32_t ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* info,
   if (status == ZIPSTATUS_OK) status = Append(name, nameSize);
   if (status != ZIPSTATUS_OK) return status;
 
-  e->stream.next_out = e->output.get();
-  e->stream.avail_out = kOutputBufferSize;
   if (method == Z_DEFLATED) {
     // Raw deflate data: no zlib header or trailer, 32 KiB window.
-    const int result =
-        deflateInit2(&e->stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    const int result = deflater_->Begin(level);
     if (result != Z_OK) return result;
-    e->deflateReady = true;
   }
+  e->stream.next_in = nullptr;
+  e->stream.avail_in = 0;
+  e->stream.next_out = output_.get();
+  e->stream.avail_out = kOutputBufferSize;
   entry_ = std::move(e);
   return ZIPSTATUS_OK;
 }
@@ -248,11 +274,6 @@ int32_t ZipArchive::CloseFileInZip() {
     }
   }
   if (e.pending > 0 && status == ZIPSTATUS_OK) status = FlushPending();
-  if (e.method == Z_DEFLATED) {
-    const int ended = deflateEnd(&e.stream);
-    e.deflateReady = false;
-    if (status == ZIPSTATUS_OK && ended != Z_OK) status = ended;
-  }
 
   unsigned char* r = e.centralRecord.get();
   PutField32(r + kCentralCrcOffset, e.crc);
@@ -296,6 +317,8 @@ int32_t ZipArchive::Close() {
   // not pass for a finished archive.
   if (io_->Close() != 0 && status == ZIPSTATUS_OK) status = ZIPSTATUS_IO_ERROR;
   io_.reset();
+  deflater_.reset();
+  output_.reset();
   open_ = false;
   return status;
 }

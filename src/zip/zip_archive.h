@@ -30,6 +30,7 @@ class ZipArchive {
   int32_t Close();
 
  private:
+  struct Deflater;
   struct EntryState;
 
   // True when size more bytes keep the archive below 4 GiB, so that every
@@ -46,6 +47,8 @@ class ZipArchive {
   std::unique_ptr<ZipFileIO> io_;
   CentralDirectoryBuffer centralDirectory_;
   uint32_t entryCount_ = 0;
+  std::unique_ptr<Deflater> deflater_;  // kept from entry to entry
+  std::unique_ptr<unsigned char[]> output_;
   std::unique_ptr<EntryState> entry_;  // present while an entry is open
 };
 
