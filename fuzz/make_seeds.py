@@ -74,7 +74,21 @@ def archive_seeds(out, zef):
             zf.writestr("odd/../name.txt", b"climbs")
             zf.writestr("/absolute.txt", b"rooted")
             zf.writestr("back\\slash.txt", b"backslash")
+            zf.writestr(" ../blank-before.txt", b"climbs once trimmed")
+            zf.writestr("odd/.. /blank-after.txt", b"climbs once trimmed")
         made.append("python.zip")
+        # Streamed: sizes and CRC follow the data in a descriptor.
+        with open(os.path.join(work, "src", "a.txt"), "rb") as data, \
+                open(os.path.join(work, "streamed.zip"), "wb") as sink:
+            subprocess.run(["zip", "-q", "-", "-"], stdin=data, stdout=sink, check=True)
+        made.append("streamed.zip")
+        # A self-extractor: a stub before the archive, offsets fixed by zip -A.
+        with open(os.path.join(work, "sfx.zip"), "wb") as sink:
+            sink.write(b"#!/bin/sh\nexit 0\n" + b"\x00" * 100)
+            with open(os.path.join(work, "infozip.zip"), "rb") as f:
+                sink.write(f.read())
+        subprocess.run(["zip", "-qA", os.path.join(work, "sfx.zip")], check=True)
+        made.append("sfx.zip")
         # A zef that cannot create yet adds nothing.
         if zef and subprocess.run([zef, "create", "-6", os.path.join(work, "zef.zef"), "src"], cwd=work,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:

@@ -33,14 +33,15 @@ for target in "${targets[@]}"; do
   # Paths and dates are short; archives need room for a few entries. The
   # single-entry read allocates the size an entry declares (up to 4 GiB),
   # which the system maps lazily: the malloc limit lets that through, the
-  # resident-memory limit still catches real growth.
-  limits=(-rss_limit_mb=2048)
+  # resident-memory limit still catches real growth. Archive targets also
+  # get the record signatures as a dictionary.
+  options=(-rss_limit_mb=2048)
   case "$target" in
-    *archive* | *extract*) max_len=65536 limits+=(-malloc_limit_mb=4200) ;;
+    *archive* | *extract*) max_len=65536 options+=(-malloc_limit_mb=4200 "-dict=$(pwd)/fuzz/archive.dict") ;;
     *) max_len=1024 ;;
   esac
   echo "== $target (${seconds} s)"
-  "$build/bin/$target" -max_total_time="$seconds" -timeout=10 "${limits[@]}" -max_len="$max_len" \
+  "$build/bin/$target" -max_total_time="$seconds" -timeout=10 "${options[@]}" -max_len="$max_len" \
     -artifact_prefix="$build/findings/$target-" -print_final_stats=1 \
     "$corpus" "$build/seeds/$target" "${regressions[@]}" 2>"$build/$target.log" ||
     { tail -60 "$build/$target.log"; echo "fuzz: $target found a failure"; exit 1; }
