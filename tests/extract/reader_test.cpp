@@ -3,6 +3,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -43,6 +45,46 @@ ReadResult Read(const std::string& archive, const char* entry) {
   result.ok = ReadOneFileFromZef(archive.c_str(), entry, &result.buffer);
   if (result.buffer == &marker) result.buffer = nullptr;
   return result;
+}
+
+// The position of a virtual function in its class's table, from a pointer
+// to it in the Itanium C++ ABI (x86-64 keeps 1 + the byte offset, ARM the
+// byte offset with the virtual mark in the adjustment).
+template <typename Member>
+size_t SlotOf(Member member) {
+  struct {
+    uintptr_t pointer;
+    ptrdiff_t adjustment;
+  } raw;
+  static_assert(sizeof member == sizeof raw, "Itanium member pointer");
+  std::memcpy(&raw, &member, sizeof raw);
+#if defined(__arm__) || defined(__aarch64__)
+  return raw.pointer / sizeof(void*);
+#else
+  return (raw.pointer - 1) / sizeof(void*);
+#endif
+}
+
+TEST(ReaderInterfaceTest, OperationsKeepTheirSlotsBehindTheDestructor) {
+  // The destructor takes the first two entries (complete and deleting).
+  const size_t first = 2;
+  EXPECT_EQ(SlotOf(&ZEFArchReader::OpenWithSettings), first + 0);
+  EXPECT_EQ(SlotOf(&ZEFArchReader::Open), first + 1);
+  EXPECT_EQ(SlotOf(&ZEFArchReader::OpenWithFolder), first + 2);
+  EXPECT_EQ(SlotOf(&ZEFArchReader::OpenWithStoredSettings), first + 3);
+  EXPECT_EQ(SlotOf(&ZEFArchReader::OpenInFolder), first + 4);
+  EXPECT_EQ(SlotOf(&ZEFArchReader::ExtractEntry), first + 5);
+  EXPECT_EQ(SlotOf(&ZEFArchReader::ExtractAll), first + 6);
+  EXPECT_EQ(SlotOf(&ZEFArchReader::List), first + 7);
+  EXPECT_EQ(SlotOf(&ZEFArchReader::Close), first + 8);
+  EXPECT_EQ(SlotOf(&ZEFArchReader::ExtractEntries), first + 9);
+  EXPECT_EQ(SlotOf(&ZEFArchReader::ExtractAllTo), first + 10);
+  EXPECT_EQ(SlotOf(&ZEFArchReader::ExtractArchive), first + 11);
+  EXPECT_EQ(SlotOf(&ZEFArchReader::ListArchive), first + 12);
+  EXPECT_EQ(SlotOf(&ZEFArchReader::SetOverwrite), first + 13);
+  EXPECT_EQ(SlotOf(&ZEFArchReader::GetOverwrite), first + 14);
+  EXPECT_EQ(SlotOf(&ZEFArchReader::SetUsePaths), first + 15);
+  EXPECT_EQ(SlotOf(&ZEFArchReader::GetUsePaths), first + 16);
 }
 
 TEST(ArchiveOpenTest, PlainNameWinsOverZefSuffix) {
