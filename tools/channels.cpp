@@ -45,12 +45,15 @@ int OnErrorText(const char* text) {
   return 0;
 }
 
+// Outside a listing the channel carries only the "Code:" line that ends an
+// error message; it belongs with that message, and standard output stays
+// the command's own (cat's bytes, list's rows).
 int OnOutputText(const char* text) {
   Routing& routing = CurrentRouting();
   if (routing.row) {
     routing.row(text);
   } else {
-    WriteAll(stdout, text);
+    WriteAll(stderr, text);
   }
   return 0;
 }

@@ -1,6 +1,6 @@
 // Where the library's two channels end up in the tool: catalog messages on
-// standard error, listing rows on standard output, unless a command asks
-// for something else while it runs one operation.
+// standard error, and so the rest of the output channel, except the
+// listing's header and rows while a command captures them.
 #ifndef ZEF_TOOLS_CHANNELS_H
 #define ZEF_TOOLS_CHANNELS_H
 

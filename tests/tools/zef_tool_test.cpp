@@ -326,6 +326,23 @@ TEST(ZefToolTest, ExtractNamedEntriesAndJunkPaths) {
   EXPECT_TRUE(PathExists(dir / "part/tree/readme.txt"));
 }
 
+// The system error's code line comes on the library's output channel; it
+// belongs with its message on standard error.
+TEST(ZefToolTest, AFolderThatCannotBeMadeIsReportedOnStandardError) {
+  TempDir dir;
+  MakeDirs(dir / "a/b");
+  WriteFile(dir / "a/b/c.txt", "c");
+  ASSERT_EQ(RunZef(dir, "create t.zef a/b/c.txt").exitCode, 0);
+  MakeDirs(dir / "out");
+  WriteFile(dir / "out/a", "a file where a folder should be");
+
+  const ZefRun run = RunZef(dir, "extract -d out t.zef");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("System error text: 'Not a directory'\nCode: 20\n"), std::string::npos)
+      << run.err;
+}
+
 TEST(ZefToolTest, NoOverwriteAsksTheLibrarysQuestion) {
   TempDir dir;
   MakeDirs(dir / "tree");
