@@ -1,6 +1,7 @@
 // Extraction of real archives and of the driver's folder rules.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -367,6 +368,37 @@ TEST(ExtractionTest, CrcMismatchLeavesTheFileAndAnswers105) {
   EXPECT_FALSE(PathExists("after.txt"));
   EXPECT_EQ(driver.ExtractEntry("bad.txt", true), 1);
   EXPECT_FALSE(zefExtractZipFile("app"));
+}
+
+TEST(ExtractionTest, EntryInformationLostWhileOpenIsReportedWithItsStatus) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  // The second entry keeps the central directory far from the first one's
+  // data, the last place read.
+  const std::string zip =
+      BuildZip({Entry("one.txt", "1"), Entry("two.txt", std::string(200000, '2'))});
+  WriteFile("app.zef", zip);
+  UnzipDriver driver(true, true);
+  ASSERT_EQ(driver.OpenInFolder("app", "out/", true, true), 0);
+  ASSERT_EQ(driver.ExtractEntry("one.txt", false), 0);
+  // The central directory is gone: the current entry's record cannot be
+  // read again.
+  ASSERT_EQ(truncate("app.zef", static_cast<off_t>(zip.find("PK\x01\x02"))), 0);
+  {
+    ChannelCapture capture;
+    EXPECT_EQ(driver.ExtractAll(false), -1);
+    EXPECT_EQ(capture.AllErrors(), "Error\n -1with zipfile in GetCurrentFileInfo\n");
+  }
+  {
+    ChannelCapture capture;
+    EXPECT_EQ(driver.List(false), 0);
+    EXPECT_EQ(capture.AllErrors(),
+              "Length  Method   Size  Ratio   Date    Time   CRC-32     Name \n ------  ------ "
+              "  ----  -----   ----    ----   ------     ----\n"
+              "Error\n -1with zipfile in GetCurrentFileInfo\n");
+    EXPECT_TRUE(capture.outputs.empty());
+  }
+  EXPECT_EQ(driver.Close(), 0);
 }
 
 TEST(ExtractionTest, ArchiveWithoutEntries) {
