@@ -8,9 +8,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/channel_capture.h"
@@ -186,6 +188,7 @@ TEST(FaultExtractTest, DiskFullPartWayThroughTheWalk) {
   TempDir dir;
   const std::string archive = MakeArchive(dir.path());
   test::MakeDirs(dir / "out/src");
+  WriteFile(dir / "out/src/2.bin", "replaced: opened for writing before the disk filled");
   WriteFile(dir / "out/src/3.txt", "kept: the walk stops before it");
   WriteFile(dir / "out/other.txt", "not in the archive");
   ChannelCapture capture;
@@ -198,6 +201,10 @@ TEST(FaultExtractTest, DiskFullPartWayThroughTheWalk) {
   EXPECT_EQ(result, -1);
   EXPECT_EQ(capture.ErrorText(), "Error in writing extracted file\n");
   EXPECT_EQ(ReadFile(dir / "out/src/1.txt"), std::string(5000, '1'));
+  // The file being written when the disk filled stays as far as it got.
+  const std::string part = ReadFile(dir / "out/src/2.bin");
+  EXPECT_LE(part.size(), size_t{100000});
+  EXPECT_EQ(part, Noise(300000, 4).substr(0, part.size()));
   EXPECT_EQ(ReadFile(dir / "out/src/3.txt"), "kept: the walk stops before it");
   EXPECT_EQ(ReadFile(dir / "out/other.txt"), "not in the archive");
 }
@@ -223,11 +230,91 @@ TEST(FaultExtractTest, ArchiveCutShortWhileItIsOpen) {
     ASSERT_EQ(reader->ExtractEntry("src/1.txt", false), 0);
     ASSERT_EQ(truncate(archive.c_str(), cut.keep), 0);
     SCOPED_TRACE(testing::Message() << cut.entry << " cut at " << cut.keep);
-    EXPECT_NE(reader->ExtractEntry(cut.entry, false), 0);
-    EXPECT_NE(reader->ExtractAll(false), 0);
-    EXPECT_FALSE(capture.ErrorText().empty());
+    // Every cut takes the central directory with it: the entry is no longer
+    // found, and the walk fails on the current entry's record.
+    EXPECT_EQ(reader->ExtractEntry(cut.entry, false), 2);
+    EXPECT_EQ(capture.ErrorText(),
+              std::string("File '") + cut.entry + "' not found in the zipfile\n");
+    capture.Clear();
+    EXPECT_EQ(reader->ExtractAll(false), -1);
+    EXPECT_EQ(capture.ErrorText(), "Error\n -1with zipfile in GetCurrentFileInfo\n");
     reader->Close();
     EXPECT_EQ(ReadFile(dir / "out/src/1.txt"), std::string(5000, '1'));
+  }
+}
+
+// Truncates the archive when the overwrite question is asked (the entry is
+// open by then, its data not yet read) and answers it with 'y', pushed back
+// into standard input for the question's read.
+class CutAtTheQuestion {
+ public:
+  CutAtTheQuestion(std::string archive, long keep) : archive_(std::move(archive)), keep_(keep) {
+    set_zefarchiver_error_handler([this](const char* text) {
+      const std::string message(text);
+      if (message.find("Overwrite ?") != std::string::npos) {
+        EXPECT_EQ(truncate(archive_.c_str(), keep_), 0);
+        EXPECT_EQ(std::ungetc('y', stdin), 'y');
+      } else {
+        errors_ += message;
+      }
+      return 0;
+    });
+  }
+  ~CutAtTheQuestion() {
+    set_zefarchiver_error_handler([](const char*) { return 0; });
+  }
+  CutAtTheQuestion(const CutAtTheQuestion&) = delete;
+  CutAtTheQuestion& operator=(const CutAtTheQuestion&) = delete;
+  // What was reported besides the question.
+  const std::string& errors() const { return errors_; }
+
+ private:
+  std::string archive_;
+  long keep_;
+  std::string errors_;
+};
+
+TEST(FaultExtractTest, ArchiveCutShortWhileAnEntryIsRead) {
+  if (!test::HaveProgram("zip")) GTEST_SKIP() << "zip missing";
+  // 2.bin is 300000 bytes that deflate cannot shrink; the cut leaves its
+  // local header and the first bytes of its data, stored or deflated.
+  for (const int level : {6, 0}) {
+    TempDir dir;
+    test::MakeDirs(dir / "src");
+    const std::string original = Noise(300000, 4);
+    WriteFile(dir / "src/2.bin", original);
+    {
+      ScopedChdir cd(dir.path());
+      const std::string command = "zip -q -" + std::to_string(level) + " in.zef src/2.bin";
+      ASSERT_EQ(RunCommand(command).exitCode, 0);
+    }
+    const std::string archive = dir / "in.zef";
+    // The data follows the first local header, its name and its extra field.
+    const std::string bytes = ReadFile(archive);
+    const auto field = [&bytes](size_t at) {
+      return static_cast<long>(static_cast<unsigned char>(bytes[at]) |
+                               static_cast<unsigned char>(bytes[at + 1]) << 8);
+    };
+    const long data = 30 + field(26) + field(28);
+    test::MakeDirs(dir / "out/src");
+    WriteFile(dir / "out/src/2.bin", "old");
+    SCOPED_TRACE(testing::Message() << "level " << level);
+    std::unique_ptr<ZEFArchReader> reader(getZipReader());
+    ASSERT_EQ(reader->OpenInFolder(archive.c_str(), (dir / "out/").c_str(), false, true), 0);
+    int32_t result;
+    std::string errors;
+    {
+      CutAtTheQuestion cut(archive, data + 1000);
+      result = reader->ExtractEntry("src/2.bin", false);
+      errors = cut.errors();
+    }
+    reader->Close();
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(errors, "Error\nwith zipfile in unzReadCurrentFile\n");
+    // The target was truncated when it was opened; what was read stays.
+    const std::string part = ReadFile(dir / "out/src/2.bin");
+    EXPECT_LT(part.size(), original.size());
+    EXPECT_EQ(part, original.substr(0, part.size()));
   }
 }
 
