@@ -85,6 +85,12 @@ int RunCreate(const CommandLine& line) {
   if (writer->Open(line.archive.c_str()) != 0) return 1;
   const std::string archiveFile = ResolvedArchiveName(line.archive);
   LeaveOutFile(sources, archiveFile);
+  if (sources.empty()) {
+    // As zip does: an archive without entries is one the reader refuses.
+    writer.reset();
+    std::fprintf(stderr, "zef: nothing to add\n");
+    return 1;
+  }
 
   uint64_t totalBytes = 0;
   for (const auto& item : sources) totalBytes += item.second.size;

@@ -460,6 +460,23 @@ TEST(ZefToolTest, AMissingSourceFailsTheBuild) {
   EXPECT_FALSE(PathExists(dir / "x.zef"));
 }
 
+// Here the current folder holds nothing but the archive being made.
+TEST(ZefToolTest, NothingToAddFailsTheBuild) {
+  TempDir dir;
+  MakeDirs(dir / "empty");
+  const std::string command = "cd " + ShellQuote(dir / "empty") + " && " +
+                              ShellQuote(ZEF_TOOL_PATH) + " create x.zef . 2>&1";
+  const auto run = RunCommand(command);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.output, "zef: nothing to add\n");
+  EXPECT_FALSE(PathExists(dir / "empty/x.zef"));
+
+  // An archive that was there stays as it was.
+  WriteFile(dir / "empty/x.zef", "an older archive");
+  EXPECT_EQ(RunCommand(command).exitCode, 1);
+  EXPECT_EQ(ReadFile(dir / "empty/x.zef"), "an older archive");
+}
+
 TEST(ZefToolTest, HelpAndVersion) {
   TempDir dir;
   ZefRun run = RunZef(dir, "--version");
