@@ -356,7 +356,8 @@ TEST(ExtractionTest, ABlankBeforeASeparatorFailsTheEntry) {
 TEST(ExtractionTest, CrcMismatchLeavesTheFileAndAnswers105) {
   TempDir dir;
   ScopedChdir cd(dir.path());
-  RawEntry bad = Entry("bad.txt", "payload");
+  test::ScopedTimeZone zone("UTC0");
+  RawEntry bad = Entry("bad.txt", "payload", 0100600);
   bad.crc32 = 1;
   WriteFile("app.zef", BuildZip({bad, Entry("after.txt", "after")}));
   UnzipDriver driver(true, true);
@@ -364,7 +365,17 @@ TEST(ExtractionTest, CrcMismatchLeavesTheFileAndAnswers105) {
   ChannelCapture capture;
   EXPECT_EQ(driver.ExtractAll(false), -105);
   EXPECT_EQ(capture.AllErrors(), "Error\nwith zipfile in CloseCurrentFile\n");
+  // Written whole, with its time and mode, before the CRC is compared.
   EXPECT_EQ(ReadFile("bad.txt"), "payload");
+  EXPECT_EQ(ModeOf("bad.txt"), 0600u);
+  std::tm sample{};
+  sample.tm_year = 110;
+  sample.tm_mon = 2;
+  sample.tm_mday = 5;
+  sample.tm_hour = 14;
+  sample.tm_min = 7;
+  sample.tm_sec = 10;
+  EXPECT_EQ(MtimeOf("bad.txt"), static_cast<int64_t>(timegm(&sample)));
   EXPECT_FALSE(PathExists("after.txt"));
   EXPECT_EQ(driver.ExtractEntry("bad.txt", true), 1);
   EXPECT_FALSE(zefExtractZipFile("app"));
