@@ -1,6 +1,7 @@
-// An allocation failure inside the one-call exports reaches the caller as
-// std::bad_alloc, with the archive closed and nothing leaked. This program
-// replaces the global operator new so that the n-th allocation fails.
+// Allocation failures in the one-call exports: std::bad_alloc reaches the
+// caller with the archive closed and nothing leaked, and a missing read
+// buffer is reported. This program replaces the global operator new so that
+// the n-th allocation, or every allocation of one size, fails.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -17,8 +18,12 @@ namespace {
 // Allocations left before the one that fails; negative: none fails.
 long allocationsBeforeFailure = -1;
 
+// Every allocation of this many bytes fails; 0: none.
+std::size_t failingSize = 0;
+
 // nullptr for the allocation chosen to fail.
 void* CountedAllocation(std::size_t size) {
+  if (failingSize != 0 && size == failingSize) return nullptr;
   if (allocationsBeforeFailure == 0) {
     allocationsBeforeFailure = -1;
     return nullptr;
@@ -54,6 +59,7 @@ namespace zef {
 namespace {
 
 using test::BuildZip;
+using test::ChannelCapture;
 using test::RawEntry;
 using test::ScopedChdir;
 using test::TempDir;
@@ -100,7 +106,7 @@ RawEntry Entry(const std::string& name, const std::string& data, bool deflate) {
   return e;
 }
 
-TEST(ExceptionFrameTest, SingleEntryReadClosesTheArchiveAndRethrows) {
+TEST(AllocationFailureTest, SingleEntryReadClosesTheArchiveAndRethrows) {
   TempDir dir;
   ScopedChdir cd(dir.path());
   WriteFile("app.zef", BuildZip({Entry("a.txt", "alpha", false),
@@ -112,7 +118,7 @@ TEST(ExceptionFrameTest, SingleEntryReadClosesTheArchiveAndRethrows) {
   EXPECT_GT(thrown, 0);
 }
 
-TEST(ExceptionFrameTest, OneCallExtractionClosesTheArchiveAndRethrows) {
+TEST(AllocationFailureTest, OneCallExtractionClosesTheArchiveAndRethrows) {
   TempDir dir;
   ScopedChdir cd(dir.path());
   WriteFile("app.zef", BuildZip({Entry("d/", "", false), Entry("d/a.txt", "alpha", false),
@@ -121,6 +127,19 @@ TEST(ExceptionFrameTest, OneCallExtractionClosesTheArchiveAndRethrows) {
   EXPECT_GT(thrown, 0);
   EXPECT_TRUE(zefExtractZipFile("app"));
   EXPECT_EQ(test::ReadFile("d/e/b.txt"), std::string(20000, 'b'));
+}
+
+TEST(AllocationFailureTest, NoReadBufferIsAMemoryError) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  WriteFile("app.zef", BuildZip({Entry("a.txt", "alpha", false)}));
+  ChannelCapture capture;
+  failingSize = 8192;
+  const bool extracted = zefExtractZipFile("app");
+  failingSize = 0;
+  EXPECT_FALSE(extracted);
+  EXPECT_EQ(capture.AllErrors(), "Error allocating memory\n");
+  EXPECT_FALSE(test::PathExists("a.txt"));
 }
 
 }  // namespace
