@@ -60,4 +60,6 @@ bool CommitWorkingFile(const std::string& workingPath, const std::string& target
   return std::rename(workingPath.c_str(), targetPath.c_str()) == 0;
 }
 
+void EmptyWorkingFile(const std::string& workingPath) { (void)truncate(workingPath.c_str(), 0); }
+
 }  // namespace zef

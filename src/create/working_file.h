@@ -27,6 +27,11 @@ std::string CreateWorkingFile(const std::string& targetPath);
 // working path equal to the target is already in place.
 bool CommitWorkingFile(const std::string& workingPath, const std::string& targetPath);
 
+// Cuts a working file that could not be removed to length 0. An archive
+// rewritten in place lives in a folder that may refuse the removal; empty,
+// it keeps nothing partly written under the name.
+void EmptyWorkingFile(const std::string& workingPath);
+
 }  // namespace zef
 
 #endif

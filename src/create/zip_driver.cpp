@@ -85,7 +85,7 @@ int32_t ZipDriver::CloseArchive(bool keep) {
 void ZipDriver::DiscardWorkingFile() {
   if (workingName_.empty()) return;
   ZipFileIO io;
-  io.Remove(workingName_.c_str());
+  if (!io.Remove(workingName_.c_str())) EmptyWorkingFile(workingName_);
   workingName_.clear();
 }
 

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "create/build_helpers.h"
 #include "support/channel_capture.h"
 #include "support/test_support.h"
 #include "zefarchiver/reader.h"
@@ -130,6 +131,52 @@ TEST(FaultBuildTest, DiskFullWhileTheArchiveIsWritten) {
       if (oldArchive) {
         EXPECT_EQ(ReadFile("app.zef"), "the archive of yesterday");
       }
+    }
+  }
+}
+
+// A folder that takes no new file: the build rewrites an archive the
+// process may write in place. When the disk fills, the folder refuses the
+// removal too; the file is left empty, so nothing partly written stays
+// under the name. The old archive is lost, as it was truncated when the
+// build opened it. The build runs as an ordinary user, for whom the
+// folder's permission bits apply.
+TEST(FaultBuildTest, DiskFullWhileAnArchiveIsRewrittenInPlace) {
+  const struct {
+    rlim_t limit;
+    bool built;
+    const char* errors;
+  } cases[] = {
+      {RLIM_INFINITY, true, ""},
+      {1000, false, "Error in writing 'a.bin'\nError in closing 'ro/app.zef'\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ScopedChdir cd(dir.path());
+    chmod(dir.path().c_str(), 0755);
+    WriteFile("a.bin", Noise(200000, 1));
+    test::MakeDirs("ro");
+    WriteFile("ro/app.zef", "the archive of yesterday");
+    chmod("ro/app.zef", 0666);
+    chmod("ro", 0555);
+    const std::string report = test::RunUnprivileged([&] {
+      ChannelCapture capture;
+      bool built;
+      {
+        ScopedFileSizeLimit full(c.limit);
+        built = Create("ro/app.zef", {"a.bin"});
+      }
+      return std::to_string(built) + "|" + capture.ErrorText();
+    });
+    chmod("ro", 0755);
+    if (report == "skip") GTEST_SKIP() << "cannot drop to an unprivileged user";
+    SCOPED_TRACE(testing::Message() << "limit " << c.limit);
+    EXPECT_EQ(report, std::to_string(c.built) + "|" + c.errors);
+    EXPECT_EQ(Names("ro"), std::vector<std::string>{"app.zef"});
+    if (c.built) {
+      EXPECT_EQ(RunCommand("unzip -tq ro/app.zef").exitCode, 0);
+    } else {
+      EXPECT_EQ(ReadFile("ro/app.zef"), "");
     }
   }
 }
