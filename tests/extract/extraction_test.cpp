@@ -74,6 +74,38 @@ TEST(ExtractionTest, InfoZipArchiveGivesTheSameTree) {
   EXPECT_EQ(MtimeOf("top.txt"), MtimeOf(dir / "src/top.txt"));
 }
 
+int64_t LocalOffsetAt(int64_t utcSeconds) {
+  const time_t when = static_cast<time_t>(utcSeconds);
+  std::tm local{};
+  localtime_r(&when, &local);
+  return local.tm_gmtoff;
+}
+
+TEST(ExtractionTest, InfoZipTimesComeBackUnderTheOffsetInForceNow) {
+  if (!test::HaveProgram("zip")) GTEST_SKIP() << "Info-ZIP zip is not installed";
+  // zip stores each time as local time under the offset of its own date;
+  // extraction reads it back under today's offset, so the file of the other
+  // season moves by the summer-time hour.
+  test::ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  TempDir dir;
+  MakeDirs(dir / "src");
+  const char* const dates[] = {"2011-01-07 08:09:10", "2011-07-07 08:09:10"};
+  for (const char* date : dates) {
+    const std::string file = dir / ("src/" + std::string(date, 7) + ".txt");
+    WriteFile(file, date);
+    ASSERT_EQ(RunCommand("touch -d '" + std::string(date) + "' " + ShellQuote(file)).exitCode, 0);
+  }
+  ASSERT_EQ(RunCommand("cd " + ShellQuote(dir / "src") + " && zip -q -r ../app.zef .").exitCode, 0);
+  UnzipDriver driver(true, true);
+  ASSERT_EQ(driver.ExtractAllTo((dir / "app.zef").c_str(), (dir / "out").c_str()), 0);
+  const int64_t offsetNow = LocalOffsetAt(static_cast<int64_t>(time(nullptr)));
+  for (const char* date : dates) {
+    const std::string name = std::string(date, 7) + ".txt";
+    const int64_t source = MtimeOf(dir / ("src/" + name));
+    EXPECT_EQ(MtimeOf(dir / ("out/" + name)), source + LocalOffsetAt(source) - offsetNow) << date;
+  }
+}
+
 TEST(ExtractionTest, PythonArchiveGivesTheSameTreeWithModesAndTimes) {
   test::ScopedTimeZone zone("UTC-3");
   TempDir dir;
