@@ -1,4 +1,5 @@
 // The single-entry read: one named entry into a buffer the caller frees.
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -34,10 +35,12 @@ int32_t UnzipDriver::ReadFileToMemory(const char* entryName, void** place, bool 
     return status;
   }
 
-  // The size comes from the archive: size + 1 must not wrap.
+  // The size comes from the archive: size + 1 must not wrap, neither in the
+  // sum nor where size_t is narrower than 64 bits.
   const uint64_t size = info.uncompressedSize;
   std::unique_ptr<char, FreeDeleter> buffer(
-      static_cast<char*>(std::calloc(static_cast<size_t>(size + 1), 1)));
+      size < SIZE_MAX ? static_cast<char*>(std::calloc(static_cast<size_t>(size + 1), 1))
+                      : nullptr);
   if (!buffer) {
     Report(UNZIPDRIVER_MEMORY_ERROR);
     archive_.CloseCurrentFile();
