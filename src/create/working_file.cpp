@@ -28,7 +28,7 @@ TargetState ExamineTarget(const std::string& targetPath) {
   // Creating the archive in place would have needed write access to the
   // file; the rename must not bypass that.
   if (faccessat(AT_FDCWD, targetPath.c_str(), W_OK, AT_EACCESS) != 0) return TargetState::Refused;
-  return TargetState::Replaceable;
+  return S_ISREG(status.st_mode) ? TargetState::Replaceable : TargetState::Special;
 }
 
 std::string CreateWorkingFile(const std::string& targetPath) {

@@ -13,6 +13,7 @@ enum class TargetState {
   Absent,       // nothing under the name yet
   Replaceable,  // a file the process may overwrite
   Refused,      // a folder, or a file the process may not write
+  Special,      // a device, pipe or socket the process may write
 };
 
 // What is under targetPath (native form) now.

@@ -50,7 +50,11 @@ int32_t ZipDriver::Open(const char* archiveName) {
   resolvedName_ = resolved;
   workingName_.clear();
   const TargetState state = ExamineTarget(target);
-  if (state != TargetState::Refused) {
+  if (state == TargetState::Special) {
+    // A device or a pipe takes the archive as it is written; a file renamed
+    // over it would replace the node itself.
+    workingName_ = target;
+  } else if (state != TargetState::Refused) {
     workingName_ = CreateWorkingFile(target);
     // A folder that takes no new file may still let an existing file be
     // rewritten in place, at the price of losing it on failure.
@@ -84,8 +88,11 @@ int32_t ZipDriver::CloseArchive(bool keep) {
 
 void ZipDriver::DiscardWorkingFile() {
   if (workingName_.empty()) return;
-  ZipFileIO io;
-  if (!io.Remove(workingName_.c_str())) EmptyWorkingFile(workingName_);
+  // A device or a pipe written in place holds no partial archive.
+  if (ExamineTarget(workingName_) != TargetState::Special) {
+    ZipFileIO io;
+    if (!io.Remove(workingName_.c_str())) EmptyWorkingFile(workingName_);
+  }
   workingName_.clear();
 }
 

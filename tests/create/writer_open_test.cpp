@@ -2,11 +2,13 @@
 // leaves on disk.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "create/archive_check.h"
@@ -127,6 +129,54 @@ TEST(WriterOpenTest, FileTheProcessMayNotWriteIsNotReplaced) {
   EXPECT_EQ(report, "-1|Error opening '" + archive + "'\n");
   EXPECT_EQ(test::ReadFile(archive), "old");
   EXPECT_EQ(test::FolderNames(dir.path()), std::vector<std::string>{"ro.zef"});
+}
+
+// A device or a pipe under the name takes the archive in place, as a file
+// opened for writing would; it is neither replaced by a file nor removed
+// when the build fails.
+TEST(WriterOpenTest, DeviceOrPipeUnderTheNameTakesTheArchive) {
+  const auto typeOf = [](const std::string& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0 ? status.st_mode & S_IFMT : 0;
+  };
+  test::TempDir dir;
+  test::WriteFile(dir / "a.txt", "hello");
+  ZEFEntryMap entries;
+  entries[dir / "a.txt"] = Named("a.txt");
+  const auto build = [&entries](const std::string& archive) {
+    ZEFSourceContext context;
+    std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
+    return writer->Create(archive.c_str(), entries, context);
+  };
+
+  // The writer goes back to complete each local header, which a pipe
+  // cannot do: the build fails, and the pipe stays.
+  const std::string pipe = dir / "pipe.fifo";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  std::thread reader([&pipe] { (void)test::ReadFile(pipe); });
+  int32_t piped;
+  {
+    test::ChannelCapture capture;
+    piped = build(pipe);
+    EXPECT_EQ(capture.ErrorText(), "Error in closing '" + pipe + "'\n");
+  }
+  reader.join();
+  EXPECT_EQ(piped, -1);
+  EXPECT_EQ(typeOf(pipe), S_IFIFO);
+
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make device nodes";
+  const std::string null = dir / "null.dev";
+  const std::string full = dir / "full.dev";
+  ASSERT_EQ(mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  ASSERT_EQ(mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+  EXPECT_EQ(build(null), 0);
+  test::ChannelCapture capture;
+  EXPECT_NE(build(full), 0);
+  EXPECT_EQ(capture.ErrorText(), "Error in closing '" + full + "'\n");
+  EXPECT_EQ(typeOf(null), S_IFCHR);
+  EXPECT_EQ(typeOf(full), S_IFCHR);
+  // No working file is left beside them.
+  EXPECT_EQ(test::FolderNames(dir.path()).size(), 4u);
 }
 
 // Builds that fail at different steps: none leaves anything under the
