@@ -21,7 +21,7 @@
 namespace zef {
 namespace {
 
-constexpr size_t kReadBufferSize = 8192;
+constexpr size_t kReadBufferSize = 32768;
 constexpr size_t kNameBufferSize = 256;
 
 // Only the permission bits are applied, never setuid, setgid or sticky; the

@@ -46,6 +46,8 @@ bool BufferedFile::Open(const char* nativePath, Access access) {
   mode_ = Mode::kIdle;
   base_ = 0;
   length_ = cursor_ = 0;
+  fillEnd_ = UINT64_MAX;
+  fillSize_ = 0;
   return true;
 }
 
@@ -89,12 +91,17 @@ void BufferedFile::BecomeIdle() {
   mode_ = Mode::kIdle;
 }
 
-bool BufferedFile::FillBuffer() {
+bool BufferedFile::FillBuffer(size_t wanted) {
   BecomeIdle();
+  size_t amount = base_ == fillEnd_ ? 2 * fillSize_ : kFirstFillSize;
+  amount = std::min(kBufferSize,
+                    std::max(amount, (wanted + kFirstFillSize - 1) & ~(kFirstFillSize - 1)));
   ssize_t n;
   do {
-    n = ::pread(fd_, buffer_.get(), kBufferSize, static_cast<off_t>(base_));
+    n = ::pread(fd_, buffer_.get(), amount, static_cast<off_t>(base_));
   } while (n < 0 && errno == EINTR);
+  fillSize_ = amount;
+  fillEnd_ = n > 0 ? base_ + static_cast<uint64_t>(n) : UINT64_MAX;
   if (n < 0) {
     SetBad();
     return false;
@@ -144,7 +151,7 @@ size_t BufferedFile::Read(void* buffer, size_t size) {
       done += static_cast<size_t>(n);
       continue;
     }
-    if (!FillBuffer()) break;
+    if (!FillBuffer(size - done)) break;
   }
   return done;
 }

@@ -1,7 +1,10 @@
 // A file with one read/write position and one buffer. Seeks that land inside
 // the buffered bytes (read or not yet written) move a cursor only, and small reads and writes are
 // served from memory, so reading a header a byte at a time costs no system
-// call per byte. Error flags stay set until ClearError.
+// call per byte. A read after a jump fetches little, and reads that go on
+// from there fetch more and more, up to the whole buffer: a reader that
+// moves between many small records and data copies no more than it needs.
+// Error flags stay set until ClearError.
 #ifndef ZEF_ZIP_BUFFERED_FILE_H
 #define ZEF_ZIP_BUFFERED_FILE_H
 
@@ -46,9 +49,11 @@ class BufferedFile {
  private:
   enum class Mode { kIdle, kReading, kWriting };
   static constexpr size_t kBufferSize = 65536;
+  static constexpr size_t kFirstFillSize = 4096;
 
   bool FlushWrites();
-  bool FillBuffer();
+  // Fetches at least wanted bytes (as far as the buffer holds them).
+  bool FillBuffer(size_t wanted);
   void BecomeIdle();
   void SetBad() { bad_ = fail_ = true; }
 
@@ -57,9 +62,11 @@ class BufferedFile {
   bool writable_ = false;
   std::unique_ptr<unsigned char[]> buffer_;
   Mode mode_ = Mode::kIdle;
-  uint64_t base_ = 0;  // file offset of buffer_[0], or the position when idle
-  size_t length_ = 0;  // bytes held in buffer_
-  size_t cursor_ = 0;  // position inside buffer_, at most length_
+  uint64_t base_ = 0;              // file offset of buffer_[0], or the position when idle
+  size_t length_ = 0;              // bytes held in buffer_
+  size_t cursor_ = 0;              // position inside buffer_, at most length_
+  uint64_t fillEnd_ = UINT64_MAX;  // file offset just after the last fill
+  size_t fillSize_ = 0;            // bytes the last fill asked for
   bool eof_ = false;
   bool fail_ = false;
   bool bad_ = false;
