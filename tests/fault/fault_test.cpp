@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -219,6 +220,36 @@ TEST(FaultBuildTest, SourceChangingWhileItIsRead) {
                              std::min(stored.size(), original.size())),
               0);
   }
+}
+
+// A source removed while the build is busy with the one before it is gone
+// when its turn comes: it is skipped without a message, and the archive
+// holds the others. The removal waits for the build's working file.
+TEST(FaultBuildTest, SourceThatVanishesBeforeItsTurnIsSkipped) {
+  if (!test::HaveProgram("unzip")) GTEST_SKIP() << "unzip missing";
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  WriteFile("a.bin", Noise(24u << 20, 5));
+  WriteFile("b.txt", "removed while a.bin is read");
+  std::thread remover([&dir] {
+    for (int wait = 0; wait < 10000; ++wait) {
+      const std::vector<std::string> names = Names(dir.path());
+      if (std::any_of(names.begin(), names.end(),
+                      [](const std::string& name) { return name.rfind(".zef-", 0) == 0; })) {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(unlink("b.txt"), 0);
+  });
+  ChannelCapture capture;
+  const bool built = Create("app.zef", {"a.bin", "b.txt"});
+  remover.join();
+  EXPECT_TRUE(built);
+  EXPECT_EQ(capture.ErrorText(), "");
+  const test::CommandResult listing = RunCommand("unzip -Z1 app.zef");
+  EXPECT_EQ(listing.output, "a.bin\n");
+  EXPECT_EQ(RunCommand("unzip -tq app.zef").exitCode, 0);
 }
 
 std::string MakeArchive(const std::string& dir) {
