@@ -5,7 +5,10 @@ bsdtar and 7z, with the raw-zlib floors, on deterministic corpora.
   bench.py --build BUILD_DIR [--work DIR] [--quick] [--runs N] [--out FILE]
            [--only create,extract,list,cat]
 
-Times are hyperfine medians (warm page cache, one warm-up run); peak memory
+Times are medians over N rounds; each round runs every tool of a table once
+through hyperfine, one after the other, so that a change in the machine's
+load falls on all of them alike (the first round starts with a warm-up run
+of each). 7z's create, far slower than the rest, is timed once. Peak memory
 is the maximum resident set of one extra run under /usr/bin/time. Writes a
 Markdown report (default bench/results/latest.md) and prints it.
 """
@@ -16,6 +19,7 @@ import os
 import platform
 import shlex
 import shutil
+import statistics
 import subprocess
 import sys
 import zipfile
@@ -89,13 +93,23 @@ class Tools:
         return shlex.quote(os.path.join(self.bin, name))
 
 
-def hyperfine(commands, prepares, runs, json_path, cwd):
-    args = ["hyperfine", "--style", "none", "--warmup", "1", "--runs", str(runs), "--export-json", json_path]
+def hyperfine(commands, prepares, runs, json_path, cwd, warmup=1):
+    args = ["hyperfine", "--style", "none", "--warmup", str(warmup), "--runs", str(runs), "--export-json",
+            json_path]
     for name, cmd in commands:
         args += ["--prepare", prepares.get(name, "true"), "--command-name", name, cmd]
     subprocess.run(args, check=True, cwd=cwd, stdout=subprocess.DEVNULL)
     with open(json_path) as f:
         return {r["command"]: r["median"] for r in json.load(f)["results"]}
+
+
+def timed_once(cmd, prepare, cwd):
+    """Wall seconds and peak KiB of one run."""
+    subprocess.run(prepare, shell=True, check=True, cwd=cwd)
+    p = subprocess.run(["/usr/bin/time", "-f", "%e %M", "sh", "-c", cmd + " >/dev/null 2>&1"], cwd=cwd,
+                       capture_output=True, text=True)
+    seconds, kib = p.stderr.strip().splitlines()[-1].split()
+    return float(seconds), int(kib)
 
 
 def peak_kib(cmd, prepare, cwd):
@@ -114,20 +128,31 @@ class Bench:
         self.tools = Tools(opts.build)
         self.out = os.path.join(opts.work, "out")
         self.rows = []  # (section, corpus, tool, median, peak, size)
-        self.notes = []
+        self.loads = {}  # (section, corpus) -> 1-minute load average before and after
+        self.entry_sizes = {}  # cat section -> size of the entry read
         os.makedirs(self.out, exist_ok=True)
 
-    def measure(self, section, corpus, cwd, commands, prepares, outputs=None):
+    def measure(self, section, corpus, cwd, commands, prepares, outputs=None, slow=()):
         commands = [(n, c) for n, c in commands if c]
-        json_path = os.path.join(self.out, "%s-%s.json" % (section, corpus))
-        medians = hyperfine(commands, prepares, self.opts.runs, json_path, cwd)
+        rounds = [(n, c) for n, c in commands if n not in slow]
+        load_before = os.getloadavg()[0]
+        times = {n: [] for n, _ in rounds}
+        for r in range(self.opts.runs):
+            json_path = os.path.join(self.out, "%s-%s-%d.json" % (section, corpus, r))
+            for name, t in hyperfine(rounds, prepares, 1, json_path, cwd, 1 if r == 0 else 0).items():
+                times[name].append(t)
+        medians = {n: statistics.median(t) for n, t in times.items()}
         for name, cmd in commands:
-            peak = peak_kib(cmd, prepares.get(name, "true"), cwd)
+            if name in slow:
+                medians[name], peak = timed_once(cmd, prepares.get(name, "true"), cwd)
+            else:
+                peak = peak_kib(cmd, prepares.get(name, "true"), cwd)
             size = None
             if outputs and name in outputs and os.path.exists(outputs[name]):
                 size = os.path.getsize(outputs[name])
             self.rows.append((section, corpus, name, medians[name], peak, size))
             print("%-8s %-8s %-14s %8.3f s" % (section, corpus, name, medians[name]), file=sys.stderr)
+        self.loads[(section, corpus)] = (load_before, os.getloadavg()[0])
 
     def create(self, corpus, cwd, folder):
         t = self.tools
@@ -143,7 +168,7 @@ class Bench:
             ("7z", "7z a -tzip -mx=6 -mmt=1 -bd -bso0 %s %s" % (q(out["7z"]), folder)),
         ]
         prepares = {n: "rm -f %s" % q(p) for n, p in out.items()}
-        self.measure("create", corpus, cwd, commands, prepares, out)
+        self.measure("create", corpus, cwd, commands, prepares, out, slow=("7z",))
 
     def archive_of(self, corpus, cwd, folder):
         # Every reader works on the same archive, made by Info-ZIP.
@@ -186,11 +211,15 @@ class Bench:
         t = self.tools
         a = shlex.quote(archive)
         with zipfile.ZipFile(archive) as zf:
-            files = [i.filename for i in zf.infolist() if not i.filename.endswith("/")]
-        for label, entry in (("last", files[-1]), ("middle", files[len(files) // 2])):
-            e = shlex.quote(entry)
+            files = [i for i in zf.infolist() if not i.filename.endswith("/")]
+        for label, info in (("last", files[-1]), ("middle", files[len(files) // 2])):
+            e = shlex.quote(info.filename)
+            self.entry_sizes["cat-" + label] = info.file_size
             commands = [
                 ("zef", t.has_zef and "%s cat %s %s >/dev/null" % (shlex.quote(t.zef), a, e)),
+                # The library's single-entry read alone, without the tool's
+                # listing (which it needs for the entry's length).
+                ("read_one", t.has_zef and "%s %s %s" % (t.tool("read_one"), a, e)),
                 ("unzip", "unzip -p %s %s >/dev/null" % (a, e)),
                 ("python", "%s cat %s %s >/dev/null" % (PEER, a, e)),
                 ("bsdtar", "bsdtar -xOf %s %s >/dev/null" % (a, e)),
@@ -215,11 +244,13 @@ class Bench:
 
     def report(self):
         lines = ["# Benchmark results", ""]
-        lines.append("Run %s on %s (%s, %d CPUs), %s mode, %d runs each; medians from hyperfine, "
-                     "peak resident memory from /usr/bin/time." % (
-                         datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M UTC"), platform.node(),
-                         platform.processor() or platform.machine(), os.cpu_count(),
-                         "quick" if self.opts.quick else "full", self.opts.runs))
+        lines.append("Run %s to %s on %s (%s, %d CPUs, %s), %s mode; medians of %d interleaved rounds "
+                     "(hyperfine, one run of each tool per round; 7z create timed once), peak resident "
+                     "memory from /usr/bin/time. 1-minute load average %.1f at the start, %.1f at the end." % (
+                         self.started.strftime("%Y-%m-%d %H:%M"), datetime.datetime.utcnow().strftime("%H:%M UTC"),
+                         platform.node(), platform.processor() or platform.machine(), os.cpu_count(),
+                         cpu_model(), "quick" if self.opts.quick else "full", self.opts.runs, self.load_start,
+                         os.getloadavg()[0]))
         if not self.tools.has_zef:
             lines += ["", "zef was not built (or cannot create yet): its rows are missing."]
         lines += ["", "Reference for ratios: Info-ZIP (`zip` for create, `unzip` otherwise); "
@@ -234,7 +265,11 @@ class Bench:
             by = {r[2]: r for r in rows}
             ref = by.get("zip") or by.get("unzip")
             floor = by.get("floor")
-            lines += ["", "## %s, %s" % (section, corpus), "",
+            load = self.loads.get((section, corpus))
+            lines += ["", "## %s, %s" % (section, corpus), ""]
+            if load:
+                lines += ["Load average %.1f before, %.1f after." % load, ""]
+            lines += [
                       "| tool | median s | vs Info-ZIP | vs floor | peak MiB | size bytes |",
                       "|---|---:|---:|---:|---:|---:|"]
             for _, _, name, median, peak, size in rows:
@@ -261,7 +296,7 @@ class Bench:
         def check(text, ok, detail):
             out.append("- [%s] %s: %s" % ("x" if ok else " ", text, detail))
 
-        peers = ("zip", "unzip", "python", "bsdtar")
+        peers = ("zip", "unzip", "python", "bsdtar", "7z")
         for section, corpus in sorted({(r[0], r[1]) for r in self.rows}):
             zef = get(section, corpus, "zef")
             if not zef:
@@ -269,8 +304,8 @@ class Bench:
             times = {t: get(section, corpus, t)[3] for t in peers if get(section, corpus, t)}
             fastest = min(times, key=times.get) if times else None
             if fastest:
-                check("%s %s no slower than the fastest single-threaded zlib peer" % (section, corpus),
-                      zef[3] <= times[fastest], "%.3f s vs %s %.3f s (%.2fx)" % (
+                check("%s %s no slower than the fastest single-threaded peer" % (section, corpus),
+                      zef[3] <= times[fastest], "%.4f s vs %s %.4f s (%.2fx)" % (
                           zef[3], fastest, times[fastest], zef[3] / times[fastest]))
             floor = get(section, corpus, "floor")
             if floor:
@@ -285,7 +320,27 @@ class Bench:
             if corpus == "large" and section in ("create", "extract") and zef[4] is not None:
                 check("%s large peak memory at most 8 MiB" % section, zef[4] <= 8 * 1024,
                       "%.1f MiB" % (zef[4] / 1024.0))
+            unzip = get(section, corpus, "unzip")
+            one = get(section, corpus, "read_one")
+            if unzip and one:
+                check("%s %s single-entry read alone (read_one) no slower than unzip -p" % (section, corpus),
+                      one[3] <= unzip[3], "%.4f s vs %.4f s (%.2fx)" % (one[3], unzip[3], one[3] / unzip[3]))
+            if section in self.entry_sizes and zef[4] is not None:
+                limit = self.entry_sizes[section] / 1024.0 + 4096
+                check("%s %s peak memory at most the entry's size plus 4 MiB" % (section, corpus),
+                      zef[4] <= limit, "%.1f MiB, limit %.1f MiB" % (zef[4] / 1024.0, limit / 1024.0))
         return out
+
+
+def cpu_model():
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return "unknown CPU"
 
 
 def main():
@@ -299,11 +354,13 @@ def main():
     opts = p.parse_args()
     opts.build = os.path.abspath(opts.build)
     opts.work = os.path.abspath(opts.work or os.path.join(opts.build, "bench-work" + ("-quick" if opts.quick else "")))
-    opts.runs = opts.runs or (2 if opts.quick else 5)
+    opts.runs = opts.runs or (2 if opts.quick else 3)
     if not opts.out:
         opts.out = os.path.join(opts.work, "quick.md") if opts.quick else os.path.join(HERE, "results", "latest.md")
     corpora = Corpora(opts.work, os.path.join(opts.build, "bin", "gen_corpus"), opts.quick)
     bench = Bench(opts)
+    bench.started = datetime.datetime.utcnow()
+    bench.load_start = os.getloadavg()[0]
     bench.run_all(corpora)
     text = bench.report()
     os.makedirs(os.path.dirname(os.path.abspath(opts.out)), exist_ok=True)
