@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 
@@ -154,6 +155,31 @@ TEST(ZefToolTest, ManyFilesAreAddedInSeveralBatches) {
   run = RunZef(dir, "extract -d out m.zef");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(Tree(dir / "out/many"), Tree(dir / "many"));
+}
+
+TEST(ZefToolTest, LinksComeBackAsWhatTheyPointTo) {
+  TempDir dir;
+  MakeDirs(dir / "tree/sub");
+  MakeDirs(dir / "elsewhere");
+  WriteFile(dir / "tree/file", "data");
+  WriteFile(dir / "elsewhere/x", "outside");
+  ASSERT_EQ(symlink("file", (dir / "tree/link").c_str()), 0);
+  ASSERT_EQ(symlink("../elsewhere", (dir / "tree/folder-link").c_str()), 0);
+  ASSERT_EQ(symlink("..", (dir / "tree/sub/up").c_str()), 0);
+
+  ZefRun run = RunZef(dir, "create t.zef tree");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "zef: warning: skipping 'tree/sub/up': link to a folder above it\n");
+  ASSERT_EQ(RunZef(dir, "extract -d out t.zef").exitCode, 0);
+  EXPECT_EQ(Tree(dir / "out/tree"),
+            (std::map<std::string, std::string>{{"file", "fdata"},
+                                                {"folder-link", "d"},
+                                                {"folder-link/x", "foutside"},
+                                                {"link", "fdata"},
+                                                {"sub", "d"}}));
+  struct stat info;
+  ASSERT_EQ(lstat((dir / "out/tree/link").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
 }
 
 TEST(ZefToolTest, FilesComeBackWithTheirModesAndTimes) {
