@@ -316,6 +316,14 @@ TEST(FaultExtractTest, ArchiveCutShortWhileItIsOpen) {
     capture.Clear();
     EXPECT_EQ(reader->ExtractAll(false), -1);
     EXPECT_EQ(capture.ErrorText(), "Error\n -1with zipfile in GetCurrentFileInfo\n");
+    // The listing reports the same and answers 0, as it always does.
+    capture.Clear();
+    EXPECT_EQ(reader->List(false), 0);
+    EXPECT_EQ(capture.ErrorText(),
+              "Length  Method   Size  Ratio   Date    Time   CRC-32     Name \n"
+              " ------  ------   ----  -----   ----    ----   ------     ----\n"
+              "Error\n -1with zipfile in GetCurrentFileInfo\n");
+    EXPECT_EQ(capture.OutputText(), "");
     reader->Close();
     EXPECT_EQ(ReadFile(dir / "out/src/1.txt"), std::string(5000, '1'));
   }
