@@ -233,6 +233,24 @@ TEST(ZefToolTest, ArchivesPassThePeersAndNameEntriesLikeZipR) {
   EXPECT_EQ(names("t.zef"), names("ref.zip"));
 }
 
+TEST(ZefToolTest, TheDefaultLevelIsSixAndZeroStores) {
+  TempDir dir;
+  MakeSampleTree(dir / "tree");
+  for (const char* args : {"create d.zef tree", "create -6 six.zef tree", "create -1 one.zef tree",
+                           "create -0 zero.zef tree"}) {
+    ASSERT_EQ(RunZef(dir, args).exitCode, 0) << args;
+  }
+  // The same files at the same level give the same bytes.
+  EXPECT_EQ(ReadFile(dir / "d.zef"), ReadFile(dir / "six.zef"));
+  EXPECT_NE(ReadFile(dir / "d.zef"), ReadFile(dir / "one.zef"));
+
+  const ZefRun listed = RunZef(dir, "list zero.zef");
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  for (const std::string& row : ListingRows(listed.out)) {
+    EXPECT_NE(row.find("  Stored "), std::string::npos) << row;
+  }
+}
+
 TEST(ZefToolTest, ReadsArchivesMadeByInfoZipAndPython) {
   if (!HaveProgram("zip") || !HaveProgram("python3")) GTEST_SKIP() << "zip/python3 missing";
   TempDir dir;
