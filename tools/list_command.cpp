@@ -51,7 +51,8 @@ int RunCat(const CommandLine& line) {
     ListingCapture capture([](const std::string&) {},
                            [&](const std::string& text) {
                              ListingRow row;
-                             if (ParseListingRow(text, row) && SameEntryName(row.name, entry)) {
+                             if (RowEndsWithName(text, entry) && ParseListingRow(text, row) &&
+                                 SameEntryName(row.name, entry)) {
                                sizes.insert(row.size);
                              }
                            });

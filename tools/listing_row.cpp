@@ -70,4 +70,15 @@ bool SameEntryName(const std::string& a, const std::string& b) {
   return true;
 }
 
+bool RowEndsWithName(const std::string& text, const std::string& name) {
+  size_t end = text.size();
+  if (end > 0 && text[end - 1] == '\n') --end;
+  if (end < name.size()) return false;
+  const size_t start = end - name.size();
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (Fold(text[start + i]) != Fold(name[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace zef::tool

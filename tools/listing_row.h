@@ -21,6 +21,11 @@ bool ParseListingRow(const std::string& text, ListingRow& row);
 // without regard to case, every other byte as it is.
 bool SameEntryName(const std::string& a, const std::string& b);
 
+// True when the row's text, less one ending newline, ends with the name as
+// SameEntryName compares it: a cheap test that spares parsing the rows that
+// cannot be the entry's.
+bool RowEndsWithName(const std::string& text, const std::string& name);
+
 }  // namespace zef::tool
 
 #endif

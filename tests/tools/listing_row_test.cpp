@@ -65,6 +65,14 @@ TEST(ListingRowTest, RefusesOtherText) {
   }
 }
 
+TEST(ListingRowTest, RowEndsWithNameAsTheComparisonTakesIt) {
+  EXPECT_TRUE(RowEndsWithName("  5  Stored  x  a/Readme.TXT\n", "a/readme.txt"));
+  EXPECT_TRUE(RowEndsWithName("  5  Stored  x  a/readme.txt", "a/readme.txt"));
+  EXPECT_FALSE(RowEndsWithName("  5  Stored  x  a/readme.txt\n\n", "a/readme.txt"));
+  EXPECT_FALSE(RowEndsWithName("  5  Stored  x  a/readme.tx\n", "a/readme.txt"));
+  EXPECT_FALSE(RowEndsWithName("txt\n", "readme.txt"));
+}
+
 TEST(ListingRowTest, NamesCompareAsTheLookupDoes) {
   EXPECT_TRUE(SameEntryName("data/readme.txt", "DATA/README.TXT"));
   EXPECT_TRUE(SameEntryName("a", "a"));
