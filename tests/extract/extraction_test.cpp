@@ -245,6 +245,16 @@ TEST(ExtractionTest, FolderRules) {
               (std::vector<std::pair<std::string, std::string>>{{"c.txt", "abc"}, {"x.txt", "x"}}));
   }
   {
+    // Without paths the folder goes too: the target is the last component
+    // of folder and name together, in the current folder.
+    MakeDirs("flat2");
+    ScopedChdir inner("flat2");
+    UnzipDriver driver(true, false);
+    EXPECT_EQ(driver.ExtractAllTo("../app", "out"), 0);
+    EXPECT_EQ(TreeOf("."),
+              (std::vector<std::pair<std::string, std::string>>{{"c.txt", "abc"}, {"x.txt", "x"}}));
+  }
+  {
     // An empty folder leaves the entries in the current folder.
     MakeDirs("here");
     ScopedChdir inner("here");
