@@ -197,29 +197,27 @@ int32_t UnzipArchive::ReadCentralRecord(ZipEntryInfo* info, uint32_t* localHeade
   return status;
 }
 
-int32_t UnzipArchive::ReadCurrentRecord() {
-  const int32_t status = ReadCentralRecord(&currentInfo_, &currentLocalHeaderOffset_, nullptr, 0,
-                                           nullptr, 0, nullptr, 0);
+int32_t UnzipArchive::MoveTo(bool first, char* name, uint32_t nameBufferSize) {
+  if (!open_) return ZIPSTATUS_PARAM_ERROR;
+  if (first) {
+    currentRecordOffset_ = centralDirOffset_;
+    currentIndex_ = 0;
+  } else {
+    if (!currentValid_) return ZIPSTATUS_END_OF_LIST;
+    if (currentIndex_ + 1 == globalInfo_.entryCount) return ZIPSTATUS_END_OF_LIST;
+    ++currentIndex_;
+    currentRecordOffset_ += kCentralRecordSize + currentInfo_.nameSize +
+                            currentInfo_.extraFieldSize + currentInfo_.commentSize;
+  }
+  const int32_t status = ReadCentralRecord(&currentInfo_, &currentLocalHeaderOffset_, name,
+                                           nameBufferSize, nullptr, 0, nullptr, 0);
   currentValid_ = status == ZIPSTATUS_OK;
   return status;
 }
 
-int32_t UnzipArchive::GoToFirstFile() {
-  if (!open_) return ZIPSTATUS_PARAM_ERROR;
-  currentRecordOffset_ = centralDirOffset_;
-  currentIndex_ = 0;
-  return ReadCurrentRecord();
-}
+int32_t UnzipArchive::GoToFirstFile() { return MoveTo(true, nullptr, 0); }
 
-int32_t UnzipArchive::GoToNextFile() {
-  if (!open_) return ZIPSTATUS_PARAM_ERROR;
-  if (!currentValid_) return ZIPSTATUS_END_OF_LIST;
-  if (currentIndex_ + 1 == globalInfo_.entryCount) return ZIPSTATUS_END_OF_LIST;
-  ++currentIndex_;
-  currentRecordOffset_ += kCentralRecordSize + currentInfo_.nameSize + currentInfo_.extraFieldSize +
-                          currentInfo_.commentSize;
-  return ReadCurrentRecord();
-}
+int32_t UnzipArchive::GoToNextFile() { return MoveTo(false, nullptr, 0); }
 
 int32_t UnzipArchive::GetCurrentFileInfo(ZipEntryInfo* info, char* name, uint32_t nameBufferSize,
                                          void* extra, uint32_t extraBufferSize, char* comment,
@@ -241,18 +239,14 @@ int32_t UnzipArchive::LocateFile(const char* name) {
   const ZipEntryInfo savedInfo = currentInfo_;
   const uint32_t savedLocalHeaderOffset = currentLocalHeaderOffset_;
 
-  int32_t status = GoToFirstFile();
+  // Each record's name comes with the record in one pass.
+  char entryName[256];
+  int32_t status = MoveTo(true, entryName, sizeof entryName);
   while (status == ZIPSTATUS_OK) {
     // Names are compared whole: an entry name with a zero byte inside
     // does not match its first part.
-    if (currentInfo_.nameSize == length) {
-      char entryName[256];
-      status =
-          ReadCentralRecord(nullptr, nullptr, entryName, sizeof(entryName), nullptr, 0, nullptr, 0);
-      if (status != ZIPSTATUS_OK) break;
-      if (NamesMatch(entryName, name, length)) return ZIPSTATUS_OK;
-    }
-    status = GoToNextFile();
+    if (currentInfo_.nameSize == length && NamesMatch(entryName, name, length)) return ZIPSTATUS_OK;
+    status = MoveTo(false, entryName, sizeof entryName);
   }
 
   currentIndex_ = savedIndex;

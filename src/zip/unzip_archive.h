@@ -46,7 +46,9 @@ class UnzipArchive {
   int32_t ReadCentralRecord(ZipEntryInfo* info, uint32_t* localHeaderOffset, char* name,
                             uint32_t nameBufferSize, void* extra, uint32_t extraBufferSize,
                             char* comment, uint32_t commentBufferSize);
-  int32_t ReadCurrentRecord();
+  // To the first record, or the one after the current; the name, when
+  // asked for, is read as GetCurrentFileInfo reads it.
+  int32_t MoveTo(bool first, char* name, uint32_t nameBufferSize);
   int32_t CheckLocalHeader(uint32_t* dataOffset);
 
   bool open_ = false;
