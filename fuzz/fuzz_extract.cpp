@@ -1,15 +1,42 @@
 // Extracting an arbitrary archive into a fresh folder of the sandbox, once
-// with the archive's paths and once without them. With paths nothing may
-// appear outside that folder; without them each file is written under its
-// last name component into the current folder (the sandbox root), and
+// with the archive's paths and once without them; with paths, the first
+// entries are then extracted again one by one, by name. With paths nothing
+// may appear outside that folder; without them each file is written under
+// its last name component into the current folder (the sandbox root), and
 // nothing may appear outside the root. The input's length picks the code
 // page now and then, so that double-byte names are tried without moving
 // offsets.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "zefarchiver/reader.h"
+#include "zip/unzip_archive.h"
+#include "zip/zip_status.h"
+
+namespace {
+
+// The names of the first few entries, as the central directory gives them.
+std::vector<std::string> FirstNames(const std::string& path) {
+  std::vector<std::string> names;
+  zef::UnzipArchive archive;
+  if (!archive.Open(path.c_str())) return names;
+  static char name[65536];
+  for (int32_t status = archive.GoToFirstFile(); status == zef::ZIPSTATUS_OK && names.size() < 8;
+       status = archive.GoToNextFile()) {
+    zef::ZipEntryInfo info;
+    if (archive.GetCurrentFileInfo(&info, name, sizeof name, nullptr, 0, nullptr, 0) !=
+        zef::ZIPSTATUS_OK) {
+      break;
+    }
+    names.emplace_back(name);
+  }
+  archive.Close();
+  return names;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zef::fuzz::Sandbox& sandbox = zef::fuzz::Sandbox::Get();
@@ -21,6 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader->SetUsePaths(usePaths);
     const std::string folder = sandbox.root() + "/target/";
     reader->ExtractAllTo(input.path().c_str(), folder.c_str());
+    // Not ExtractEntries: it extracts next to the archive, outside the
+    // sandbox.
+    if (usePaths && reader->OpenInFolder(input.path().c_str(), folder.c_str(), true, true) == 0) {
+      for (const std::string& name : FirstNames(input.path())) {
+        reader->ExtractEntry(name.c_str(), false);
+      }
+      reader->Close();
+    }
     delete reader;
     if (usePaths) {
       sandbox.CheckNothingBeside("target");
