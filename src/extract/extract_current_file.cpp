@@ -21,7 +21,10 @@
 namespace zef {
 namespace {
 
-constexpr size_t kReadBufferSize = 32768;
+// Entry data is streamed through this one fixed buffer. Its size is part of
+// the extraction's documented behaviour (8192-byte pieces), not a tuning
+// knob: 32 KiB measured at most about 10% faster, within the noise.
+constexpr size_t kReadBufferSize = 8192;
 constexpr size_t kNameBufferSize = 256;
 
 // Only the permission bits are applied, never setuid, setgid or sticky; the

@@ -134,7 +134,7 @@ TEST(AllocationFailureTest, NoReadBufferIsAMemoryError) {
   ScopedChdir cd(dir.path());
   WriteFile("app.zef", BuildZip({Entry("a.txt", "alpha", false)}));
   ChannelCapture capture;
-  failingSize = 32768;  // the size of the extraction's read buffer
+  failingSize = 8192;  // the size of the extraction's read buffer
   const bool extracted = zefExtractZipFile("app");
   failingSize = 0;
   EXPECT_FALSE(extracted);
