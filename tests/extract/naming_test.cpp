@@ -121,5 +121,31 @@ TEST(ListingRowTest, RowLayout) {
   EXPECT_EQ(out.fill(), '*');
 }
 
+TEST(ListingRowTest, WidestValuesOfTheFormat) {
+  const struct {
+    uint32_t dosDateTime;
+    const char* when;
+  } dates[] = {
+      // Every field at its largest: month 15, day 31, hour 31, minute 63.
+      {0xFFFFFFFF, "15-31-7  31:63"},
+      // A month field of 0 wraps below the first month and prints as 0.
+      {0x00000000, "0-0-80  0:0"},
+  };
+  for (const auto& d : dates) {
+    ZipEntryInfo info;
+    info.uncompressedSize = 1;
+    info.compressedSize = 0xFFFFFFFF;
+    info.compressionMethod = 99;
+    info.crc32 = 0xFFFFFFFF;
+    info.dateTime = ZipDateTimeFromDosDateTime(d.dosDateTime);
+    std::ostringstream out;
+    WriteListingRow(out, info, std::string(255, 'n'));
+    EXPECT_EQ(out.str(), Padded("1", 71) + "  Unkn.  " + Padded("4294967295", 71) + " " +
+                             Padded("429496729500", 31) + "%%  " + d.when + "  ffffffff  " +
+                             std::string(255, 'n') + "\n")
+        << d.when;
+  }
+}
+
 }  // namespace
 }  // namespace zef
