@@ -23,7 +23,7 @@ namespace {
 
 // Entry data is streamed through this one fixed buffer. Its size is part of
 // the extraction's documented behaviour (8192-byte pieces), not a tuning
-// knob: 32 KiB measured at most about 10% faster, within the noise.
+// knob; a 32 KiB buffer measured no faster.
 constexpr size_t kReadBufferSize = 8192;
 constexpr size_t kNameBufferSize = 256;
 
