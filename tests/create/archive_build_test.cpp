@@ -1,10 +1,12 @@
 // Whole builds from real trees, read back by Python's zipfile and unzip.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -128,6 +130,59 @@ TEST_P(TreeBuildTest, ArchiveReadsBackWithNamesModesDatesAndBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, TreeBuildTest, ::testing::Values(0u, 1u, 6u, 9u));
+
+// Like the extraction, the build turns every file time into local time with
+// the offset in force now, whatever offset held at the file's own date; so
+// a winter file and a summer file both come back with their exact times.
+TEST(ArchiveBuildTest, TimesUseTheLocalOffsetInForceNow) {
+  test::ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  const std::time_t now = std::time(nullptr);
+  std::tm nowFields{};
+  localtime_r(&now, &nowFields);
+  const long offsetNow = nowFields.tm_gmtoff;
+
+  test::TempDir dir;
+  const struct {
+    const char* name;
+    std::time_t utc;
+  } files[] = {
+      {"summer.txt", 1594814400},  // 2020-07-15 12:00:00 UTC, summer time
+      {"winter.txt", 1579089600},  // 2020-01-15 12:00:00 UTC, standard time
+  };
+  ZEFEntryMap entries;
+  for (const auto& file : files) {
+    const std::string path = dir / file.name;
+    test::WriteFile(path, file.name);
+    const timeval times[2] = {{file.utc, 0}, {file.utc, 0}};
+    ASSERT_EQ(utimes(path.c_str(), times), 0);
+    entries[path] = Named(file.name);
+  }
+  const std::string archive = dir / "times.zef";
+  std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
+  ZEFSourceContext context;
+  ASSERT_EQ(writer->Create(archive.c_str(), entries, context), 0);
+
+  const test::Listing listing = test::ListArchive(archive);
+  ASSERT_EQ(listing.entries.size(), 2u) << listing.output;
+  for (size_t i = 0; i < 2; ++i) {
+    const std::time_t shifted = files[i].utc + offsetNow;
+    std::tm expected{};
+    gmtime_r(&shifted, &expected);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &expected);
+    EXPECT_EQ(listing.entries[i].date, text) << files[i].name;
+  }
+
+  const std::string out = dir / "out";
+  test::MakeDirs(out);
+  {
+    test::ScopedChdir inside(out);
+    ASSERT_TRUE(zefExtractZipFile(archive.c_str()));
+  }
+  for (const auto& file : files) {
+    EXPECT_EQ(test::MtimeOf(out + "/" + file.name), file.utc) << file.name;
+  }
+}
 
 TEST(ArchiveBuildTest, EntriesFollowSourceOrderAndTheLaterPairWins) {
   test::TempDir dir;

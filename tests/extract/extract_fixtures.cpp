@@ -176,21 +176,6 @@ ScopedStdin::~ScopedStdin() {
   if (!file_.empty()) unlink(file_.c_str());
 }
 
-ScopedTimeZone::ScopedTimeZone(const char* zone) {
-  if (const char* old = std::getenv("TZ")) previous_ = old;
-  setenv("TZ", zone, 1);
-  tzset();
-}
-
-ScopedTimeZone::~ScopedTimeZone() {
-  if (previous_) {
-    setenv("TZ", previous_->c_str(), 1);
-  } else {
-    unsetenv("TZ");
-  }
-  tzset();
-}
-
 uint32_t ModeOf(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return 0xFFFFFFFF;

@@ -71,18 +71,6 @@ class ScopedStdin {
   std::string file_;
 };
 
-// Sets TZ for the lifetime of the object.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone);
-  ~ScopedTimeZone();
-  ScopedTimeZone(const ScopedTimeZone&) = delete;
-  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
- private:
-  std::optional<std::string> previous_;
-};
-
 // Permission bits and last-write time of a file.
 uint32_t ModeOf(const std::string& path);
 int64_t MtimeOf(const std::string& path);

@@ -5,36 +5,11 @@
 #include <ctime>
 #include <string>
 
+#include "support/test_support.h"
 #include "zefarchiver/utilities.h"
 
 namespace zef {
 namespace {
-
-// Sets the local time zone for one test and restores the previous one.
-class TimeZoneScope {
- public:
-  explicit TimeZoneScope(const char* zone) {
-    const char* previous = std::getenv("TZ");
-    had_previous_ = previous != nullptr;
-    if (had_previous_) previous_ = previous;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~TimeZoneScope() {
-    if (had_previous_) {
-      setenv("TZ", previous_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-  TimeZoneScope(const TimeZoneScope&) = delete;
-  TimeZoneScope& operator=(const TimeZoneScope&) = delete;
-
- private:
-  bool had_previous_ = false;
-  std::string previous_;
-};
 
 struct DateCase {
   const char* text;
@@ -61,17 +36,17 @@ const DateCase kCases[] = {
 };
 
 TEST(DateStringTest, InUtc) {
-  TimeZoneScope zone("UTC");
+  test::ScopedTimeZone zone("UTC");
   for (const DateCase& c : kCases) EXPECT_EQ(DateStringToSeconds(c.text), c.utc) << c.text;
 }
 
 TEST(DateStringTest, InNewYork) {
-  TimeZoneScope zone("America/New_York");
+  test::ScopedTimeZone zone("America/New_York");
   for (const DateCase& c : kCases) EXPECT_EQ(DateStringToSeconds(c.text), c.newYork) << c.text;
 }
 
 TEST(DateStringTest, LocalMidnightOfTheEpochEastOfUtcIsBefore1970) {
-  TimeZoneScope zone("Asia/Tokyo");
+  test::ScopedTimeZone zone("Asia/Tokyo");
   EXPECT_EQ(DateStringToSeconds("Thu Jan  1 00:00:00 1970\n"), -1);
   EXPECT_EQ(DateStringToSeconds("Thu Jan  1 09:00:00 1970\n"), 0);
 }

@@ -3,6 +3,7 @@
 #ifndef ZEF_TESTS_SUPPORT_TEST_SUPPORT_H
 #define ZEF_TESTS_SUPPORT_TEST_SUPPORT_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,18 @@ struct CommandResult {
 CommandResult RunCommand(const std::string& command);
 // Quotes text for the shell.
 std::string ShellQuote(const std::string& text);
+
+// Sets the local time zone (TZ) for the lifetime of the object.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone);
+  ~ScopedTimeZone();
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+ private:
+  std::optional<std::string> previous_;
+};
 
 // True when the named program is on PATH.
 bool HaveProgram(const std::string& name);
