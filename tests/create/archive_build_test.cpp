@@ -184,6 +184,93 @@ TEST(ArchiveBuildTest, TimesUseTheLocalOffsetInForceNow) {
   }
 }
 
+// The mode stored for a source: its own bits, the execute bits for the
+// program extensions, and the read bits for all when the owner may read.
+// Folders are never opened, so bits that would stop a read do no harm.
+TEST(ArchiveBuildTest, ModeBitsFromTheSourceMode) {
+  test::TempDir dir;
+  const struct {
+    const char* name;
+    bool folder;
+    mode_t mode;
+    const char* listedMode;
+  } sources[] = {
+      {"archive.exe.txt", false, 0640, "100644"},
+      {"noread", true, 0300, "40300"},
+      {"prog.BAT", true, 0300, "40311"},  // execute bits first, no owner read
+      {"shown", true, 0700, "40744"},
+      {"x.Cmd", false, 0600, "100755"},
+  };
+  ZEFEntryMap entries;
+  for (const auto& source : sources) {
+    const std::string path = dir / source.name;
+    if (source.folder) {
+      test::MakeDirs(path);
+    } else {
+      test::WriteFile(path, source.name);
+    }
+    ASSERT_EQ(chmod(path.c_str(), source.mode), 0);
+    entries[path] = Named(source.name);
+  }
+  const std::string archive = dir / "modes.zef";
+  std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
+  ZEFSourceContext context;
+  ASSERT_EQ(writer->Create(archive.c_str(), entries, context), 0);
+  for (const auto& source : sources) chmod((dir / source.name).c_str(), 0700);
+  const test::Listing listing = test::ListArchive(archive);
+  ASSERT_TRUE(listing.readable) << listing.output;
+  ASSERT_EQ(listing.entries.size(), std::size(sources)) << listing.output;
+  for (size_t i = 0; i < std::size(sources); ++i) {
+    EXPECT_EQ(listing.entries[i].mode, sources[i].listedMode) << sources[i].name;
+    EXPECT_EQ(listing.entries[i].createSystem, 3) << sources[i].name;
+  }
+}
+
+// Peak resident memory in KiB since the last reset, or -1.
+long PeakResidentKiB() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return -1;
+  long peak = -1;
+  char line[256];
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "VmHWM: %ld kB", &peak) == 1) break;
+  }
+  std::fclose(status);
+  return peak;
+}
+
+// Lets the peak start again from what the process holds now.
+bool ResetPeakResident() {
+  std::FILE* clear = std::fopen("/proc/self/clear_refs", "w");
+  if (clear == nullptr) return false;
+  const bool written = std::fputs("5", clear) >= 0;
+  return std::fclose(clear) == 0 && written;
+}
+
+// A plain file goes through the copy buffer piece by piece: building one
+// of 256 MiB (sparse, so cheap to make) raises the process's peak memory by
+// far less than the file's size.
+TEST(ArchiveBuildTest, PlainFileIsStreamedNotHeldWhole) {
+  test::TempDir dir;
+  const std::string source = dir / "large";
+  constexpr off_t kSize = off_t{256} << 20;
+  test::WriteFile(source, "");
+  ASSERT_EQ(truncate(source.c_str(), kSize), 0);
+  ZEFEntryMap entries;
+  entries[source] = Named("large");
+  std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
+  writer->SetCompressionLevel(1);
+  ZEFSourceContext context;
+  if (!ResetPeakResident() || PeakResidentKiB() < 0) GTEST_SKIP() << "no peak memory figures";
+  const long before = PeakResidentKiB();
+  ASSERT_EQ(writer->Create((dir / "large.zef").c_str(), entries, context), 0);
+  const long growth = PeakResidentKiB() - before;
+  EXPECT_LT(growth, 32 * 1024) << "peak grew by " << growth << " KiB";
+  const test::Listing listing = test::ListArchive(dir / "large.zef");
+  ASSERT_EQ(listing.entries.size(), 1u) << listing.output;
+  EXPECT_EQ(listing.entries[0].size, static_cast<uint64_t>(kSize));
+}
+
 TEST(ArchiveBuildTest, EntriesFollowSourceOrderAndTheLaterPairWins) {
   test::TempDir dir;
   for (const char* name : {"b", "a", "c", "B"}) test::WriteFile(dir / name, name);

@@ -179,6 +179,27 @@ TEST(WriterOpenTest, DeviceOrPipeUnderTheNameTakesTheArchive) {
   EXPECT_EQ(test::FolderNames(dir.path()).size(), 4u);
 }
 
+// A folder that takes no new file and holds no file under the name: the
+// archive cannot be made at all. (An existing file there is rewritten in
+// place; the fault tests cover that.)
+TEST(WriterOpenTest, FolderThatTakesNoNewFile) {
+  test::TempDir dir;
+  chmod(dir.path().c_str(), 0777);
+  test::MakeDirs(dir / "locked");
+  chmod((dir / "locked").c_str(), 0555);
+  const std::string archive = dir / "locked/new.zef";
+  const std::string report = test::RunUnprivileged([&] {
+    test::ChannelCapture capture;
+    std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
+    const int32_t status = writer->Open(archive.c_str());
+    return std::to_string(status) + "|" + capture.ErrorText();
+  });
+  chmod((dir / "locked").c_str(), 0755);
+  if (report == "skip") GTEST_SKIP() << "cannot drop to an unprivileged user";
+  EXPECT_EQ(report, "-1|Error opening '" + archive + "'\n");
+  EXPECT_TRUE(test::FolderNames(dir / "locked").empty());
+}
+
 // Builds that fail at different steps: none leaves anything under the
 // archive's name, and a file that was there stays as it was.
 TEST(WriterOpenTest, FailedBuildLeavesNoArchiveAndKeepsAnOldOne) {

@@ -182,6 +182,28 @@ TEST(FaultBuildTest, DiskFullWhileAnArchiveIsRewrittenInPlace) {
   }
 }
 
+// A full disk that shows only when an entry is closed: the message names
+// the source with '/' separators, and nothing is left.
+TEST(FaultBuildTest, DiskFullWhenAnEntryIsClosed) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  test::MakeDirs("in");
+  // The first entry fits the archive file's buffer; the second overflows
+  // it only with the rest of its compressed data, flushed at its close.
+  WriteFile("in/a.bin", Noise(5000, 1));
+  WriteFile("in/b.bin", Noise(70000, 2));
+  ChannelCapture capture;
+  bool built;
+  {
+    ScopedFileSizeLimit full(1000);
+    built = Create("app.zef", {"in\\a.bin", "in\\b.bin"});
+  }
+  EXPECT_FALSE(built);
+  EXPECT_EQ(capture.ErrorText(),
+            "Error in closing 'in/b.bin' in the zipfile.\nError in closing 'app.zef'\n");
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"in"});
+}
+
 // The source is cut short, grows or is unlinked while the build reads it.
 // The archive is whole either way: each entry holds the bytes that were
 // read, with their own size and CRC.
