@@ -39,7 +39,9 @@ std::string CreateWorkingFile(const std::string& targetPath) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     char name[64];
     std::snprintf(name, sizeof name, ".zef-%ld-%u.tmp", static_cast<long>(getpid()), ++counter);
-    const std::string path = folder + name;
+    // Not const: the name is moved out, so that no allocation can fail
+    // between making the file and handing its name over.
+    std::string path = folder + name;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;

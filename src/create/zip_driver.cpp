@@ -1,10 +1,11 @@
 #include "create/zip_driver.h"
 
+#include <cstdio>
+
 #include "create/working_file.h"
 #include "platform/file_ops.h"
 #include "platform/native_path.h"
 #include "reporting/message_emitter.h"
-#include "zip/zip_file_io.h"
 
 namespace zef {
 
@@ -50,17 +51,26 @@ int32_t ZipDriver::Open(const char* archiveName) {
   resolvedName_ = resolved;
   workingName_.clear();
   const TargetState state = ExamineTarget(target);
-  if (state == TargetState::Special) {
-    // A device or a pipe takes the archive as it is written; a file renamed
-    // over it would replace the node itself.
-    workingName_ = target;
-  } else if (state != TargetState::Refused) {
-    workingName_ = CreateWorkingFile(target);
-    // A folder that takes no new file may still let an existing file be
-    // rewritten in place, at the price of losing it on failure.
-    if (workingName_.empty() && state == TargetState::Replaceable) workingName_ = target;
+  bool opened = false;
+  try {
+    if (state == TargetState::Special) {
+      // A device or a pipe takes the archive as it is written; a file
+      // renamed over it would replace the node itself.
+      workingName_ = target;
+    } else if (state != TargetState::Refused) {
+      workingName_ = CreateWorkingFile(target);
+      // A folder that takes no new file may still let an existing file be
+      // rewritten in place, at the price of losing it on failure.
+      if (workingName_.empty() && state == TargetState::Replaceable) workingName_ = target;
+    }
+    opened = !workingName_.empty() && zip_.Open(workingName_.c_str());
+  } catch (...) {
+    // Memory ran out after the working file was made: it goes too.
+    if (!workingName_.empty() && workingName_ != target) DiscardWorkingFile();
+    workingName_.clear();
+    throw;
   }
-  if (workingName_.empty() || !zip_.Open(workingName_.c_str())) {
+  if (!opened) {
     if (!workingName_.empty() && workingName_ != target) DiscardWorkingFile();
     workingName_.clear();
     GetMessageEmitter().Emit(GetErrorStream(), ZEFARCHIVER_ERROR_OPENING_FILE,
@@ -74,9 +84,12 @@ int32_t ZipDriver::Close() { return CloseArchive(true); }
 
 int32_t ZipDriver::CloseArchive(bool keep) {
   if (!zip_.IsOpen()) return zip_.Close();
+  // Taken while the archive is open, so that running out of memory here
+  // still leaves the writer to remove its working file.
+  const std::string target = NativePath(resolvedName_.c_str());
   int32_t status = zip_.Close();
   if (status == 0 && keep) {
-    if (CommitWorkingFile(workingName_, NativePath(resolvedName_.c_str()))) {
+    if (CommitWorkingFile(workingName_, target)) {
       workingName_.clear();
       return status;
     }
@@ -89,9 +102,11 @@ int32_t ZipDriver::CloseArchive(bool keep) {
 void ZipDriver::DiscardWorkingFile() {
   if (workingName_.empty()) return;
   // A device or a pipe written in place holds no partial archive.
-  if (ExamineTarget(workingName_) != TargetState::Special) {
-    ZipFileIO io;
-    if (!io.Remove(workingName_.c_str())) EmptyWorkingFile(workingName_);
+  // The name is native already; removing it directly allocates nothing,
+  // so the destructor cannot throw while an exception unwinds through it.
+  if (ExamineTarget(workingName_) != TargetState::Special &&
+      std::remove(workingName_.c_str()) != 0) {
+    EmptyWorkingFile(workingName_);
   }
   workingName_.clear();
 }
