@@ -104,21 +104,27 @@ TEST(TransformBuildTest, MessagesNameHeldOrConvertedPaths) {
   test::ScopedChdir inside(dir.path());
   test::MakeDirs("in");
   test::WriteFile("in/a.txt", "text");
+  test::WriteFile("in/e.txt", "");
+  test::WriteFile("in/a.bin", "plain");
   ASSERT_EQ(mkfifo("in/p.pipe", 0644), 0);
   static const std::vector<std::string> kText = {".txt"};
   struct Case {
     const char* source;
+    std::string archiveName;
     int32_t status;
     const char* stderrText;
-    const char* message;
+    std::string message;
   } cases[] = {
-      {"in\\a.txt", -1, "", "Error reading file 'in\\a.txt'\n"},
-      {"in\\p.pipe", -102, "\nCOULD NOT OPEN FILE: in/p.pipe!\n",
+      {"in\\a.txt", "", -1, "", "Error reading file 'in\\a.txt'\n"},
+      {"in\\e.txt", "", -1, "", WithPath(kBadZeroLength, "in\\e.txt")},
+      {"in\\p.pipe", "", -102, "\nCOULD NOT OPEN FILE: in/p.pipe!\n",
        "Error opening file 'in/p.pipe' for reading.\n"},
+      // A name longer than its 16-bit length field: the entry is not opened.
+      {"in\\a.bin", std::string(65536, 'n'), -102, "", "Error in opening 'in/a.bin' in zipfile\n"},
   };
   for (const Case& c : cases) {
     ZEFEntryMap entries;
-    entries[c.source] = Named("");
+    entries[c.source] = Named(c.archiveName);
     ZEFSourceContext context;
     context.transforms =
         test::MakeRule(&kText, new test::TestTransform(TransformKind::Fail, "", false, false));

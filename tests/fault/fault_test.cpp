@@ -182,26 +182,37 @@ TEST(FaultBuildTest, DiskFullWhileAnArchiveIsRewrittenInPlace) {
   }
 }
 
-// A full disk that shows only when an entry is closed: the message names
-// the source with '/' separators, and nothing is left.
-TEST(FaultBuildTest, DiskFullWhenAnEntryIsClosed) {
-  TempDir dir;
-  ScopedChdir cd(dir.path());
-  test::MakeDirs("in");
-  // The first entry fits the archive file's buffer; the second overflows
-  // it only with the rest of its compressed data, flushed at its close.
-  WriteFile("in/a.bin", Noise(5000, 1));
-  WriteFile("in/b.bin", Noise(70000, 2));
-  ChannelCapture capture;
-  bool built;
-  {
-    ScopedFileSizeLimit full(1000);
-    built = Create("app.zef", {"in\\a.bin", "in\\b.bin"});
+// A full disk while the second source goes in. When it shows at the
+// entry's close, the message names the source with '/' separators; when it
+// shows while the data is written, as the caller's map holds it. Nothing is
+// left either way.
+TEST(FaultBuildTest, DiskFullNamesTheSourceAsEachMessageDoes) {
+  const struct {
+    size_t secondSize;
+    const char* errors;
+  } cases[] = {
+      // The first entry fits the archive file's buffer; the second
+      // overflows it only with the rest of its data, flushed at its close.
+      {70000, "Error in closing 'in/b.bin' in the zipfile.\nError in closing 'app.zef'\n"},
+      {400000, "Error in writing 'in\\b.bin'\nError in closing 'app.zef'\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ScopedChdir cd(dir.path());
+    test::MakeDirs("in");
+    WriteFile("in/a.bin", Noise(5000, 1));
+    WriteFile("in/b.bin", Noise(c.secondSize, 2));
+    ChannelCapture capture;
+    bool built;
+    {
+      ScopedFileSizeLimit full(1000);
+      built = Create("app.zef", {"in\\a.bin", "in\\b.bin"});
+    }
+    SCOPED_TRACE(c.secondSize);
+    EXPECT_FALSE(built);
+    EXPECT_EQ(capture.ErrorText(), c.errors);
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"in"});
   }
-  EXPECT_FALSE(built);
-  EXPECT_EQ(capture.ErrorText(),
-            "Error in closing 'in/b.bin' in the zipfile.\nError in closing 'app.zef'\n");
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"in"});
 }
 
 // The source is cut short, grows or is unlinked while the build reads it.
