@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 namespace zef {
 
@@ -20,6 +21,16 @@ std::string FolderOf(const std::string& path) {
 }
 
 }  // namespace
+
+std::string FollowLinks(const std::string& path) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+  char* followed = realpath(path.c_str(), nullptr);
+  if (followed == nullptr) return path;
+  std::string result = followed;
+  std::free(followed);
+  return result;
+}
 
 TargetState ExamineTarget(const std::string& targetPath) {
   struct stat status {};

@@ -36,7 +36,7 @@ int32_t ZipDriver::Open(const char* archiveName) {
     return ZIPSTATUS_PARAM_ERROR;
   }
   const std::string resolved = ResolveArchiveName(archiveName);
-  const std::string target = NativePath(resolved.c_str());
+  const std::string target = FollowLinks(NativePath(resolved.c_str()));
   // A folder under the name is no file: it is refused below, when the
   // archive cannot be created.
   if (!overwrite_ && FileExists(resolved.c_str())) {
@@ -49,6 +49,7 @@ int32_t ZipDriver::Open(const char* archiveName) {
     return ZIPSTATUS_IO_ERROR;
   }
   resolvedName_ = resolved;
+  targetName_ = target;
   workingName_.clear();
   const TargetState state = ExamineTarget(target);
   bool opened = false;
@@ -84,12 +85,9 @@ int32_t ZipDriver::Close() { return CloseArchive(true); }
 
 int32_t ZipDriver::CloseArchive(bool keep) {
   if (!zip_.IsOpen()) return zip_.Close();
-  // Taken while the archive is open, so that running out of memory here
-  // still leaves the writer to remove its working file.
-  const std::string target = NativePath(resolvedName_.c_str());
   int32_t status = zip_.Close();
   if (status == 0 && keep) {
-    if (CommitWorkingFile(workingName_, target)) {
+    if (CommitWorkingFile(workingName_, targetName_)) {
       workingName_.clear();
       return status;
     }

@@ -54,6 +54,7 @@ class ZipDriver : public ZEFArchWriter {
   uint32_t compressionLevel_;
   ZipArchive zip_;
   std::string resolvedName_;  // the name after the ".zef" rule, as last opened
+  std::string targetName_;    // native name of the file the finished archive replaces
   std::string workingName_;   // native name the archive is written to; "" when none
 };
 

@@ -179,6 +179,41 @@ TEST(WriterOpenTest, DeviceOrPipeUnderTheNameTakesTheArchive) {
   EXPECT_EQ(test::FolderNames(dir.path()).size(), 4u);
 }
 
+// A link under the name keeps its place: the archive replaces the file it
+// leads to, as writing through the link would, and a failed build leaves
+// that file as it was.
+TEST(WriterOpenTest, LinkUnderTheNameLeadsToTheArchive) {
+  test::TempDir dir;
+  test::MakeDirs(dir / "real");
+  const std::string file = dir / "real/app.zef";
+  const std::string link = dir / "app.zef";
+  test::WriteFile(file, "old");
+  ASSERT_EQ(symlink("real/app.zef", link.c_str()), 0);
+  test::WriteFile(dir / "a.txt", "text");
+  static const std::vector<std::string> kText = {".txt"};
+  for (const bool fails : {true, false}) {
+    ZEFEntryMap entries;
+    entries[dir / "a.txt"] = Named("a.txt");
+    ZEFSourceContext context;
+    if (fails) {
+      context.transforms = test::MakeRule(
+          &kText, new test::TestTransform(test::TransformKind::Fail, "", false, false));
+    }
+    test::ChannelCapture capture;
+    std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
+    EXPECT_EQ(writer->Create(link.c_str(), entries, context), fails ? -1 : 0);
+    struct stat status {};
+    ASSERT_EQ(lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode)) << fails;
+    EXPECT_EQ(test::FolderNames(dir / "real"), std::vector<std::string>{"app.zef"});
+    EXPECT_EQ(test::FolderNames(dir.path()).size(), 3u);
+    if (fails) {
+      EXPECT_EQ(test::ReadFile(file), "old");
+    }
+  }
+  EXPECT_TRUE(test::UnzipAccepts(file));
+}
+
 // A folder that takes no new file and holds no file under the name: the
 // archive cannot be made at all. (An existing file there is rewritten in
 // place; the fault tests cover that.)
