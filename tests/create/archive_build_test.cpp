@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,15 @@ std::string LargeContents() {
     data += static_cast<char>(state >> 24);
   }
   return data;
+}
+
+// The CRC-32 of bytes as Python's listing shows it.
+std::string CrcText(const std::string& bytes) {
+  const uLong crc =
+      crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+  char text[16];
+  std::snprintf(text, sizeof text, "%08lx", static_cast<unsigned long>(crc));
+  return text;
 }
 
 struct TreeFile {
@@ -92,6 +102,7 @@ TEST_P(TreeBuildTest, ArchiveReadsBackWithNamesModesDatesAndBytes) {
     EXPECT_EQ(entry.name, std::string(file.archiveName) + (folder ? "/" : "")) << i;
     EXPECT_EQ(entry.method, level == 0 ? 0 : 8) << entry.name;
     EXPECT_EQ(entry.size, file.contents.size()) << entry.name;
+    EXPECT_EQ(entry.crc, CrcText(file.contents)) << entry.name;
     EXPECT_EQ(entry.mode, file.listedMode) << entry.name;
     EXPECT_EQ(entry.date, "2019-04-05 06:07:08") << entry.name;
     if (file.contents.size() <= 64) {
