@@ -309,6 +309,40 @@ TEST(WriterOpenTest, SeveralAddFilesCallsThenClose) {
   EXPECT_EQ(listing.entries[1].dataHex, test::Hex("22"));
 }
 
+// Calls the interface does not expect: a second archive while one is open,
+// and null names or lists. Each fails without touching a file.
+TEST(WriterOpenTest, SecondOpenAndNullArgumentsAreRefused) {
+  test::TempDir dir;
+  test::WriteFile(dir / "one", "1");
+  const std::string first = dir / "first.zef", second = dir / "second.zef";
+  std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
+  test::ChannelCapture capture;
+  ASSERT_EQ(writer->Open(first.c_str()), 0);
+  EXPECT_EQ(writer->Open(second.c_str()), -1);
+  EXPECT_EQ(capture.ErrorText(), "Error opening '" + second + "'\n");
+  ZEFEntryMap entries;
+  entries[dir / "one"] = Named("one");
+  ZEFSourceContext context;
+  ASSERT_EQ(writer->AddFiles(entries, context, true), 0);
+  EXPECT_TRUE(test::UnzipAccepts(first));
+  EXPECT_FALSE(test::PathExists(second));
+
+  capture.Clear();
+  EXPECT_EQ(writer->Open(nullptr), -102);
+  EXPECT_EQ(capture.ErrorText(), "Error opening ''\n");
+  const std::string source = dir / "one";
+  const char* sources[] = {source.c_str()};
+  const char* names[] = {"one"};
+  const char* missing[] = {nullptr};
+  const std::string archive = dir / "null.zef";
+  EXPECT_FALSE(zefCreateZipFile(archive.c_str(), nullptr, names, 1));
+  EXPECT_FALSE(zefCreateZipFile(archive.c_str(), sources, nullptr, 1));
+  EXPECT_FALSE(zefCreateZipFile(archive.c_str(), missing, names, 1));
+  EXPECT_FALSE(zefCreateZipFile(archive.c_str(), sources, missing, 1));
+  EXPECT_FALSE(zefCreateZipFile(nullptr, sources, names, 1));
+  EXPECT_EQ(test::FolderNames(dir.path()).size(), 2u);
+}
+
 TEST(WriterOpenTest, WriterDeletedWhileOpenLeavesNothing) {
   test::TempDir dir;
   test::WriteFile(dir / "one", "1");
