@@ -113,7 +113,14 @@ int32_t ZipDriver::Create(const char* archiveName, const ZEFEntryMap& entries,
                           ZEFSourceContext& context) {
   int32_t status = Open(archiveName);
   if (status != 0) return status;
-  status = AddFiles(entries, context, true);
+  try {
+    status = AddFiles(entries, context, true);
+  } catch (...) {
+    // Memory ran out: a failed build like any other, and the writer is
+    // free for the next one.
+    CloseArchive(false);
+    throw;
+  }
   // Some failures return with the archive still open; it is closed and
   // removed here so that nothing of it is left.
   if (status != 0 && zip_.IsOpen()) CloseArchive(false);

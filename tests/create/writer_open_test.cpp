@@ -358,8 +358,7 @@ TEST(WriterOpenTest, WriterDeletedWhileOpenLeavesNothing) {
 }
 
 // Memory running out inside a build reaches the caller as the exception;
-// the context lets go of the source's path, and the writer, deleted while
-// its archive is open, leaves nothing.
+// the context lets go of the source's path.
 TEST(WriterOpenTest, ExceptionFromATransformPassesThrough) {
   test::TempDir dir;
   test::WriteFile(dir / "a.bin", "plain");
@@ -371,13 +370,15 @@ TEST(WriterOpenTest, ExceptionFromATransformPassesThrough) {
   ZEFSourceContext context;
   context.transforms = test::MakeRule(
       &kText, new test::TestTransform(test::TransformKind::RunOutOfMemory, "", false, false));
-  {
-    std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
-    EXPECT_THROW(writer->Create((dir / "t.zef").c_str(), entries, context), std::bad_alloc);
-    EXPECT_EQ(context.path, nullptr);
-  }
+  std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
+  EXPECT_THROW(writer->Create((dir / "t.zef").c_str(), entries, context), std::bad_alloc);
+  EXPECT_EQ(context.path, nullptr);
+  // Like any failed build, it leaves nothing, and the writer can build
+  // again at once.
   EXPECT_EQ(test::FolderNames(dir.path()).size(), 2u);
-  EXPECT_FALSE(test::PathExists(dir / "t.zef"));
+  entries.erase(dir / "b.txt");
+  ASSERT_EQ(writer->Create((dir / "t.zef").c_str(), entries, context), 0);
+  EXPECT_TRUE(test::UnzipAccepts(dir / "t.zef"));
 }
 
 }  // namespace
