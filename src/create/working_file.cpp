@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <cstdlib>
 
 namespace zef {
 
@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kNameAttempts = 100;
 constexpr mode_t kPermissionBits = 0777;
+constexpr int kMaxLinkHops = 40;  // as the system allows when it opens a name
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -23,13 +24,19 @@ std::string FolderOf(const std::string& path) {
 }  // namespace
 
 std::string FollowLinks(const std::string& path) {
-  struct stat status {};
-  if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-  char* followed = realpath(path.c_str(), nullptr);
-  if (followed == nullptr) return path;
-  std::string result = followed;
-  std::free(followed);
-  return result;
+  // Link by link, as opening the name would; a link that leads nowhere
+  // gives the name it leads to, which the archive then creates.
+  std::string current = path;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat status {};
+    if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
+    char target[PATH_MAX];
+    const ssize_t length = readlink(current.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof target) return path;
+    const std::string next(target, static_cast<size_t>(length));
+    current = next[0] == '/' ? next : FolderOf(current) + next;
+  }
+  return path;
 }
 
 TargetState ExamineTarget(const std::string& targetPath) {

@@ -16,9 +16,10 @@ enum class TargetState {
   Special,      // a device, pipe or socket the process may write
 };
 
-// The file that links under path lead to, so that an archive replaces that
-// file and the links stay, as writing through them would; path itself when
-// it is no link or its link leads nowhere.
+// The file that links under path lead to (which may not exist yet), so
+// that an archive replaces or creates that file and the links stay, as
+// writing through them would; path itself when it is no link, or when the
+// links go round in a loop.
 std::string FollowLinks(const std::string& path);
 
 // What is under targetPath (native form) now.

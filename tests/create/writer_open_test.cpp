@@ -179,9 +179,9 @@ TEST(WriterOpenTest, DeviceOrPipeUnderTheNameTakesTheArchive) {
   EXPECT_EQ(test::FolderNames(dir.path()).size(), 4u);
 }
 
-// A link under the name keeps its place: the archive replaces the file it
-// leads to, as writing through the link would, and a failed build leaves
-// that file as it was.
+// A link under the name keeps its place: the archive replaces or creates
+// the file it leads to, as writing through the link would, and a failed
+// build leaves that file as it was.
 TEST(WriterOpenTest, LinkUnderTheNameLeadsToTheArchive) {
   test::TempDir dir;
   test::MakeDirs(dir / "real");
@@ -212,6 +212,19 @@ TEST(WriterOpenTest, LinkUnderTheNameLeadsToTheArchive) {
     }
   }
   EXPECT_TRUE(test::UnzipAccepts(file));
+
+  // A link that leads nowhere yet: the archive is made where it leads.
+  const std::string dangling = dir / "new.zef";
+  ASSERT_EQ(symlink("real/new.zef", dangling.c_str()), 0);
+  ZEFEntryMap entries;
+  entries[dir / "a.txt"] = Named("a.txt");
+  ZEFSourceContext context;
+  std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
+  ASSERT_EQ(writer->Create(dangling.c_str(), entries, context), 0);
+  struct stat status {};
+  ASSERT_EQ(lstat(dangling.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  EXPECT_TRUE(test::UnzipAccepts(dir / "real/new.zef"));
 }
 
 // A folder that takes no new file and holds no file under the name: the
