@@ -26,6 +26,10 @@ namespace {
 // knob; a 32 KiB buffer measured no faster.
 constexpr size_t kReadBufferSize = 8192;
 constexpr size_t kNameBufferSize = 256;
+// The output file's own buffer. The pieces stay 8192 bytes; with the C
+// library's default 4 KiB buffer each piece became two write calls, a
+// quarter of the time of extracting large files.
+constexpr size_t kOutputBufferSize = 65536;
 
 // Only the permission bits are applied, never setuid, setgid or sticky; the
 // owner can always read what was extracted. Owner write decides read-only.
@@ -161,6 +165,8 @@ int32_t UnzipDriver::WriteTargetFile(const std::string& targetPath, const ZipEnt
   }
 
   const std::string nativeTarget = NativePath(targetPath.c_str());
+  // Outlives the file, which is closed before the function returns.
+  std::unique_ptr<char[]> outputBuffer(new (std::nothrow) char[kOutputBufferSize]);
   FILE* out = std::fopen(nativeTarget.c_str(), "wb");
   if (out == nullptr) {
     if (RemoveExistingFile(targetPath.c_str())) {
@@ -173,6 +179,9 @@ int32_t UnzipDriver::WriteTargetFile(const std::string& targetPath, const ZipEnt
     Report(UNZIPDRIVER_ERROR_OPENING_FILE, targetPath);
     return UNZIPDRIVER_CANNOT_OPEN_TARGET;
   }
+
+  // Without the memory the default buffer does: slower, not wrong.
+  if (outputBuffer) std::setvbuf(out, outputBuffer.get(), _IOFBF, kOutputBufferSize);
 
   int32_t status = 0;
   uint64_t delivered = 0;
