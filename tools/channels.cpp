@@ -14,6 +14,7 @@ struct Routing {
   ListingCapture::Sink header;  // set while a listing is captured and its header is due
   ListingCapture::Sink row;     // set while a listing is captured
   size_t errorTexts = 0;
+  bool quiet = false;  // set while a QuietChannels lives
 };
 
 Routing& CurrentRouting() {
@@ -33,6 +34,7 @@ bool IsListingHeader(const char* text) {
 
 int OnErrorText(const char* text) {
   Routing& routing = CurrentRouting();
+  if (routing.quiet) return 0;
   if (routing.header && IsListingHeader(text)) {
     ListingCapture::Sink header = std::move(routing.header);
     routing.header = nullptr;
@@ -52,7 +54,7 @@ int OnOutputText(const char* text) {
   Routing& routing = CurrentRouting();
   if (routing.row) {
     routing.row(text);
-  } else {
+  } else if (!routing.quiet) {
     WriteAll(stderr, text);
   }
   return 0;
@@ -80,5 +82,9 @@ ListingCapture::~ListingCapture() {
   CurrentRouting().header = nullptr;
   CurrentRouting().row = nullptr;
 }
+
+QuietChannels::QuietChannels() { CurrentRouting().quiet = true; }
+
+QuietChannels::~QuietChannels() { CurrentRouting().quiet = false; }
 
 }  // namespace zef::tool

@@ -33,6 +33,16 @@ class ListingCapture {
   ListingCapture& operator=(const ListingCapture&) = delete;
 };
 
+// While it lives, nothing reaches standard error from either channel: for
+// an attempt whose failure the command handles in another way.
+class QuietChannels {
+ public:
+  QuietChannels();
+  ~QuietChannels();
+  QuietChannels(const QuietChannels&) = delete;
+  QuietChannels& operator=(const QuietChannels&) = delete;
+};
+
 }  // namespace zef::tool
 
 #endif

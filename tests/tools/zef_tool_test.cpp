@@ -316,30 +316,50 @@ TEST(ZefToolTest, CatWritesTheEntryExactly) {
 }
 
 // Names that the listing shows alike but the lookup tells apart (a zero
-// byte inside a stored name, or letters in another case) must not make cat
-// write more or less than the entry it read.
-TEST(ZefToolTest, CatRefusesWhenTheListingCannotTellTheSize) {
+// byte inside a stored name, or letters in another case). cat writes the
+// entry the lookup finds, whole; where it has to fall back on the listing
+// for the size (names extraction refuses), it refuses rather than write
+// more or less than that entry.
+TEST(ZefToolTest, CatWritesTheEntryTheLookupFindsOrRefuses) {
   if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
   TempDir dir;
   WriteFile(dir / "make.py",
             "import zipfile\n"
             "with zipfile.ZipFile('two.zip', 'w') as z:\n"
-            "    z.writestr('abcXhidden', b'h' * 100000)\n"
-            "    z.writestr('abc', b'abc')\n"
-            "    z.writestr('same', b'1')\n"
-            "    z.writestr('SAME', b'22')\n"
+            "    for top in ('', '../'):\n"
+            "        z.writestr(top + 'abcXhidden', b'h' * 100000)\n"
+            "        z.writestr(top + 'abc', b'abc')\n"
+            "        z.writestr(top + 'same', b'1')\n"
+            "        z.writestr(top + 'SAME', b'22')\n"
+            "    z.writestr('/abs/x', b'absolute')\n"
             "data = open('two.zip', 'rb').read().replace(b'abcXhidden', b'abc\\0hidden')\n"
             "open('two.zip', 'wb').write(data)\n");
   ASSERT_EQ(RunCommand("cd " + ShellQuote(dir.path()) + " && python3 make.py").exitCode, 0);
 
-  for (const char* entry : {"abc", "same"}) {
-    const ZefRun run = RunZef(dir, std::string("cat two.zip ") + entry);
-    EXPECT_EQ(run.exitCode, 1) << entry;
-    EXPECT_EQ(run.out, "") << entry;
-    EXPECT_NE(run.err.find(std::string("cannot tell the size of '") + entry + "'"),
-              std::string::npos)
-        << run.err;
+  const struct {
+    const char* entry;
+    const char* bytes;  // null: refused
+  } cases[] = {
+      {"abc", "abc"},          // not the longer name the listing cuts at its zero byte
+      {"same", "1"},           // the first name the lookup takes for it
+      {"/abs/x", "absolute"},  // extraction refuses it; the listing tells its size
+      {"../abc", nullptr},    {"../same", nullptr},
+  };
+  for (const auto& c : cases) {
+    const ZefRun run = RunZef(dir, std::string("cat two.zip ") + c.entry);
+    if (c.bytes) {
+      EXPECT_EQ(run.exitCode, 0) << c.entry << ": " << run.err;
+      EXPECT_EQ(run.out, c.bytes) << c.entry;
+      EXPECT_EQ(run.err, "") << c.entry;
+    } else {
+      EXPECT_EQ(run.exitCode, 1) << c.entry;
+      EXPECT_EQ(run.out, "") << c.entry;
+      EXPECT_NE(run.err.find(std::string("cannot tell the size of '") + c.entry + "'"),
+                std::string::npos)
+          << run.err;
+    }
   }
+  EXPECT_FALSE(PathExists(dir / "abc")) << "cat extracts nowhere but in its own folder";
 }
 
 TEST(ZefToolTest, ExtractNamedEntriesAndJunkPaths) {
