@@ -1,15 +1,14 @@
 // Archives from outside: names that point elsewhere, sizes that lie, data
 // that ends early or inflates hugely, and a disk that fills up.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
 #include "extract/extract_fixtures.h"
 #include "extract/unzip_driver.h"
+#include "support/file_size_limit.h"
 #include "support/test_support.h"
 #include "zefarchiver/reader.h"
 
@@ -184,25 +183,7 @@ TEST(HostileArchiveTest, DeflateBombWithAnHonestSizeIsStreamedThroughFixedBuffer
   EXPECT_EQ(static_cast<size_t>(info.st_size), size);
 }
 
-// Limits the size of files this process writes; writing beyond fails.
-class ScopedFileSizeLimit {
- public:
-  explicit ScopedFileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~ScopedFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*previousHandler_)(int) = nullptr;
-};
+using test::ScopedFileSizeLimit;
 
 TEST(HostileArchiveTest, AFullDiskIsAWriteFailure) {
   for (const size_t size : {size_t{100}, size_t{50000}}) {

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -18,6 +17,7 @@
 
 #include "create/build_helpers.h"
 #include "support/channel_capture.h"
+#include "support/file_size_limit.h"
 #include "support/test_support.h"
 #include "zefarchiver/reader.h"
 #include "zefarchiver/writer.h"
@@ -34,28 +34,7 @@ using test::ShellQuote;
 using test::TempDir;
 using test::WriteFile;
 
-// Files this process writes cannot grow beyond the limit; a write that
-// would fails with EFBIG instead of raising SIGXFSZ, as on a full disk.
-class ScopedFileSizeLimit {
- public:
-  explicit ScopedFileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~ScopedFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
-  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*previousHandler_)(int) = nullptr;
-};
+using test::ScopedFileSizeLimit;
 
 // Bytes that deflate hardly shrinks, so the archive grows with the source.
 std::string Noise(size_t size, uint32_t seed) {
