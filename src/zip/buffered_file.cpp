@@ -1,11 +1,6 @@
 #include "zip/buffered_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -16,31 +11,11 @@ BufferedFile::~BufferedFile() { Close(); }
 bool BufferedFile::Open(const char* nativePath, Access access) {
   Close();
   ClearError();
-  int flags = O_CLOEXEC;
-  switch (access) {
-    case Access::kRead:
-      flags |= O_RDONLY;
-      break;
-    case Access::kReadWrite:
-      flags |= O_RDWR;
-      break;
-    case Access::kCreate:
-      flags |= O_WRONLY | O_CREAT | O_TRUNC;
-      break;
-  }
   buffer_.reset(new (std::nothrow) unsigned char[kBufferSize]);
   if (!buffer_) return false;
-  int fd;
-  do {
-    fd = ::open(nativePath, flags, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  fd_ = fd;
+  const NativeFile file = OpenNativeFile(nativePath, access);
+  if (file == kNoNativeFile) return false;
+  file_ = file;
   readable_ = access != Access::kCreate;
   writable_ = access != Access::kRead;
   mode_ = Mode::kIdle;
@@ -52,10 +27,10 @@ bool BufferedFile::Open(const char* nativePath, Access access) {
 }
 
 bool BufferedFile::Close() {
-  if (fd_ < 0) return true;
+  if (file_ == kNoNativeFile) return true;
   bool ok = FlushWrites();
-  if (::close(fd_) != 0 && errno != EINTR) ok = false;
-  fd_ = -1;
+  if (!CloseNativeFile(file_)) ok = false;
+  file_ = kNoNativeFile;
   if (!ok) SetBad();
   return ok;
 }
@@ -65,9 +40,7 @@ bool BufferedFile::FlushWrites() {
   size_t done = 0;
   bool ok = true;
   while (done < length_) {
-    const ssize_t n =
-        ::pwrite(fd_, buffer_.get() + done, length_ - done, static_cast<off_t>(base_ + done));
-    if (n < 0 && errno == EINTR) continue;
+    const int64_t n = WriteNativeFileAt(file_, buffer_.get() + done, length_ - done, base_ + done);
     if (n <= 0) {
       ok = false;
       break;
@@ -96,10 +69,7 @@ bool BufferedFile::FillBuffer(size_t wanted) {
   size_t amount = base_ == fillEnd_ ? 2 * fillSize_ : kFirstFillSize;
   amount = std::min(kBufferSize,
                     std::max(amount, (wanted + kFirstFillSize - 1) & ~(kFirstFillSize - 1)));
-  ssize_t n;
-  do {
-    n = ::pread(fd_, buffer_.get(), amount, static_cast<off_t>(base_));
-  } while (n < 0 && errno == EINTR);
+  const int64_t n = ReadNativeFileAt(file_, buffer_.get(), amount, base_);
   fillSize_ = amount;
   fillEnd_ = n > 0 ? base_ + static_cast<uint64_t>(n) : UINT64_MAX;
   if (n < 0) {
@@ -117,7 +87,7 @@ bool BufferedFile::FillBuffer(size_t wanted) {
 }
 
 size_t BufferedFile::Read(void* buffer, size_t size) {
-  if (fd_ < 0 || !readable_) {
+  if (file_ == kNoNativeFile || !readable_) {
     SetBad();
     return 0;
   }
@@ -137,8 +107,7 @@ size_t BufferedFile::Read(void* buffer, size_t size) {
     if (size - done >= kBufferSize) {
       // Large reads go straight to the caller's memory.
       BecomeIdle();
-      const ssize_t n = ::pread(fd_, out + done, size - done, static_cast<off_t>(base_));
-      if (n < 0 && errno == EINTR) continue;
+      const int64_t n = ReadNativeFileAt(file_, out + done, size - done, base_);
       if (n < 0) {
         SetBad();
         break;
@@ -157,7 +126,7 @@ size_t BufferedFile::Read(void* buffer, size_t size) {
 }
 
 size_t BufferedFile::Write(const void* buffer, size_t size) {
-  if (fd_ < 0 || !writable_) {
+  if (file_ == kNoNativeFile || !writable_) {
     SetBad();
     return 0;
   }
@@ -166,8 +135,7 @@ size_t BufferedFile::Write(const void* buffer, size_t size) {
   size_t done = 0;
   while (done < size) {
     if (mode_ == Mode::kIdle && size - done >= kBufferSize) {
-      const ssize_t n = ::pwrite(fd_, in + done, size - done, static_cast<off_t>(base_));
-      if (n < 0 && errno == EINTR) continue;
+      const int64_t n = WriteNativeFileAt(file_, in + done, size - done, base_);
       if (n <= 0) {
         SetBad();
         break;
@@ -199,17 +167,17 @@ void BufferedFile::SeekTo(uint64_t position) {
 }
 
 void BufferedFile::SeekFromEnd(uint64_t offset) {
-  if (fd_ < 0) {
+  if (file_ == kNoNativeFile) {
     SetBad();
     return;
   }
   BecomeIdle();
-  struct stat info;
-  if (::fstat(fd_, &info) != 0) {
+  uint64_t size = 0;
+  if (!NativeFileSize(file_, size)) {
     SetBad();
     return;
   }
-  SeekTo(static_cast<uint64_t>(info.st_size) + offset);
+  SeekTo(size + offset);
 }
 
 }  // namespace zef

@@ -12,11 +12,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/native_file.h"
+
 namespace zef {
 
 class BufferedFile {
  public:
-  enum class Access { kRead, kReadWrite, kCreate };
+  using Access = NativeFileAccess;
 
   BufferedFile() = default;
   BufferedFile(const BufferedFile&) = delete;
@@ -26,7 +28,7 @@ class BufferedFile {
 
   // Opens a regular file (kCreate creates or truncates it).
   bool Open(const char* nativePath, Access access);
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return file_ != kNoNativeFile; }
   // False when buffered data could not be written or the close failed.
   bool Close();
 
@@ -57,7 +59,7 @@ class BufferedFile {
   void BecomeIdle();
   void SetBad() { bad_ = fail_ = true; }
 
-  int fd_ = -1;
+  NativeFile file_ = kNoNativeFile;
   bool readable_ = false;
   bool writable_ = false;
   std::unique_ptr<unsigned char[]> buffer_;
