@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "create/working_file.h"
 #include "platform/file_ops.h"
 #include "platform/native_path.h"
+#include "platform/working_file.h"
 #include "reporting/message_emitter.h"
 
 namespace zef {

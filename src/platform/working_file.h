@@ -2,8 +2,8 @@
 // next to the target, renamed over the target only once the archive is
 // complete. A failed build therefore never leaves a partial archive under
 // the name and never spoils a file that was there before.
-#ifndef ZEF_CREATE_WORKING_FILE_H
-#define ZEF_CREATE_WORKING_FILE_H
+#ifndef ZEF_PLATFORM_WORKING_FILE_H
+#define ZEF_PLATFORM_WORKING_FILE_H
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "create/working_file.h"
+#include "platform/working_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
