@@ -85,6 +85,11 @@ void CheckOperands(CommandLine& line, std::vector<std::string>& args) {
     return;
   }
   line.archive = args.front();
+  // An empty name would become the hidden file ".zef".
+  if (line.archive.empty()) {
+    line.usageError = std::string(name) + ": empty archive name";
+    return;
+  }
   line.operands.assign(args.begin() + 1, args.end());
   switch (line.command) {
     case Command::kCreate:

@@ -21,6 +21,11 @@ constexpr uint32_t kLargestRead = 1u << 30;
 }  // namespace
 
 int32_t UnzipDriver::ReadFileToMemory(const char* entryName, void** place, bool closeWhenDone) {
+  // Without a place the buffer could only be lost.
+  if (place == nullptr) {
+    if (closeWhenDone) archive_.Close();
+    return ZIPSTATUS_PARAM_ERROR;
+  }
   if (!LocateEntry(entryName)) return UNZIPDRIVER_ENTRY_NOT_FOUND;
   int32_t status = archive_.OpenCurrentFile();
   if (status != ZIPSTATUS_OK) {

@@ -48,8 +48,8 @@ class UnzipDriver : public ZEFArchReader {
   bool GetUsePaths() override { return usePaths_; }
 
   // Reads the named entry whole into a zero-terminated buffer from calloc and
-  // stores it in *place. 0, 2 for no such entry, or the failing ZIP status;
-  // on failure *place keeps its old value.
+  // stores it in *place. 0, 2 for no such entry, ZIPSTATUS_PARAM_ERROR for no
+  // place, or the failing ZIP status; on failure *place keeps its old value.
   int32_t ReadFileToMemory(const char* entryName, void** place, bool closeWhenDone);
 
   // Writes the current entry to disk (a folder or a file).

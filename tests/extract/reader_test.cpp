@@ -264,6 +264,8 @@ TEST(ReadOneFileTest, FailuresLeaveThePointerAlone) {
     EXPECT_FALSE(capture.errors.empty()) << c.entry;
   }
   EXPECT_FALSE(Read("none", "x").ok);
+  // No place for the buffer: nothing to hand over, and no crash.
+  EXPECT_FALSE(ReadOneFileFromZef("a", "data/readme.txt", nullptr));
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -27,6 +27,8 @@ TEST(CommandLineTest, UsageErrorsGiveOneLineReasons) {
       {{"-x"}, "unknown option '-x'"},
       {{"create"}, "create: missing archive name"},
       {{"create", "a.zef"}, "create: missing paths to add"},
+      {{"create", "", "dir"}, "create: empty archive name"},
+      {{"extract", ""}, "extract: empty archive name"},
       {{"create", "-d", "out", "a.zef", "x"}, "unknown option '-d' for create"},
       {{"create", "--junk-paths", "a.zef", "x"}, "unknown option '--junk-paths' for create"},
       {{"extract"}, "extract: missing archive name"},

@@ -480,6 +480,7 @@ TEST(ZefToolTest, UsageErrorsExitWithTwoAndOneLine) {
       "--frob",
       "create",
       "create a.zef",
+      "create '' b",
       "create -d x a.zef b",
       "extract",
       "extract a.zef -d",
@@ -498,6 +499,7 @@ TEST(ZefToolTest, UsageErrorsExitWithTwoAndOneLine) {
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
   }
   EXPECT_FALSE(PathExists(dir / "a.zef"));
+  EXPECT_FALSE(PathExists(dir / ".zef"));
 }
 
 TEST(ZefToolTest, AMissingArchiveFailsWithTheCatalogMessage) {
