@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "zip/zip_headers.h"
+
 namespace zef {
 namespace {
 
@@ -26,8 +28,7 @@ uint32_t FindEndRecord(ZipFileIO& io) {
     if (io.Seek(readPos, ZipFileIO::SeekSet) != 0) return 0;
     if (io.Read(chunk, readSize) != readSize) return 0;
     for (uint32_t i = readSize - 4 + 1; i-- > 0;) {
-      if (chunk[i] == 0x50 && chunk[i + 1] == 0x4B && chunk[i + 2] == 0x05 &&
-          chunk[i + 3] == 0x06) {
+      if (RecordReader(chunk + i, 4).U32() == EndRecord::kSignature) {
         const uint32_t found = readPos + i;
         if (found != 0) return found;
         break;

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "zip/end_record_search.h"
-#include "zip/zip_fields.h"
+#include "zip/zip_headers.h"
 
 namespace zef {
 namespace {
@@ -71,33 +71,25 @@ bool UnzipArchive::Open(const char* path, ZipFileIO* io) {
   }
 
   const uint32_t recordPos = FindEndRecord(*io_);
-  int32_t status = recordPos == 0 ? ZIPSTATUS_IO_ERROR : ZIPSTATUS_OK;
-  uint32_t signature = 0, thisDisk = 0, centralDisk = 0, entriesHere = 0, entriesTotal = 0;
-  uint32_t cdSize = 0, cdOffset = 0, commentSize = 0;
-  if (status == ZIPSTATUS_OK) {
-    if (io_->Seek(recordPos, ZipFileIO::SeekSet) != 0) status = ZIPSTATUS_IO_ERROR;
-    if (ReadField32(*io_, &signature) != ZIPSTATUS_OK) status = ZIPSTATUS_IO_ERROR;
-    if (ReadField16(*io_, &thisDisk) != ZIPSTATUS_OK) status = ZIPSTATUS_IO_ERROR;
-    if (ReadField16(*io_, &centralDisk) != ZIPSTATUS_OK) status = ZIPSTATUS_IO_ERROR;
-    if (ReadField16(*io_, &entriesHere) != ZIPSTATUS_OK) status = ZIPSTATUS_IO_ERROR;
-    if (ReadField16(*io_, &entriesTotal) != ZIPSTATUS_OK) status = ZIPSTATUS_IO_ERROR;
-    if (entriesTotal != entriesHere || thisDisk != 0 || centralDisk != 0)
-      status = ZIPSTATUS_BAD_ARCHIVE;
-    if (ReadField32(*io_, &cdSize) != ZIPSTATUS_OK) status = ZIPSTATUS_IO_ERROR;
-    if (ReadField32(*io_, &cdOffset) != ZIPSTATUS_OK) status = ZIPSTATUS_IO_ERROR;
-    if (ReadField16(*io_, &commentSize) != ZIPSTATUS_OK) status = ZIPSTATUS_IO_ERROR;
-  }
-  if (status != ZIPSTATUS_OK || recordPos < cdOffset + cdSize) {
+  unsigned char bytes[EndRecord::kSize];
+  EndRecord end;
+  const bool found = recordPos != 0 && io_->Seek(recordPos, ZipFileIO::SeekSet) == 0 &&
+                     io_->Read(bytes, EndRecord::kSize) == EndRecord::kSize &&
+                     ParseEndRecord(RecordReader(bytes, EndRecord::kSize), &end);
+  // One disk only: a spanned archive is refused.
+  const bool oneDisk =
+      found && end.entriesTotal == end.entriesHere && end.thisDisk == 0 && end.centralDirDisk == 0;
+  if (!oneDisk || recordPos < end.centralDirOffset + end.centralDirSize) {
     io_->Close();
     return false;
   }
 
-  globalInfo_.entryCount = entriesHere;
-  globalInfo_.commentSize = commentSize;
+  globalInfo_.entryCount = end.entriesHere;
+  globalInfo_.commentSize = end.commentSize;
   endRecordPos_ = recordPos;
-  centralDirSize_ = cdSize;
-  centralDirOffset_ = cdOffset;
-  bytesBeforeArchive_ = recordPos - cdOffset - cdSize;
+  centralDirSize_ = end.centralDirSize;
+  centralDirOffset_ = end.centralDirOffset;
+  bytesBeforeArchive_ = recordPos - end.centralDirOffset - end.centralDirSize;
   readState_.reset();
   open_ = true;
   GoToFirstFile();
@@ -121,36 +113,29 @@ int32_t UnzipArchive::ReadCentralRecord(ZipEntryInfo* info, uint32_t* localHeade
 
   // The fixed part in one read: a listing of many entries would otherwise
   // pay a call per byte.
-  unsigned char fixed[kCentralRecordSize];
+  unsigned char fixed[CentralRecord::kSize];
+  CentralRecord central;
   if (status == ZIPSTATUS_OK) {
-    const uint32_t got = io.Read(fixed, kCentralRecordSize);
-    if (got < 4) {
-      status = ZIPSTATUS_IO_ERROR;
-    } else if (GetField32(fixed) != kCentralRecordSignature) {
-      status = ZIPSTATUS_BAD_ARCHIVE;
-    } else if (got < kCentralRecordSize) {
-      status = ZIPSTATUS_IO_ERROR;
-    }
+    const uint32_t got = io.Read(fixed, CentralRecord::kSize);
+    status = ParseCentralRecord(RecordReader(fixed, got), &central);
   }
 
   ZipEntryInfo record;
-  uint32_t offset = 0;
   if (status == ZIPSTATUS_OK) {
-    record.versionMadeBy = GetField16(fixed + 4);
-    record.versionNeeded = GetField16(fixed + 6);
-    record.flags = GetField16(fixed + 8);
-    record.compressionMethod = GetField16(fixed + 10);
-    record.dosDateTime = GetField32(fixed + 12);
-    record.crc32 = GetField32(fixed + 16);
-    record.compressedSize = GetField32(fixed + 20);
-    record.uncompressedSize = GetField32(fixed + 24);
-    record.nameSize = GetField16(fixed + 28);
-    record.extraFieldSize = GetField16(fixed + 30);
-    record.commentSize = GetField16(fixed + 32);
-    record.diskNumberStart = GetField16(fixed + 34);
-    record.internalAttributes = GetField16(fixed + 36);
-    record.externalAttributes = GetField32(fixed + 38);
-    offset = GetField32(fixed + 42);
+    record.versionMadeBy = central.versionMadeBy;
+    record.versionNeeded = central.versionNeeded;
+    record.flags = central.flags;
+    record.compressionMethod = central.method;
+    record.dosDateTime = central.dosDateTime;
+    record.crc32 = central.crc32;
+    record.compressedSize = central.compressedSize;
+    record.uncompressedSize = central.uncompressedSize;
+    record.nameSize = central.nameSize;
+    record.extraFieldSize = central.extraSize;
+    record.commentSize = central.commentSize;
+    record.diskNumberStart = central.diskNumberStart;
+    record.internalAttributes = central.internalAttributes;
+    record.externalAttributes = central.externalAttributes;
   }
   record.dateTime = ZipDateTimeFromDosDateTime(record.dosDateTime);
 
@@ -192,7 +177,7 @@ int32_t UnzipArchive::ReadCentralRecord(ZipEntryInfo* info, uint32_t* localHeade
 
   if (status == ZIPSTATUS_OK) {
     if (info != nullptr) *info = record;
-    if (localHeaderOffset != nullptr) *localHeaderOffset = offset;
+    if (localHeaderOffset != nullptr) *localHeaderOffset = central.localHeaderOffset;
   }
   return status;
 }
@@ -206,7 +191,7 @@ int32_t UnzipArchive::MoveTo(bool first, char* name, uint32_t nameBufferSize) {
     if (!currentValid_) return ZIPSTATUS_END_OF_LIST;
     if (currentIndex_ + 1 == globalInfo_.entryCount) return ZIPSTATUS_END_OF_LIST;
     ++currentIndex_;
-    currentRecordOffset_ += kCentralRecordSize + currentInfo_.nameSize +
+    currentRecordOffset_ += CentralRecord::kSize + currentInfo_.nameSize +
                             currentInfo_.extraFieldSize + currentInfo_.commentSize;
   }
   const int32_t status = ReadCentralRecord(&currentInfo_, &currentLocalHeaderOffset_, name,
@@ -259,22 +244,23 @@ int32_t UnzipArchive::LocateFile(const char* name) {
 
 int32_t UnzipArchive::CheckLocalHeader(uint32_t* dataOffset) {
   ZipFileIO& io = *io_;
-  unsigned char header[kLocalHeaderSize];
-  bool ok = io.Seek(currentLocalHeaderOffset_ + bytesBeforeArchive_, ZipFileIO::SeekSet) == 0 &&
-            io.Read(header, kLocalHeaderSize) == kLocalHeaderSize;
-  const uint32_t flags = ok ? GetField16(header + 6) : 0;
-  const uint32_t method = ok ? GetField16(header + 8) : 0;
-  const uint32_t nameSize = ok ? GetField16(header + 26) : 0;
-  const uint32_t extraSize = ok ? GetField16(header + 28) : 0;
-  const bool sizesDeferred = (flags & 8) != 0;  // sizes follow the data; trust the directory
-  ok = ok && GetField32(header) == kLocalHeaderSignature;
-  ok = ok && method == currentInfo_.compressionMethod && (method == 0 || method == Z_DEFLATED);
-  ok = ok && (sizesDeferred || GetField32(header + 14) == currentInfo_.crc32);
-  ok = ok && (sizesDeferred || GetField32(header + 18) == currentInfo_.compressedSize);
-  ok = ok && (sizesDeferred || GetField32(header + 22) == currentInfo_.uncompressedSize);
-  ok = ok && nameSize == currentInfo_.nameSize;
-  if (!ok) return ZIPSTATUS_BAD_ARCHIVE;
-  *dataOffset = currentLocalHeaderOffset_ + kLocalHeaderSize + nameSize + extraSize;
+  unsigned char bytes[LocalHeader::kSize];
+  LocalHeader header;
+  if (io.Seek(currentLocalHeaderOffset_ + bytesBeforeArchive_, ZipFileIO::SeekSet) != 0 ||
+      io.Read(bytes, LocalHeader::kSize) != LocalHeader::kSize ||
+      !ParseLocalHeader(RecordReader(bytes, LocalHeader::kSize), &header))
+    return ZIPSTATUS_BAD_ARCHIVE;
+  const ZipEntryInfo& central = currentInfo_;
+  if (header.method != central.compressionMethod ||
+      (header.method != kMethodStored && header.method != kMethodDeflated) ||
+      header.nameSize != central.nameSize)
+    return ZIPSTATUS_BAD_ARCHIVE;
+  // With a data descriptor the sizes follow the data; the directory is trusted.
+  if ((header.flags & kFlagDataDescriptor) == 0 &&
+      (header.crc32 != central.crc32 || header.compressedSize != central.compressedSize ||
+       header.uncompressedSize != central.uncompressedSize))
+    return ZIPSTATUS_BAD_ARCHIVE;
+  *dataOffset = currentLocalHeaderOffset_ + LocalHeader::kSize + header.nameSize + header.extraSize;
   return ZIPSTATUS_OK;
 }
 
@@ -300,7 +286,7 @@ int32_t UnzipArchive::OpenCurrentFile() {
   state->method = currentInfo_.compressionMethod;
   state->bytesBeforeArchive = bytesBeforeArchive_;
   state->io = io_.get();
-  if (state->method == Z_DEFLATED) {
+  if (state->method == kMethodDeflated) {
     // Raw deflate data: no zlib header or trailer. A failed set-up leaves
     // the stream empty and the first read reports zlib's error.
     state->inflateReady = inflateInit2(&state->stream, -MAX_WBITS) == Z_OK;
@@ -332,7 +318,7 @@ int32_t UnzipArchive::ReadCurrentFile(void* buffer, uint32_t length) {
       rs.stream.avail_in = chunk;
     }
 
-    if (rs.method == Z_DEFLATED) {
+    if (rs.method == kMethodDeflated) {
       if (!rs.inflateReady) return Z_STREAM_ERROR;
       unsigned char* const before = rs.stream.next_out;
       const int result = inflate(&rs.stream, Z_SYNC_FLUSH);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "zip/zip_fields.h"
+#include "zip/zip_headers.h"
 
 namespace zef {
 namespace {
@@ -14,19 +14,12 @@ namespace {
 constexpr uint32_t kOutputBufferSize = 16384;
 constexpr uint32_t kOpenModeCreate =
     ZipFileIO::ModeRead | ZipFileIO::ModeWrite | ZipFileIO::ModeCreate;
-constexpr uint32_t kVersionNeeded = 20;
-constexpr uint32_t kVersionMadeBy = 0x0314;  // 2.0, UNIX host
 // Every size and offset field is 32 bits wide, and the reader takes no file
 // of 4 GiB or more.
 constexpr uint64_t kMaxArchiveSize = 0xFFFFFFFFu;
 // The entry counts of the end record are 16 bits wide.
 constexpr uint32_t kMaxEntries = 0xFFFF;
 constexpr uint32_t kMaxNameSize = 0xFFFF;
-
-// Offsets of the fields filled in when the entry is closed.
-constexpr size_t kCentralCrcOffset = 16;
-constexpr size_t kCentralInternalAttributesOffset = 36;
-constexpr uint32_t kLocalCrcOffset = 14;
 
 uint32_t FlagsForLevel(int level) {
   uint32_t flags = 0;
@@ -37,18 +30,6 @@ uint32_t FlagsForLevel(int level) {
     flags |= 6;
   }
   return flags;
-}
-
-// The run of fields that the local header (from offset 4) and the central
-// record (from offset 6) have in common: version needed, flags, method,
-// date/time, CRC and sizes (0 until the entry is closed), name length.
-void PutSharedFields(unsigned char* out, uint32_t flags, uint32_t method, uint32_t dosDateTime,
-                     uint32_t nameSize) {
-  PutField16(out + 0, kVersionNeeded);
-  PutField16(out + 2, flags);
-  PutField16(out + 4, method);
-  PutField32(out + 6, dosDateTime);
-  PutField16(out + 22, nameSize);
 }
 
 }  // namespace
@@ -87,8 +68,11 @@ struct ZipArchive::EntryState {
   z_stream& stream;
   uint32_t pending = 0;  // bytes of output waiting to be written
   uint32_t localHeaderPos = 0;
-  std::unique_ptr<unsigned char[]> centralRecord;
-  uint32_t centralRecordSize = 0;
+  LocalHeader local;
+  CentralRecord central;
+  // The central record's bytes, the name already behind the fixed part.
+  std::unique_ptr<unsigned char[]> centralBytes;
+  uint32_t centralBytesSize = 0;
   uint32_t method = 0;
   uint32_t crc = 0;
   uint64_t totalIn = 0;  // kept wide so the 4 GiB check cannot wrap
@@ -129,7 +113,7 @@ int32_t ZipArchive::FlushPending() {
 int32_t ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* info, int method,
                                   int level) {
   if (!open_) return ZIPSTATUS_PARAM_ERROR;
-  if (method != 0 && method != Z_DEFLATED) return ZIPSTATUS_PARAM_ERROR;
+  if (method != 0 && method != kMethodDeflated) return ZIPSTATUS_PARAM_ERROR;
   if (entry_) {
     const int32_t closed = CloseFileInZip();
     if (closed != ZIPSTATUS_OK) return closed;
@@ -156,29 +140,39 @@ int32_t ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* info,
   e->method = static_cast<uint32_t>(method);
   e->localHeaderPos = io_->Tell();
 
-  // The central record, with CRC and sizes filled in at close.
-  e->centralRecordSize = kCentralRecordSize + nameSize;
-  e->centralRecord.reset(new (std::nothrow) unsigned char[e->centralRecordSize]());
-  if (!e->centralRecord) return ZIPSTATUS_INTERNAL_ERROR;
-  unsigned char* r = e->centralRecord.get();
-  PutField32(r + 0, kCentralRecordSignature);
-  PutField16(r + 4, kVersionMadeBy);
-  PutSharedFields(r + 6, flags, e->method, dosDateTime, nameSize);
-  PutField16(r + 36, info != nullptr ? info->internalAttributes : 0);
-  PutField32(r + 38, info != nullptr ? info->externalAttributes : 0);
-  PutField32(r + 42, e->localHeaderPos);
-  std::memcpy(r + kCentralRecordSize, name, nameSize);
+  // CRC and sizes are filled in at close.
+  LocalHeader& local = e->local;
+  local.versionNeeded = kVersionDeflate;
+  local.flags = flags;
+  local.method = e->method;
+  local.dosDateTime = dosDateTime;
+  local.nameSize = nameSize;
 
-  unsigned char header[kLocalHeaderSize] = {};
-  PutField32(header + 0, kLocalHeaderSignature);
-  PutSharedFields(header + 4, flags, e->method, dosDateTime, nameSize);
+  CentralRecord& central = e->central;
+  central.versionMadeBy = kVersionMadeByUnix;
+  central.versionNeeded = kVersionDeflate;
+  central.flags = flags;
+  central.method = e->method;
+  central.dosDateTime = dosDateTime;
+  central.nameSize = nameSize;
+  central.internalAttributes = info != nullptr ? info->internalAttributes : 0;
+  central.externalAttributes = info != nullptr ? info->externalAttributes : 0;
+  central.localHeaderOffset = e->localHeaderPos;
+  e->centralBytesSize = CentralRecord::kSize + nameSize;
+  e->centralBytes.reset(new (std::nothrow) unsigned char[e->centralBytesSize]());
+  if (!e->centralBytes) return ZIPSTATUS_INTERNAL_ERROR;
+  std::memcpy(e->centralBytes.get() + CentralRecord::kSize, name, nameSize);
+
+  unsigned char header[LocalHeader::kSize];
+  RecordWriter out(header, sizeof header);
+  BuildLocalHeader(out, local);
   // The whole header must fit, or none of it is written.
-  if (!Fits(kLocalHeaderSize + nameSize)) return ZIPSTATUS_PARAM_ERROR;
-  int32_t status = Append(header, kLocalHeaderSize);
+  if (!Fits(LocalHeader::kSize + nameSize)) return ZIPSTATUS_PARAM_ERROR;
+  int32_t status = Append(header, LocalHeader::kSize);
   if (status == ZIPSTATUS_OK) status = Append(name, nameSize);
   if (status != ZIPSTATUS_OK) return status;
 
-  if (method == Z_DEFLATED) {
+  if (method == kMethodDeflated) {
     // Raw deflate data: no zlib header or trailer, 32 KiB window.
     const int result = deflater_->Begin(level);
     if (result != Z_OK) return result;
@@ -208,7 +202,7 @@ int32_t ZipArchive::WriteFileInZip(const void* buffer, uint32_t length) {
       status = FlushPending();
       if (status != ZIPSTATUS_OK) break;
     }
-    if (e.method == Z_DEFLATED) {
+    if (e.method == kMethodDeflated) {
       const uint32_t roomBefore = e.stream.avail_out;
       const uint32_t inBefore = e.stream.avail_in;
       const int result = deflate(&e.stream, Z_NO_FLUSH);
@@ -237,12 +231,11 @@ int32_t ZipArchive::WriteFileInZip(const void* buffer, uint32_t length) {
 int32_t ZipArchive::PatchLocalHeader() {
   const EntryState& e = *entry_;
   const uint32_t resume = io_->Tell();
-  unsigned char fields[12];
-  PutField32(fields + 0, e.crc);
-  PutField32(fields + 4, static_cast<uint32_t>(e.totalOut));
-  PutField32(fields + 8, static_cast<uint32_t>(e.totalIn));
+  unsigned char fields[LocalHeader::kCrcAndSizesSize];
+  RecordWriter out(fields, sizeof fields);
+  BuildLocalCrcAndSizes(out, e.local);
   int32_t status = ZIPSTATUS_OK;
-  if (io_->Seek(e.localHeaderPos + kLocalCrcOffset, ZipFileIO::SeekSet) != 0 ||
+  if (io_->Seek(e.localHeaderPos + LocalHeader::kCrcOffset, ZipFileIO::SeekSet) != 0 ||
       io_->Write(fields, sizeof fields) != sizeof fields)
     status = ZIPSTATUS_IO_ERROR;
   if (io_->Seek(resume, ZipFileIO::SeekSet) != 0) status = ZIPSTATUS_IO_ERROR;
@@ -256,7 +249,7 @@ int32_t ZipArchive::CloseFileInZip() {
   e.stream.avail_in = 0;
   int32_t status = ZIPSTATUS_OK;
 
-  if (e.method == Z_DEFLATED) {
+  if (e.method == kMethodDeflated) {
     for (;;) {
       if (e.stream.avail_out == 0) {
         status = FlushPending();
@@ -275,14 +268,18 @@ int32_t ZipArchive::CloseFileInZip() {
   }
   if (e.pending > 0 && status == ZIPSTATUS_OK) status = FlushPending();
 
-  unsigned char* r = e.centralRecord.get();
-  PutField32(r + kCentralCrcOffset, e.crc);
-  PutField32(r + kCentralCrcOffset + 4, static_cast<uint32_t>(e.totalOut));
-  PutField32(r + kCentralCrcOffset + 8, static_cast<uint32_t>(e.totalIn));
-  if (e.method == Z_DEFLATED && e.stream.data_type == Z_TEXT)
-    PutField16(r + kCentralInternalAttributesOffset, 1);
+  e.local.crc32 = e.crc;
+  e.local.compressedSize = static_cast<uint32_t>(e.totalOut);
+  e.local.uncompressedSize = static_cast<uint32_t>(e.totalIn);
+  CentralRecord& central = e.central;
+  central.crc32 = e.local.crc32;
+  central.compressedSize = e.local.compressedSize;
+  central.uncompressedSize = e.local.uncompressedSize;
+  if (e.method == kMethodDeflated && e.stream.data_type == Z_TEXT) central.internalAttributes = 1;
+  RecordWriter out(e.centralBytes.get(), CentralRecord::kSize);
+  BuildCentralRecord(out, central);
 
-  if (status == ZIPSTATUS_OK && !centralDirectory_.Append(r, e.centralRecordSize))
+  if (status == ZIPSTATUS_OK && !centralDirectory_.Append(e.centralBytes.get(), e.centralBytesSize))
     status = ZIPSTATUS_INTERNAL_ERROR;
   if (status == ZIPSTATUS_OK) status = PatchLocalHeader();
 
@@ -298,19 +295,21 @@ int32_t ZipArchive::Close() {
 
   const uint32_t centralDirOffset = io_->Tell();
   const uint64_t centralDirSize = centralDirectory_.TotalSize();
-  if (status == ZIPSTATUS_OK && !Fits(centralDirSize + kEndRecordSize))
+  if (status == ZIPSTATUS_OK && !Fits(centralDirSize + EndRecord::kSize))
     status = ZIPSTATUS_PARAM_ERROR;
   if (status == ZIPSTATUS_OK && !centralDirectory_.WriteTo(*io_)) status = ZIPSTATUS_IO_ERROR;
   centralDirectory_.Clear();
 
   if (status == ZIPSTATUS_OK) {
-    unsigned char record[kEndRecordSize] = {};
-    PutField32(record + 0, kEndRecordSignature);
-    PutField16(record + 8, entryCount_);
-    PutField16(record + 10, entryCount_);
-    PutField32(record + 12, static_cast<uint32_t>(centralDirSize));
-    PutField32(record + 16, centralDirOffset);
-    status = Append(record, kEndRecordSize);
+    EndRecord end;
+    end.entriesHere = entryCount_;
+    end.entriesTotal = entryCount_;
+    end.centralDirSize = static_cast<uint32_t>(centralDirSize);
+    end.centralDirOffset = centralDirOffset;
+    unsigned char record[EndRecord::kSize];
+    RecordWriter out(record, sizeof record);
+    BuildEndRecord(out, end);
+    status = Append(record, EndRecord::kSize);
   }
 
   // Buffered bytes reach the file only here; a failure to write them must

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "zip/zip_fields.h"
+#include "zip/zip_headers.h"
 #include "zip/zip_test_util.h"
 
 namespace zef::test {
@@ -100,8 +100,8 @@ TEST_F(ZipArchiveTest, RecordsHoldTheExpectedValues) {
   const std::vector<NewEntry> entries = VarietyOfEntries();
   const std::string bytes = WriteArchive(path_, entries);
 
-  const size_t end = bytes.size() - kEndRecordSize;
-  ASSERT_EQ(Get32(bytes, end), kEndRecordSignature);
+  const size_t end = bytes.size() - EndRecord::kSize;
+  ASSERT_EQ(Get32(bytes, end), EndRecord::kSignature);
   EXPECT_EQ(Get16(bytes, end + 8), entries.size());
   EXPECT_EQ(Get16(bytes, end + 10), entries.size());
   const uint32_t cdSize = Get32(bytes, end + 12);
@@ -113,7 +113,7 @@ TEST_F(ZipArchiveTest, RecordsHoldTheExpectedValues) {
   size_t central = cdOffset;
   for (const NewEntry& e : entries) {
     SCOPED_TRACE(e.name);
-    ASSERT_EQ(Get32(bytes, central), kCentralRecordSignature);
+    ASSERT_EQ(Get32(bytes, central), CentralRecord::kSignature);
     const uint32_t compressedSize = Get32(bytes, central + 20);
     EXPECT_EQ(Get16(bytes, central + 4), 0x0314u);
     EXPECT_EQ(Get16(bytes, central + 6), 20u);
@@ -141,7 +141,7 @@ TEST_F(ZipArchiveTest, RecordsHoldTheExpectedValues) {
 
     // The local header agrees with the central record.
     const size_t local = expectedOffset;
-    EXPECT_EQ(Get32(bytes, local), kLocalHeaderSignature);
+    EXPECT_EQ(Get32(bytes, local), LocalHeader::kSignature);
     EXPECT_EQ(bytes.substr(local + 4, 26), bytes.substr(central + 6, 26));
     EXPECT_EQ(Get16(bytes, local + 28), 0u);
     EXPECT_EQ(bytes.substr(local + 30, e.name.size()), e.name);
@@ -270,7 +270,7 @@ TEST_F(ZipArchiveTest, NamesMustFitTheirLengthField) {
 
 TEST_F(ZipArchiveTest, ExistingFileIsTruncated) {
   WriteFile(path_, std::string(100000, 'z'));
-  EXPECT_EQ(WriteArchive(path_, {}).size(), kEndRecordSize);
+  EXPECT_EQ(WriteArchive(path_, {}).size(), EndRecord::kSize);
 }
 
 TEST_F(ZipArchiveTest, CloseFinishesAnOpenEntry) {
