@@ -1,7 +1,5 @@
 // The build loop: every source of the map becomes one entry of the open
 // archive, in the map's order.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -12,6 +10,7 @@
 #include "create/build_services.h"
 #include "create/copy_source.h"
 #include "create/zip_driver.h"
+#include "platform/file_status.h"
 #include "platform/local_time.h"
 #include "platform/native_path.h"
 #include "reporting/message_emitter.h"
@@ -83,10 +82,10 @@ ZipDriver::SourceOutcome ZipDriver::AddOneSource(const std::string& heldSourcePa
   } pathRelease{context};
 
   // A source that cannot be examined is skipped without a word.
-  struct stat status {};
-  if (stat(NativePath(sourcePath.c_str()).c_str(), &status) != 0) return {};
+  FileStatus status;
+  if (!GetFileStatus(NativePath(sourcePath.c_str()).c_str(), status)) return {};
 
-  uint32_t mode = static_cast<uint32_t>(status.st_mode) & kModeBits;
+  uint32_t mode = status.mode & kModeBits;
   if (IsExecutableName(sourcePath.c_str())) mode |= kExecuteBits;
   if ((mode & kOwnerReadBit) != 0) mode |= kAllReadBits;
 

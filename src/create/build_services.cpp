@@ -1,11 +1,9 @@
 #include "create/build_services.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 
+#include "platform/file_status.h"
 #include "platform/hx_multibyte.h"
-#include "platform/local_time.h"
 #include "platform/native_path.h"
 
 namespace zef {
@@ -55,9 +53,9 @@ uint32_t DosDateTimeOfLocalFields(const std::tm& fields) {
 
 bool GetFileDosDateTime(const char* path, uint32_t& dosDateTime) {
   if (path == nullptr) return false;
-  struct stat status {};
-  if (stat(NativePath(path).c_str(), &status) != 0) return false;
-  dosDateTime = DosDateTimeOfLocalFields(LocalFieldsOf(static_cast<int64_t>(status.st_mtime)));
+  std::tm fields{};
+  if (!GetLastWriteLocalFields(NativePath(path).c_str(), fields)) return false;
+  dosDateTime = DosDateTimeOfLocalFields(fields);
   return true;
 }
 

@@ -1,11 +1,10 @@
 // Opening one source of a build and choosing its reader.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <fstream>
 #include <iostream>
 
 #include "create/file_readers.h"
+#include "platform/file_status.h"
 #include "platform/native_path.h"
 #include "zefarchiver/writer.h"
 
@@ -14,16 +13,16 @@ bool ZEFSourceContext::OpenSource(const char* sourcePath) {
   path = sourcePath;
   if (sourcePath == nullptr) return false;
   const std::string nativePath = zef::NativePath(sourcePath);
-  struct stat status {};
-  if (stat(nativePath.c_str(), &status) != 0) return false;
-  if (S_ISDIR(status.st_mode)) {
+  zef::FileStatus status;
+  if (!zef::GetFileStatus(nativePath.c_str(), status)) return false;
+  if (status.isFolder) {
     isDirectory = 1;
     return true;
   }
   int openError = 0;
   // Only regular files are opened: a pipe, socket or device could block the
   // build for good or never end.
-  if (S_ISREG(status.st_mode)) {
+  if (status.isRegular) {
     stream = new std::ifstream(nativePath, std::ios::in | std::ios::binary);
     if (stream->is_open()) return true;
     openError = errno;

@@ -1,0 +1,26 @@
+// What a build needs to know of a source before it opens it.
+#ifndef ZEF_PLATFORM_FILE_STATUS_H
+#define ZEF_PLATFORM_FILE_STATUS_H
+
+#include <cstdint>
+#include <ctime>
+
+namespace zef {
+
+struct FileStatus {
+  uint32_t mode = 0;  // Unix form: file-type bits (0100000 file, 0040000 folder) and permissions
+  bool isFolder = false;
+  bool isRegular = false;
+};
+
+// The status of what nativePath names, links followed. False, with errno
+// set, when it cannot be examined (it does not exist, for instance).
+bool GetFileStatus(const char* nativePath, FileStatus& status);
+
+// The broken-down local fields (tm_year from 1900, tm_mon from 0) of the
+// file's last-write time. False when the file cannot be found.
+bool GetLastWriteLocalFields(const char* nativePath, std::tm& fields);
+
+}  // namespace zef
+
+#endif

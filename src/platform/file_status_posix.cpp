@@ -1,0 +1,24 @@
+#include <sys/stat.h>
+
+#include "platform/file_status.h"
+#include "platform/local_time.h"
+
+namespace zef {
+
+bool GetFileStatus(const char* nativePath, FileStatus& status) {
+  struct stat info {};
+  if (::stat(nativePath, &info) != 0) return false;
+  status.mode = static_cast<uint32_t>(info.st_mode);
+  status.isFolder = S_ISDIR(info.st_mode);
+  status.isRegular = S_ISREG(info.st_mode);
+  return true;
+}
+
+bool GetLastWriteLocalFields(const char* nativePath, std::tm& fields) {
+  struct stat info {};
+  if (::stat(nativePath, &info) != 0) return false;
+  fields = LocalFieldsOf(static_cast<int64_t>(info.st_mtime));
+  return true;
+}
+
+}  // namespace zef
