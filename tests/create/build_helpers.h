@@ -46,18 +46,6 @@ inline std::string DosDateText(int64_t utcSeconds) {
   return text;
 }
 
-inline int64_t MtimeOf(const std::string& path) {
-  struct stat status {};
-  stat(path.c_str(), &status);
-  return static_cast<int64_t>(status.st_mtime);
-}
-
-inline mode_t ModeOf(const std::string& path) {
-  struct stat status {};
-  stat(path.c_str(), &status);
-  return status.st_mode & 07777;
-}
-
 // The names in a folder, "." and ".." left out.
 inline std::vector<std::string> FolderNames(const std::string& folder) {
   std::vector<std::string> names;

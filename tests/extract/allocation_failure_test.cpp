@@ -8,9 +8,10 @@
 #include <new>
 #include <string>
 
-#include "extract/extract_fixtures.h"
+#include "support/channel_capture.h"
 #include "support/failing_allocation.h"
 #include "support/test_support.h"
+#include "support/zip_builder.h"
 #include "zefarchiver/reader.h"
 
 namespace zef {
@@ -65,7 +66,7 @@ TEST(AllocationFailureTest, NoReadBufferIsAMemoryError) {
   const bool extracted = zefExtractZipFile("app");
   failingSize = 0;
   EXPECT_FALSE(extracted);
-  EXPECT_EQ(capture.AllErrors(), "Error allocating memory\n");
+  EXPECT_EQ(capture.ErrorText(), "Error allocating memory\n");
   EXPECT_FALSE(test::PathExists("a.txt"));
 }
 

@@ -9,10 +9,11 @@
 #include <functional>
 #include <string>
 
-#include "extract/extract_fixtures.h"
 #include "extract/unzip_driver.h"
 #include "paths/code_page_scope.h"
+#include "support/channel_capture.h"
 #include "support/test_support.h"
+#include "support/zip_builder.h"
 #include "zefarchiver/reader.h"
 
 namespace zef {
@@ -206,7 +207,7 @@ TEST(EntryFileTest, ReadOnlyTargetsWithoutRootPrivileges) {
     {
       ChannelCapture capture;
       failures += Check(zefExtractZipFile("second"), "second extraction");
-      failures += Check(capture.AllErrors().empty(), "messages: " + capture.AllErrors());
+      failures += Check(capture.ErrorText().empty(), "messages: " + capture.ErrorText());
     }
     failures += Check(ReadFile("ro.txt") == "second", "replaced contents");
     failures += Check(ModeOf("ro.txt") == 0644, "replaced mode");
@@ -219,10 +220,10 @@ TEST(EntryFileTest, ReadOnlyTargetsWithoutRootPrivileges) {
     {
       ChannelCapture capture;
       failures += Check(!zefExtractZipFile("locked"), "locked extraction");
-      failures += Check(capture.AllErrors() ==
+      failures += Check(capture.ErrorText() ==
                             "Failed to remove \n 'locked/f.txt'. \n Verify file ownership and "
                             "access permissions.\nError opening 'locked/f.txt'\n",
-                        "locked messages: " + capture.AllErrors());
+                        "locked messages: " + capture.ErrorText());
     }
     failures += Check(ReadFile("locked/f.txt") == "keep", "locked contents");
 
@@ -231,11 +232,11 @@ TEST(EntryFileTest, ReadOnlyTargetsWithoutRootPrivileges) {
       ChannelCapture capture;
       failures += Check(!zefExtractZipFile("foreign"), "foreign extraction");
       failures += Check(
-          capture.AllErrors() ==
+          capture.ErrorText() ==
               "Failed to get write access to file: \n 'foreign/f.txt'. \n Verify file "
               "ownership and access permissions.\nFailed to remove \n 'foreign/f.txt'. \n "
               "Verify file ownership and access permissions.\nError opening 'foreign/f.txt'\n",
-          "foreign messages: " + capture.AllErrors());
+          "foreign messages: " + capture.ErrorText());
     }
     failures += Check(ReadFile("foreign/f.txt") == "root's", "foreign contents");
 
@@ -243,8 +244,8 @@ TEST(EntryFileTest, ReadOnlyTargetsWithoutRootPrivileges) {
       ChannelCapture capture;
       failures += Check(!zefExtractZipFile("shared"), "shared extraction");
       failures += Check(
-          capture.AllErrors() == "Error setting permissions of extracted file: \n 'shared.txt.'\n",
-          "shared messages: " + capture.AllErrors());
+          capture.ErrorText() == "Error setting permissions of extracted file: \n 'shared.txt.'\n",
+          "shared messages: " + capture.ErrorText());
     }
     failures += Check(ReadFile("shared.txt") == "new", "shared contents");
     return failures;

@@ -10,7 +10,9 @@
 
 #include "extract/extract_fixtures.h"
 #include "extract/unzip_driver.h"
+#include "support/channel_capture.h"
 #include "support/test_support.h"
+#include "support/zip_builder.h"
 #include "zefarchiver/reader.h"
 
 namespace zef {
@@ -66,7 +68,7 @@ TEST(ExtractionTest, InfoZipArchiveGivesTheSameTree) {
   ScopedChdir cd(dir / "out");
   ChannelCapture capture;
   EXPECT_TRUE(zefExtractZipFile((dir / "app").c_str()));
-  EXPECT_EQ(capture.AllErrors(), "");
+  EXPECT_EQ(capture.ErrorText(), "");
   EXPECT_EQ(TreeOf(dir / "out"), TreeOf(dir / "src"));
   EXPECT_EQ(ModeOf("run.sh"), 0755u);
   EXPECT_EQ(ModeOf("locked.txt"), 0444u);
@@ -124,15 +126,14 @@ TEST(ExtractionTest, PythonArchiveGivesTheSameTreeWithModesAndTimes) {
       "    info.external_attr = 0o104770 << 16\n"
       "    z.writestr(info, 'bits')\n";
   TempDir scriptDir;
-  WriteFile(scriptDir / "make.py", "import os, sys, zipfile\n" + program);
-  const auto made = RunCommand("python3 " + ShellQuote(scriptDir / "make.py") + " " +
-                               ShellQuote(dir / "src") + " " + ShellQuote(dir / "py.zip"));
+  const auto made = RunPython(scriptDir, "import os, sys, zipfile\n" + program,
+                              ShellQuote(dir / "src") + " " + ShellQuote(dir / "py.zip"));
   ASSERT_EQ(made.exitCode, 0) << made.output;
 
   UnzipDriver driver(true, true);
   ChannelCapture capture;
   EXPECT_EQ(driver.ExtractAllTo((dir / "py.zip").c_str(), (dir / "out").c_str()), 0);
-  EXPECT_EQ(capture.AllErrors(), "");
+  EXPECT_EQ(capture.ErrorText(), "");
   auto expected = TreeOf(dir / "src");
   expected.emplace_back("noon.txt", "no mode bits");
   expected.emplace_back("setuid.txt", "bits");
@@ -182,7 +183,7 @@ TEST(ExtractionTest, InfoZipSelfExtractorWithAdjustedOffsets) {
   UnzipDriver driver(true, true);
   ChannelCapture capture;
   EXPECT_EQ(driver.ExtractAllTo((dir / "sfx.zef").c_str(), (dir / "out").c_str()), 0);
-  EXPECT_EQ(capture.AllErrors(), "");
+  EXPECT_EQ(capture.ErrorText(), "");
   EXPECT_EQ(TreeOf(dir / "out"), TreeOf(dir / "src"));
 }
 
@@ -197,7 +198,7 @@ TEST(ExtractionTest, OneCallExtractionReplacesFilesAndReportsMissingArchives) {
 
   ChannelCapture capture;
   EXPECT_FALSE(zefExtractZipFile("nothing"));
-  EXPECT_EQ(capture.AllErrors(), "The ZEF archive 'nothing' does not exist!\n");
+  EXPECT_EQ(capture.ErrorText(), "The ZEF archive 'nothing' does not exist!\n");
 }
 
 TEST(ExtractionTest, FolderRules) {
@@ -273,7 +274,7 @@ TEST(ExtractionTest, ExtractEntryAndExtractEntries) {
   {
     ChannelCapture capture;
     EXPECT_EQ(driver.ExtractEntry("three.txt", true), 2);
-    EXPECT_EQ(capture.AllErrors(), "File 'three.txt' not found in the zipfile\n");
+    EXPECT_EQ(capture.ErrorText(), "File 'three.txt' not found in the zipfile\n");
   }
   // Still open after the miss, even with close when done.
   EXPECT_EQ(driver.ExtractEntry("TWO.TXT", false), 0);
@@ -298,7 +299,7 @@ TEST(ExtractionTest, WalksStartAtTheCurrentEntry) {
   EXPECT_EQ(driver.List(false), 0);
   ChannelCapture capture;
   EXPECT_EQ(driver.ExtractAll(false), -100);
-  EXPECT_EQ(capture.AllErrors(), "Error\nwith zipfile in GoToNextFile\n");
+  EXPECT_EQ(capture.ErrorText(), "Error\nwith zipfile in GoToNextFile\n");
   EXPECT_FALSE(PathExists("out/one.txt"));
   EXPECT_EQ(ReadFile("out/two.txt"), "2");
   EXPECT_EQ(driver.Close(), 0);
@@ -315,7 +316,7 @@ TEST(ExtractionTest, ReadOnlyTargetIsReplaced) {
   WriteFile("app.zef", BuildZip({Entry("ro.txt", "second", 0100644)}));
   ChannelCapture capture;
   ASSERT_TRUE(zefExtractZipFile("app"));
-  EXPECT_EQ(capture.AllErrors(), "");
+  EXPECT_EQ(capture.ErrorText(), "");
   EXPECT_EQ(ReadFile("ro.txt"), "second");
   EXPECT_EQ(ModeOf("ro.txt"), 0644u);
 }
@@ -351,7 +352,7 @@ TEST(ExtractionTest, AFolderInTheWayOfTheTargetIsKept) {
   WriteFile("busy/inside.txt", "keep");
   ChannelCapture capture;
   EXPECT_FALSE(zefExtractZipFile("app"));
-  EXPECT_EQ(capture.AllErrors(),
+  EXPECT_EQ(capture.ErrorText(),
             "Failed to remove \n 'busy'. \n Verify file ownership and access permissions.\n"
             "Error opening 'busy'\n");
   EXPECT_EQ(ReadFile("busy/inside.txt"), "keep");
@@ -366,17 +367,17 @@ TEST(ExtractionTest, AFileInTheWayOfTheFoldersFailsTheEntry) {
   ASSERT_EQ(driver.OpenInFolder("app", "", true, true), 0);
   ChannelCapture capture;
   EXPECT_EQ(driver.ExtractAll(true), -1000);
-  ASSERT_EQ(capture.errors.size(), 3u) << capture.AllErrors();
-  EXPECT_EQ(capture.errors[0],
+  ASSERT_EQ(capture.errors().size(), 3u) << capture.ErrorText();
+  EXPECT_EQ(capture.errors()[0],
             "Failed to create a directory required to extract the ZEF file.\n Please make sure "
             "that you have appropriate permissions and re-run the\n application.\n");
   // The system text carries no newline of its own.
-  EXPECT_EQ(capture.errors[1].rfind("System error text: '", 0), 0u) << capture.errors[1];
-  EXPECT_EQ(capture.errors[1].back(), '\'');
-  EXPECT_EQ(capture.errors[2], "Error opening 'a/b'\n");
-  ASSERT_EQ(capture.outputs.size(), 2u);
-  EXPECT_EQ(capture.outputs[0], "\n");
-  EXPECT_EQ(capture.outputs[1].rfind("Code: ", 0), 0u) << capture.outputs[1];
+  EXPECT_EQ(capture.errors()[1].rfind("System error text: '", 0), 0u) << capture.errors()[1];
+  EXPECT_EQ(capture.errors()[1].back(), '\'');
+  EXPECT_EQ(capture.errors()[2], "Error opening 'a/b'\n");
+  ASSERT_EQ(capture.outputs().size(), 2u);
+  EXPECT_EQ(capture.outputs()[0], "\n");
+  EXPECT_EQ(capture.outputs()[1].rfind("Code: ", 0), 0u) << capture.outputs()[1];
   EXPECT_EQ(ReadFile("a"), "a file, not a folder");
 }
 
@@ -388,7 +389,7 @@ TEST(ExtractionTest, ABlankBeforeASeparatorFailsTheEntry) {
   WriteFile("app.zef", BuildZip({Entry("dir /f.txt", "f"), Entry("after.txt", "a")}));
   ChannelCapture capture;
   EXPECT_FALSE(zefExtractZipFile("app"));
-  EXPECT_EQ(capture.AllErrors(),
+  EXPECT_EQ(capture.ErrorText(),
             "Failed to remove \n 'dir /f.txt'. \n Verify file ownership and access "
             "permissions.\nError opening 'dir /f.txt'\n");
   EXPECT_EQ(TreeOf(dir.path()), (std::vector<std::pair<std::string, std::string>>{
@@ -406,7 +407,7 @@ TEST(ExtractionTest, CrcMismatchLeavesTheFileAndAnswers105) {
   ASSERT_EQ(driver.OpenInFolder("app", "", true, true), 0);
   ChannelCapture capture;
   EXPECT_EQ(driver.ExtractAll(false), -105);
-  EXPECT_EQ(capture.AllErrors(), "Error\nwith zipfile in CloseCurrentFile\n");
+  EXPECT_EQ(capture.ErrorText(), "Error\nwith zipfile in CloseCurrentFile\n");
   // Written whole, with its time and mode, before the CRC is compared.
   EXPECT_EQ(ReadFile("bad.txt"), "payload");
   EXPECT_EQ(ModeOf("bad.txt"), 0600u);
@@ -440,16 +441,16 @@ TEST(ExtractionTest, EntryInformationLostWhileOpenIsReportedWithItsStatus) {
   {
     ChannelCapture capture;
     EXPECT_EQ(driver.ExtractAll(false), -1);
-    EXPECT_EQ(capture.AllErrors(), "Error\n -1with zipfile in GetCurrentFileInfo\n");
+    EXPECT_EQ(capture.ErrorText(), "Error\n -1with zipfile in GetCurrentFileInfo\n");
   }
   {
     ChannelCapture capture;
     EXPECT_EQ(driver.List(false), 0);
-    EXPECT_EQ(capture.AllErrors(),
+    EXPECT_EQ(capture.ErrorText(),
               "Length  Method   Size  Ratio   Date    Time   CRC-32     Name \n ------  ------ "
               "  ----  -----   ----    ----   ------     ----\n"
               "Error\n -1with zipfile in GetCurrentFileInfo\n");
-    EXPECT_TRUE(capture.outputs.empty());
+    EXPECT_TRUE(capture.outputs().empty());
   }
   EXPECT_EQ(driver.Close(), 0);
 }
@@ -465,10 +466,10 @@ TEST(ExtractionTest, ArchiveWithoutEntries) {
   EXPECT_EQ(driver.ExtractAll(false), 0);
   ChannelCapture capture;
   EXPECT_EQ(driver.List(true), 0);
-  EXPECT_EQ(capture.AllErrors(),
+  EXPECT_EQ(capture.ErrorText(),
             "Length  Method   Size  Ratio   Date    Time   CRC-32     Name \n ------  ------ "
             "  ----  -----   ----    ----   ------     ----\n");
-  EXPECT_TRUE(capture.outputs.empty());
+  EXPECT_TRUE(capture.outputs().empty());
   EXPECT_FALSE(PathExists("out"));
 }
 
@@ -476,10 +477,11 @@ TEST(ExtractionTest, WalksOnAClosedDriverReportAndStop) {
   UnzipDriver driver(true, true);
   ChannelCapture capture;
   EXPECT_EQ(driver.ExtractAll(false), -102);
-  EXPECT_EQ(capture.AllErrors(), "Error\nwith zipfile in unzGetGlobalInfo\n");
-  capture.errors.clear();
+  EXPECT_EQ(capture.ErrorText(), "Error\nwith zipfile in unzGetGlobalInfo\n");
+  EXPECT_TRUE(capture.outputs().empty());
+  capture.Clear();
   EXPECT_EQ(driver.List(false), 0);
-  EXPECT_EQ(capture.AllErrors(),
+  EXPECT_EQ(capture.ErrorText(),
             "Error\n -102with zipfile in GetGlobalInfo\n"
             "Length  Method   Size  Ratio   Date    Time   CRC-32     Name \n ------  ------ "
             "  ----  -----   ----    ----   ------     ----\n");
@@ -500,18 +502,18 @@ TEST(ExtractionTest, ListingRowsGoToTheOutputChannel) {
   UnzipDriver driver(true, true);
   ChannelCapture capture;
   EXPECT_EQ(driver.ListArchive("app"), 0);
-  ASSERT_EQ(capture.outputs.size(), 3u);
-  const std::string& row = capture.outputs[0];
+  ASSERT_EQ(capture.outputs().size(), 3u);
+  const std::string& row = capture.outputs()[0];
   EXPECT_NE(row.find("  Defl:F "), std::string::npos) << row;
   EXPECT_NE(row.find("%%  3-5-10  14:7  "), std::string::npos) << row;
   const std::string packedTail = "  dir/packed.txt\n";
   EXPECT_EQ(row.substr(row.size() - packedTail.size()), packedTail) << row;
-  EXPECT_NE(capture.outputs[1].find(" 100%%  12-31-10  23:59  "), std::string::npos)
-      << capture.outputs[1];
+  EXPECT_NE(capture.outputs()[1].find(" 100%%  12-31-10  23:59  "), std::string::npos)
+      << capture.outputs()[1];
   // Only what fits in the name buffer is shown.
   const std::string longTail = "  " + std::string(256, 'L') + "\n";
-  EXPECT_EQ(capture.outputs[2].substr(capture.outputs[2].size() - longTail.size()), longTail);
-  EXPECT_EQ(capture.AllErrors().find("Error"), std::string::npos);
+  EXPECT_EQ(capture.outputs()[2].substr(capture.outputs()[2].size() - longTail.size()), longTail);
+  EXPECT_EQ(capture.ErrorText().find("Error"), std::string::npos);
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 
 #include "extract/extract_fixtures.h"
 #include "extract/unzip_driver.h"
+#include "support/channel_capture.h"
 #include "support/file_size_limit.h"
 #include "support/test_support.h"
+#include "support/zip_builder.h"
 #include "zefarchiver/reader.h"
 
 namespace zef {
@@ -73,7 +75,7 @@ TEST(HostileArchiveTest, NamesOutsideTheFolderAreRefused) {
     ChannelCapture capture;
     EXPECT_EQ(driver.ExtractAll(false), -1000) << c.name;
     const std::string shown = c.name.substr(0, 256);
-    EXPECT_EQ(capture.AllErrors(), "Error opening '" + shown + "'\n") << c.name;
+    EXPECT_EQ(capture.ErrorText(), "Error opening '" + shown + "'\n") << c.name;
     EXPECT_EQ(driver.ExtractEntry("after.txt", true), 0);
     EXPECT_EQ(ReadFile(dir / "work/escape.txt"), "keep") << c.name;
     EXPECT_EQ(TreeOf(dir / "work"),
@@ -105,7 +107,7 @@ TEST(HostileArchiveTest, DataEndingBeforeItsSizeFailsTheEntry) {
     ASSERT_EQ(driver.OpenInFolder("app", "", true, true), 0);
     ChannelCapture capture;
     EXPECT_NE(driver.ExtractAll(true), 0) << entry.name;
-    EXPECT_EQ(capture.AllErrors(), "Error\nwith zipfile in unzReadCurrentFile\n") << entry.name;
+    EXPECT_EQ(capture.ErrorText(), "Error\nwith zipfile in unzReadCurrentFile\n") << entry.name;
     EXPECT_FALSE(zefExtractZipFile("app"));
   }
 }
@@ -129,14 +131,14 @@ TEST(HostileArchiveTest, EntriesThatCannotBeOpenedCreateNothing) {
     {
       ChannelCapture capture;
       EXPECT_FALSE(zefExtractZipFile("app")) << c.entry;
-      EXPECT_EQ(capture.AllErrors(), "Error\nwith zipfile in OpenCurrentFile\n") << c.entry;
+      EXPECT_EQ(capture.ErrorText(), "Error\nwith zipfile in OpenCurrentFile\n") << c.entry;
     }
     {
       ChannelCapture capture;
       void* place = nullptr;
       EXPECT_FALSE(ReadOneFileFromZef("app", c.entry, &place)) << c.entry;
       EXPECT_EQ(place, nullptr);
-      EXPECT_EQ(capture.AllErrors(), "Error\nwith zipfile in OpenCurrentFile\n") << c.entry;
+      EXPECT_EQ(capture.ErrorText(), "Error\nwith zipfile in OpenCurrentFile\n") << c.entry;
     }
     EXPECT_FALSE(PathExists(c.entry)) << c.entry;
   }
@@ -150,7 +152,7 @@ TEST(HostileArchiveTest, HugeDeclaredSizeIsStreamed) {
   WriteFile("app.zef", BuildZip({liar}));
   ChannelCapture capture;
   EXPECT_FALSE(zefExtractZipFile("app"));
-  EXPECT_EQ(capture.AllErrors(), "Error\nwith zipfile in unzReadCurrentFile\n");
+  EXPECT_EQ(capture.ErrorText(), "Error\nwith zipfile in unzReadCurrentFile\n");
   EXPECT_EQ(ReadFile("liar.bin"), "tiny");
 }
 
@@ -200,7 +202,7 @@ TEST(HostileArchiveTest, AFullDiskIsAWriteFailure) {
     }
     // The small file fails only when its buffered data is flushed at close.
     EXPECT_EQ(result, -1) << size;
-    EXPECT_EQ(capture.AllErrors(), "Error in writing extracted file\n") << size;
+    EXPECT_EQ(capture.ErrorText(), "Error in writing extracted file\n") << size;
   }
 }
 

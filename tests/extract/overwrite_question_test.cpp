@@ -5,7 +5,9 @@
 
 #include "extract/extract_fixtures.h"
 #include "extract/unzip_driver.h"
+#include "support/channel_capture.h"
 #include "support/test_support.h"
+#include "support/zip_builder.h"
 
 namespace zef {
 namespace {
@@ -76,7 +78,7 @@ TEST(OverwriteQuestionTest, AnswersFromStandardInput) {
     EXPECT_EQ(ReadFile("two.txt"), c.two) << c.input;
     // A target that does not exist is written without a question.
     EXPECT_EQ(ReadFile("three.txt"), "new 3") << c.input;
-    EXPECT_EQ(capture.AllErrors(), c.questions) << c.input;
+    EXPECT_EQ(capture.ErrorText(), c.questions) << c.input;
     EXPECT_EQ(driver.GetOverwrite(), c.overwriteAfter) << c.input;
   }
 }
@@ -94,7 +96,7 @@ TEST(OverwriteQuestionTest, QuestionNamesTheTargetPath) {
     ScopedStdin input("y\n");
     EXPECT_EQ(driver.ExtractEntry("sub/one.txt", true), 0);
   }
-  EXPECT_EQ(capture.AllErrors(), Question("out/sub/one.txt"));
+  EXPECT_EQ(capture.ErrorText(), Question("out/sub/one.txt"));
   EXPECT_EQ(ReadFile("out/sub/one.txt"), "new");
 }
 

@@ -10,9 +10,10 @@
 #include <fstream>
 #include <string>
 
-#include "extract/extract_fixtures.h"
 #include "extract/unzip_driver.h"
+#include "support/channel_capture.h"
 #include "support/test_support.h"
+#include "support/zip_builder.h"
 #include "zefarchiver/reader.h"
 
 namespace zef {
@@ -117,7 +118,7 @@ TEST(ArchiveOpenTest, MissingAndUnreadableArchives) {
     ChannelCapture capture;
     UnzipDriver driver(true, true);
     EXPECT_EQ(driver.Open("missing.zef", true, true), -102);
-    EXPECT_EQ(capture.AllErrors(), "The ZEF archive 'missing.zef' does not exist!\n");
+    EXPECT_EQ(capture.ErrorText(), "The ZEF archive 'missing.zef' does not exist!\n");
   }
   {
     // The message shows the name as it was cut before the test.
@@ -125,7 +126,7 @@ TEST(ArchiveOpenTest, MissingAndUnreadableArchives) {
     UnzipDriver driver(true, true);
     const std::string longName(300, 'q');
     EXPECT_EQ(driver.Open(longName.c_str(), true, true), -102);
-    EXPECT_EQ(capture.AllErrors(),
+    EXPECT_EQ(capture.ErrorText(),
               "The ZEF archive '" + std::string(255, 'q') + "' does not exist!\n");
   }
   {
@@ -133,7 +134,7 @@ TEST(ArchiveOpenTest, MissingAndUnreadableArchives) {
     ChannelCapture capture;
     UnzipDriver driver(true, true);
     EXPECT_EQ(driver.Open("junk", true, true), -104);
-    EXPECT_EQ(capture.AllErrors(), "Cannot open ZEF archive file\n 'junk'\n or \n 'junk.zip'\n");
+    EXPECT_EQ(capture.ErrorText(), "Cannot open ZEF archive file\n 'junk'\n or \n 'junk.zip'\n");
     EXPECT_EQ(driver.Close(), -102);  // stayed closed
   }
   {
@@ -147,7 +148,7 @@ TEST(ArchiveOpenTest, MissingAndUnreadableArchives) {
     ChannelCapture capture;
     UnzipDriver driver(true, true);
     EXPECT_EQ(driver.Open(full.c_str(), true, true), -104);
-    EXPECT_EQ(capture.AllErrors(),
+    EXPECT_EQ(capture.ErrorText(),
               "Cannot open ZEF archive file\n '" + full + "'\n or \n '" + full + ".zip'\n");
   }
   {
@@ -259,9 +260,9 @@ TEST(ReadOneFileTest, FailuresLeaveThePointerAlone) {
     EXPECT_FALSE(r.ok) << c.entry;
     EXPECT_EQ(r.buffer, nullptr) << c.entry;
     if (c.errors != nullptr) {
-      EXPECT_EQ(capture.AllErrors(), c.errors) << c.entry;
+      EXPECT_EQ(capture.ErrorText(), c.errors) << c.entry;
     }
-    EXPECT_FALSE(capture.errors.empty()) << c.entry;
+    EXPECT_FALSE(capture.errors().empty()) << c.entry;
   }
   EXPECT_FALSE(Read("none", "x").ok);
   // No place for the buffer: nothing to hand over, and no crash.
@@ -316,7 +317,7 @@ TEST(ReadOneFileTest, NoMemoryForTheDeclaredSizeFailsTheRead) {
   }
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.buffer, nullptr);
-  EXPECT_EQ(capture.AllErrors(), "Error allocating memory\n");
+  EXPECT_EQ(capture.ErrorText(), "Error allocating memory\n");
 }
 
 TEST(ReadOneFileTest, ReadFileToMemoryAnswersTwoForAMissingEntry) {

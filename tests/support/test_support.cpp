@@ -91,6 +91,24 @@ std::string ShellQuote(const std::string& text) {
   return quoted + "'";
 }
 
+CommandResult RunPython(const TempDir& dir, const std::string& script,
+                        const std::string& arguments) {
+  WriteFile(dir / "script.py", script);
+  return RunCommand("cd " + ShellQuote(dir.path()) + " && python3 script.py " + arguments);
+}
+
+uint32_t ModeOf(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return 0xFFFFFFFF;
+  return info.st_mode & 07777;
+}
+
+int64_t MtimeOf(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return -1;
+  return info.st_mtime;
+}
+
 bool HaveProgram(const std::string& name) {
   return RunCommand("command -v " + ShellQuote(name) + " >/dev/null").exitCode == 0;
 }

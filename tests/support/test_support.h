@@ -1,8 +1,8 @@
-// Helpers shared by the tests: temporary folders, files, external commands
-// and the capture of the library's two channels.
+// Helpers shared by the tests: temporary folders, files, external commands.
 #ifndef ZEF_TESTS_SUPPORT_TEST_SUPPORT_H
 #define ZEF_TESTS_SUPPORT_TEST_SUPPORT_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +50,15 @@ struct CommandResult {
 CommandResult RunCommand(const std::string& command);
 // Quotes text for the shell.
 std::string ShellQuote(const std::string& text);
+// Runs python3 with script (written to dir/script.py) in dir; arguments are
+// passed to the shell as they are.
+CommandResult RunPython(const TempDir& dir, const std::string& script,
+                        const std::string& arguments = "");
+
+// Permission bits (0xFFFFFFFF when stat fails) and last-write time (-1 when
+// stat fails) of a file.
+uint32_t ModeOf(const std::string& path);
+int64_t MtimeOf(const std::string& path);
 
 // Sets the local time zone (TZ) for the lifetime of the object.
 class ScopedTimeZone {

@@ -16,11 +16,13 @@
 
 namespace {
 
+using zef::test::CommandResult;
 using zef::test::HaveProgram;
 using zef::test::MakeDirs;
 using zef::test::PathExists;
 using zef::test::ReadFile;
 using zef::test::RunCommand;
+using zef::test::RunPython;
 using zef::test::ShellQuote;
 using zef::test::TempDir;
 using zef::test::WriteFile;
@@ -257,17 +259,18 @@ TEST(ZefToolTest, ReadsArchivesMadeByInfoZipAndPython) {
   MakeSampleTree(dir / "tree");
   ASSERT_EQ(RunCommand("cd " + ShellQuote(dir.path()) + " && zip -qr infozip.zip tree").exitCode,
             0);
-  WriteFile(dir / "make.py",
-            "import os, zipfile\n"
-            "with zipfile.ZipFile('python.zip', 'w') as z:\n"
-            "    for top, dirs, files in os.walk('tree'):\n"
-            "        dirs.sort()\n"
-            "        z.write(top, compress_type=zipfile.ZIP_STORED)\n"
-            "        for f in sorted(files):\n"
-            "            p = os.path.join(top, f)\n"
-            "            z.write(p, compress_type=zipfile.ZIP_DEFLATED if f.endswith('.bin')\n"
-            "                    else zipfile.ZIP_STORED)\n");
-  ASSERT_EQ(RunCommand("cd " + ShellQuote(dir.path()) + " && python3 make.py").exitCode, 0);
+  const CommandResult made =
+      RunPython(dir,
+                "import os, zipfile\n"
+                "with zipfile.ZipFile('python.zip', 'w') as z:\n"
+                "    for top, dirs, files in os.walk('tree'):\n"
+                "        dirs.sort()\n"
+                "        z.write(top, compress_type=zipfile.ZIP_STORED)\n"
+                "        for f in sorted(files):\n"
+                "            p = os.path.join(top, f)\n"
+                "            z.write(p, compress_type=zipfile.ZIP_DEFLATED if f.endswith('.bin')\n"
+                "                    else zipfile.ZIP_STORED)\n");
+  ASSERT_EQ(made.exitCode, 0) << made.output;
 
   for (const std::string archive : {"infozip.zip", "python.zip"}) {
     SCOPED_TRACE(archive);
@@ -323,18 +326,19 @@ TEST(ZefToolTest, CatWritesTheEntryExactly) {
 TEST(ZefToolTest, CatWritesTheEntryTheLookupFindsOrRefuses) {
   if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
   TempDir dir;
-  WriteFile(dir / "make.py",
-            "import zipfile\n"
-            "with zipfile.ZipFile('two.zip', 'w') as z:\n"
-            "    for top in ('', '../'):\n"
-            "        z.writestr(top + 'abcXhidden', b'h' * 100000)\n"
-            "        z.writestr(top + 'abc', b'abc')\n"
-            "        z.writestr(top + 'same', b'1')\n"
-            "        z.writestr(top + 'SAME', b'22')\n"
-            "    z.writestr('/abs/x', b'absolute')\n"
-            "data = open('two.zip', 'rb').read().replace(b'abcXhidden', b'abc\\0hidden')\n"
-            "open('two.zip', 'wb').write(data)\n");
-  ASSERT_EQ(RunCommand("cd " + ShellQuote(dir.path()) + " && python3 make.py").exitCode, 0);
+  const CommandResult made =
+      RunPython(dir,
+                "import zipfile\n"
+                "with zipfile.ZipFile('two.zip', 'w') as z:\n"
+                "    for top in ('', '../'):\n"
+                "        z.writestr(top + 'abcXhidden', b'h' * 100000)\n"
+                "        z.writestr(top + 'abc', b'abc')\n"
+                "        z.writestr(top + 'same', b'1')\n"
+                "        z.writestr(top + 'SAME', b'22')\n"
+                "    z.writestr('/abs/x', b'absolute')\n"
+                "data = open('two.zip', 'rb').read().replace(b'abcXhidden', b'abc\\0hidden')\n"
+                "open('two.zip', 'wb').write(data)\n");
+  ASSERT_EQ(made.exitCode, 0) << made.output;
 
   const struct {
     const char* entry;

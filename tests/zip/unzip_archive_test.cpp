@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_support.h"
+#include "support/zip_builder.h"
 #include "zip/zip_test_util.h"
 
 namespace zef::test {
@@ -38,13 +40,13 @@ class UnzipArchiveTest : public ::testing::Test {
 
 TEST_F(UnzipArchiveTest, EmptyEndRecordAloneDoesNotOpen) {
   // The record at the very first byte counts as not found.
-  EXPECT_FALSE(OpenBytes(EndRecord(0, 0, 0)));
+  EXPECT_FALSE(OpenBytes(EndRecordBytes(0, 0, 0)));
   EXPECT_FALSE(archive_.IsOpen());
   EXPECT_EQ(archive_.GoToFirstFile(), ZIPSTATUS_PARAM_ERROR);
 }
 
 TEST_F(UnzipArchiveTest, EmptyArchiveWithLeadingByteOpensWithoutEntries) {
-  ASSERT_TRUE(OpenBytes("x" + EndRecord(0, 0, 0)));
+  ASSERT_TRUE(OpenBytes("x" + EndRecordBytes(0, 0, 0)));
   ZipGlobalInfo info;
   EXPECT_EQ(archive_.GetGlobalInfo(&info), ZIPSTATUS_OK);
   EXPECT_EQ(info.entryCount, 0u);
@@ -55,8 +57,8 @@ TEST_F(UnzipArchiveTest, EmptyArchiveWithLeadingByteOpensWithoutEntries) {
 TEST_F(UnzipArchiveTest, EndRecordNearestTheEndWins) {
   // An older archive in front of the real one: its end record comes first
   // and loses; the offsets of the real one are shifted by the older one.
-  const std::string older = BuildArchive({MakeStored("old1", "o"), MakeStored("old2", "p")});
-  ASSERT_TRUE(OpenBytes(older + BuildArchive({MakeStored("new", "data")})));
+  const std::string older = BuildZip({MakeStored("old1", "o"), MakeStored("old2", "p")});
+  ASSERT_TRUE(OpenBytes(older + BuildZip({MakeStored("new", "data")})));
   ZipGlobalInfo info;
   archive_.GetGlobalInfo(&info);
   EXPECT_EQ(info.entryCount, 1u);
@@ -65,7 +67,7 @@ TEST_F(UnzipArchiveTest, EndRecordNearestTheEndWins) {
   archive_.Close();
 
   // An end record inside the real one's comment is nearer the end and wins.
-  ASSERT_TRUE(OpenBytes(BuildArchive({MakeStored("a", "data")}, "x" + EndRecord(0, 0, 0))));
+  ASSERT_TRUE(OpenBytes(BuildZip({MakeStored("a", "data")}, "", "x" + EndRecordBytes(0, 0, 0))));
   archive_.GetGlobalInfo(&info);
   EXPECT_EQ(info.entryCount, 0u);
   EXPECT_EQ(info.commentSize, 0u);
@@ -73,10 +75,10 @@ TEST_F(UnzipArchiveTest, EndRecordNearestTheEndWins) {
 
 TEST_F(UnzipArchiveTest, EndRecordSearchWindowIs65535Bytes) {
   // The signature may start at most 65535 bytes before the end of the file.
-  const std::string inside = BuildArchive({MakeStored("a", "x")}, std::string(65535 - 22, 'c'));
+  const std::string inside = BuildZip({MakeStored("a", "x")}, "", std::string(65535 - 22, 'c'));
   EXPECT_TRUE(OpenBytes(inside));
   archive_.Close();
-  const std::string outside = BuildArchive({MakeStored("a", "x")}, std::string(65535 - 21, 'c'));
+  const std::string outside = BuildZip({MakeStored("a", "x")}, "", std::string(65535 - 21, 'c'));
   EXPECT_FALSE(OpenBytes(outside));
 }
 
@@ -84,14 +86,14 @@ TEST_F(UnzipArchiveTest, SignatureAcrossChunkBorderIsFound) {
   // Comments of every length around the 1024-byte steps of the search.
   for (size_t length = 1000; length < 1060; ++length) {
     SCOPED_TRACE(length);
-    ASSERT_TRUE(OpenBytes(BuildArchive({MakeStored("a", "x")}, std::string(length, 'c'))));
+    ASSERT_TRUE(OpenBytes(BuildZip({MakeStored("a", "x")}, "", std::string(length, 'c'))));
     EXPECT_EQ(ReadCurrentEntry(archive_).data, "x");
     archive_.Close();
   }
 }
 
 TEST_F(UnzipArchiveTest, SpannedArchivesAreRefused) {
-  const std::string body = BuildArchive({MakeStored("a", "x")});
+  const std::string body = BuildZip({MakeStored("a", "x")});
   const size_t record = body.size() - 22;
   for (size_t field : {4, 6, 8, 10}) {
     SCOPED_TRACE(field);
@@ -104,7 +106,7 @@ TEST_F(UnzipArchiveTest, SpannedArchivesAreRefused) {
 TEST_F(UnzipArchiveTest, NameBufferTerminatorRules) {
   const std::string name255(255, 'n');
   const std::string name256(256, 'm');
-  ASSERT_TRUE(OpenBytes(BuildArchive({MakeStored(name255, "a"), MakeStored(name256, "b")})));
+  ASSERT_TRUE(OpenBytes(BuildZip({MakeStored(name255, "a"), MakeStored(name256, "b")})));
   char buffer[257];
   std::memset(buffer, '#', sizeof buffer);
   ASSERT_EQ(archive_.GetCurrentFileInfo(nullptr, buffer, 256, nullptr, 0, nullptr, 0),
@@ -125,7 +127,7 @@ TEST_F(UnzipArchiveTest, ExtraAndCommentAreDeliveredAfterSkips) {
   RawEntry entry = MakeStored("name", "data");
   entry.extra = "EXTRAFIELD";
   entry.comment = "the comment";
-  ASSERT_TRUE(OpenBytes(BuildArchive({entry, MakeStored("next", "n")})));
+  ASSERT_TRUE(OpenBytes(BuildZip({entry, MakeStored("next", "n")})));
 
   char extra[4];
   char comment[64];
@@ -149,8 +151,8 @@ TEST_F(UnzipArchiveTest, ExtraAndCommentAreDeliveredAfterSkips) {
 }
 
 TEST_F(UnzipArchiveTest, LocateFileFoldsAsciiOnly) {
-  ASSERT_TRUE(OpenBytes(BuildArchive({MakeStored("first", "1"), MakeStored("Readme.TXT", "2"),
-                                      MakeStored("\xE4nd", "3"), MakeStored("last", "4")})));
+  ASSERT_TRUE(OpenBytes(BuildZip({MakeStored("first", "1"), MakeStored("Readme.TXT", "2"),
+                                  MakeStored("\xE4nd", "3"), MakeStored("last", "4")})));
   EXPECT_EQ(archive_.LocateFile("README.txt"), ZIPSTATUS_OK);
   EXPECT_EQ(CurrentName(), "Readme.TXT");
   EXPECT_EQ(ReadCurrentEntry(archive_).data, "2");
@@ -164,7 +166,7 @@ TEST_F(UnzipArchiveTest, LocateFileFoldsAsciiOnly) {
 
 TEST_F(UnzipArchiveTest, FailedLocateFileKeepsTheCurrentEntry) {
   ASSERT_TRUE(
-      OpenBytes(BuildArchive({MakeStored("a", "1"), MakeStored("b", "2"), MakeStored("c", "3")})));
+      OpenBytes(BuildZip({MakeStored("a", "1"), MakeStored("b", "2"), MakeStored("c", "3")})));
   ASSERT_EQ(archive_.GoToNextFile(), ZIPSTATUS_OK);
   EXPECT_EQ(archive_.LocateFile("missing"), ZIPSTATUS_END_OF_LIST);
   EXPECT_EQ(CurrentName(), "b");
@@ -179,7 +181,7 @@ TEST_F(UnzipArchiveTest, FailedLocateFileKeepsTheCurrentEntry) {
 }
 
 TEST_F(UnzipArchiveTest, GoToNextFileOnLastEntryKeepsIt) {
-  ASSERT_TRUE(OpenBytes(BuildArchive({MakeStored("a", "1"), MakeStored("b", "2")})));
+  ASSERT_TRUE(OpenBytes(BuildZip({MakeStored("a", "1"), MakeStored("b", "2")})));
   ASSERT_EQ(archive_.GoToNextFile(), ZIPSTATUS_OK);
   EXPECT_EQ(archive_.GoToNextFile(), ZIPSTATUS_END_OF_LIST);
   EXPECT_EQ(CurrentName(), "b");
@@ -188,8 +190,8 @@ TEST_F(UnzipArchiveTest, GoToNextFileOnLastEntryKeepsIt) {
 
 TEST_F(UnzipArchiveTest, StoredCrcMismatchShowsOnlyAtClose) {
   RawEntry entry = MakeStored("a", "some data");
-  entry.crc ^= 1;
-  ASSERT_TRUE(OpenBytes(BuildArchive({entry})));
+  entry.crc32 = Crc32(entry.data) ^ 1;
+  ASSERT_TRUE(OpenBytes(BuildZip({entry})));
   const ReadBack back = ReadCurrentEntry(archive_);
   EXPECT_EQ(back.openStatus, ZIPSTATUS_OK);
   EXPECT_EQ(back.readStatus, ZIPSTATUS_OK);
@@ -199,8 +201,8 @@ TEST_F(UnzipArchiveTest, StoredCrcMismatchShowsOnlyAtClose) {
 
 TEST_F(UnzipArchiveTest, PartlyReadEntryClosesWithoutCrcCheck) {
   RawEntry entry = MakeDeflated("a", PatternData(50000, 3));
-  entry.crc ^= 1;
-  ASSERT_TRUE(OpenBytes(BuildArchive({entry})));
+  entry.crc32 = Crc32(entry.data) ^ 1;
+  ASSERT_TRUE(OpenBytes(BuildZip({entry})));
   ASSERT_EQ(archive_.OpenCurrentFile(), ZIPSTATUS_OK);
   char piece[100];
   EXPECT_EQ(archive_.ReadCurrentFile(piece, sizeof piece), 100);
@@ -215,7 +217,7 @@ TEST_F(UnzipArchiveTest, NeverMoreThanTheRecordedSize) {
     SCOPED_TRACE(method);
     RawEntry entry = method == 8 ? MakeDeflated("a", data) : MakeStored("a", data);
     entry.uncompressedSize = 1234;
-    ASSERT_TRUE(OpenBytes(BuildArchive({entry})));
+    ASSERT_TRUE(OpenBytes(BuildZip({entry})));
     const ReadBack back = ReadCurrentEntry(archive_, 1000);
     EXPECT_EQ(back.data, data.substr(0, 1234));
     EXPECT_EQ(back.readStatus, ZIPSTATUS_OK);
@@ -230,7 +232,7 @@ TEST_F(UnzipArchiveTest, DeclaredSizeBeyondTheDataEndsTheRead) {
     SCOPED_TRACE(method);
     RawEntry entry = method == 8 ? MakeDeflated("a", data) : MakeStored("a", data);
     entry.uncompressedSize = 0x7FFFFFF0;
-    ASSERT_TRUE(OpenBytes(BuildArchive({entry})));
+    ASSERT_TRUE(OpenBytes(BuildZip({entry})));
     const ReadBack back = ReadCurrentEntry(archive_, 8192);
     EXPECT_EQ(back.data, data);
     if (method == 0) {
@@ -246,23 +248,23 @@ TEST_F(UnzipArchiveTest, DataDescriptorLocalHeaderOpens) {
   RawEntry entry = MakeDeflated("a", "streamed data");
   entry.flags = 8;
   entry.zeroLocalSizes = true;
-  ASSERT_TRUE(OpenBytes(BuildArchive({entry})));
+  ASSERT_TRUE(OpenBytes(BuildZip({entry})));
   EXPECT_EQ(ReadCurrentEntry(archive_).data, "streamed data");
 
   entry.flags = 0;  // the same zeros without bit 3 contradict the directory
-  ASSERT_TRUE(OpenBytes(BuildArchive({entry})));
+  ASSERT_TRUE(OpenBytes(BuildZip({entry})));
   EXPECT_EQ(archive_.OpenCurrentFile(), ZIPSTATUS_BAD_ARCHIVE);
 }
 
 TEST_F(UnzipArchiveTest, UnknownMethodIsBadArchive) {
   RawEntry entry = MakeStored("a", "x");
   entry.method = 12;
-  ASSERT_TRUE(OpenBytes(BuildArchive({entry})));
+  ASSERT_TRUE(OpenBytes(BuildZip({entry})));
   EXPECT_EQ(archive_.OpenCurrentFile(), ZIPSTATUS_BAD_ARCHIVE);
 }
 
 TEST_F(UnzipArchiveTest, OpeningAnotherEntryClosesTheFirst) {
-  ASSERT_TRUE(OpenBytes(BuildArchive({MakeStored("a", "first"), MakeDeflated("b", "second")})));
+  ASSERT_TRUE(OpenBytes(BuildZip({MakeStored("a", "first"), MakeDeflated("b", "second")})));
   ASSERT_EQ(archive_.OpenCurrentFile(), ZIPSTATUS_OK);
   char piece[2];
   EXPECT_EQ(archive_.ReadCurrentFile(piece, 2), 2);
@@ -271,7 +273,7 @@ TEST_F(UnzipArchiveTest, OpeningAnotherEntryClosesTheFirst) {
 }
 
 TEST_F(UnzipArchiveTest, CloseRulesAndReopen) {
-  ASSERT_TRUE(OpenBytes(BuildArchive({MakeStored("a", "x")})));
+  ASSERT_TRUE(OpenBytes(BuildZip({MakeStored("a", "x")})));
   ASSERT_EQ(archive_.OpenCurrentFile(), ZIPSTATUS_OK);
   EXPECT_EQ(archive_.Close(), ZIPSTATUS_OK) << "closes the open entry too";
   EXPECT_EQ(archive_.Close(), ZIPSTATUS_PARAM_ERROR);
@@ -291,7 +293,7 @@ TEST_F(UnzipArchiveTest, ManyEntriesAreWalkedInOrder) {
   std::vector<RawEntry> entries;
   for (int i = 0; i < 3000; ++i)
     entries.push_back(MakeStored("file" + std::to_string(i), std::to_string(i * 7)));
-  ASSERT_TRUE(OpenBytes(BuildArchive(entries)));
+  ASSERT_TRUE(OpenBytes(BuildZip(entries)));
   const std::vector<ReadBack> back = ReadAllEntries(archive_);
   ASSERT_EQ(back.size(), entries.size());
   for (size_t i = 0; i < back.size(); ++i) {
@@ -305,7 +307,7 @@ TEST_F(UnzipArchiveTest, ManyEntriesAreWalkedInOrder) {
 TEST_F(UnzipArchiveTest, FilesOf4GiBOrMoreAreRefused) {
   // Sparse files: a long run of leading zeros, then a small archive at the
   // very end, so its offsets (plus the leading bytes) sit near 4 GiB.
-  const std::string archive = BuildArchive({MakeStored("near-the-end", "data")});
+  const std::string archive = BuildZip({MakeStored("near-the-end", "data")});
   for (const uint64_t fileSize : {uint64_t{0xFFFFFFFF}, uint64_t{0x100000000}}) {
     SCOPED_TRACE(fileSize);
     path_ = dir_ / "sparse.zip";

@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include "support/test_support.h"
+#include "support/zip_builder.h"
 #include "zip/zip_test_util.h"
 
 namespace zef::test {
@@ -53,9 +55,9 @@ std::string SampleArchive() {
   RawEntry described = MakeDeflated("described", "with a data descriptor flag");
   described.flags = 8;
   described.zeroLocalSizes = true;
-  return BuildArchive({MakeStored("stored.txt", "stored bytes"),
-                       MakeDeflated("deflated.bin", PatternData(3000, 7)), described},
-                      "comment");
+  return BuildZip({MakeStored("stored.txt", "stored bytes"),
+                   MakeDeflated("deflated.bin", PatternData(3000, 7)), described},
+                  "", "comment");
 }
 
 TEST(UnzipHostileTest, ArchiveCutAtEveryLength) {
@@ -115,8 +117,10 @@ TEST(UnzipHostileTest, OffsetsAndSizesPointingAnywhere) {
 TEST(UnzipHostileTest, CorruptDeflateDataGivesZlibStatus) {
   TempDir dir;
   RawEntry entry = MakeDeflated("a", PatternData(5000, 8));
-  for (size_t i = 0; i < entry.data.size(); i += 3) entry.data[i] = static_cast<char>(0xFF);
-  WriteFile(dir / "bad.zip", BuildArchive({entry}));
+  std::string payload = RawDeflate(entry.data);
+  for (size_t i = 0; i < payload.size(); i += 3) payload[i] = static_cast<char>(0xFF);
+  entry.payload = payload;
+  WriteFile(dir / "bad.zip", BuildZip({entry}));
   UnzipArchive archive;
   ASSERT_TRUE(archive.Open((dir / "bad.zip").c_str()));
   const ReadBack back = ReadCurrentEntry(archive);
@@ -127,8 +131,9 @@ TEST(UnzipHostileTest, CorruptDeflateDataGivesZlibStatus) {
 TEST(UnzipHostileTest, TruncatedDeflateDataEndsWithBufError) {
   TempDir dir;
   RawEntry entry = MakeDeflated("a", PatternData(50000, 8));
-  entry.data.resize(entry.data.size() / 2);
-  WriteFile(dir / "short.zip", BuildArchive({entry}));
+  const std::string payload = RawDeflate(entry.data);
+  entry.payload = payload.substr(0, payload.size() / 2);
+  WriteFile(dir / "short.zip", BuildZip({entry}));
   UnzipArchive archive;
   ASSERT_TRUE(archive.Open((dir / "short.zip").c_str()));
   const ReadBack back = ReadCurrentEntry(archive);

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "support/test_support.h"
+#include "support/zip_builder.h"
 #include "zip/zip_test_util.h"
 
 namespace zef::test {

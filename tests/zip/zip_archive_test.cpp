@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_support.h"
+#include "support/zip_builder.h"
 #include "zip/zip_headers.h"
 #include "zip/zip_test_util.h"
 
@@ -22,11 +24,6 @@ struct NewEntry {
   int level = 6;
   ZipNewEntryInfo info;
 };
-
-uint32_t Crc(const std::string& data) {
-  return static_cast<uint32_t>(
-      crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
-}
 
 uint32_t Get16(const std::string& bytes, size_t at) {
   return static_cast<unsigned char>(bytes[at]) |
@@ -93,7 +90,7 @@ class ZipArchiveTest : public ::testing::Test {
 
 TEST_F(ZipArchiveTest, ArchiveWithoutEntriesIsTheEndRecordAlone) {
   const std::string bytes = WriteArchive(path_, {});
-  EXPECT_EQ(bytes, EndRecord(0, 0, 0));
+  EXPECT_EQ(bytes, EndRecordBytes(0, 0, 0));
 }
 
 TEST_F(ZipArchiveTest, RecordsHoldTheExpectedValues) {
@@ -122,7 +119,7 @@ TEST_F(ZipArchiveTest, RecordsHoldTheExpectedValues) {
     EXPECT_EQ(flags, wantFlags);
     EXPECT_EQ(Get16(bytes, central + 10), static_cast<uint32_t>(e.method));
     EXPECT_EQ(Get32(bytes, central + 12), 0x3C6F6DAFu);
-    EXPECT_EQ(Get32(bytes, central + 16), Crc(e.data));
+    EXPECT_EQ(Get32(bytes, central + 16), Crc32(e.data));
     EXPECT_EQ(Get32(bytes, central + 24), e.data.size());
     if (e.method == 0) {
       EXPECT_EQ(compressedSize, e.data.size());
@@ -185,7 +182,7 @@ with zipfile.ZipFile('out.zip') as z:
     ASSERT_TRUE(lines >> name >> crc >> method >> flags >> date >> external >> internal >> size >>
                 system >> version);
     EXPECT_EQ(name, e.name);
-    EXPECT_EQ(crc, Crc(e.data));
+    EXPECT_EQ(crc, Crc32(e.data));
     EXPECT_EQ(method, static_cast<uint32_t>(e.method));
     EXPECT_EQ(date, "2010-3-15-13-45-30");
     EXPECT_EQ(external, e.info.externalAttributes);

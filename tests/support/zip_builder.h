@@ -1,0 +1,60 @@
+// Hand-built ZIP files, byte by byte, also hostile ones: the one archive
+// builder of the tests.
+#ifndef ZEF_TESTS_SUPPORT_ZIP_BUILDER_H
+#define ZEF_TESTS_SUPPORT_ZIP_BUILDER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zef::test {
+
+// 2010-03-05 14:07:10 as a DOS date/time.
+constexpr uint32_t kSampleDosTime =
+    (30u << 25) | (3u << 21) | (5u << 16) | (14u << 11) | (7u << 5) | 5u;
+
+// One entry of a hand-built archive. By default the local header and the
+// central record agree and describe data exactly; the overrides break that.
+struct RawEntry {
+  std::string name;
+  std::string data;  // the uncompressed contents
+  bool deflate = false;
+  uint16_t flags = 0;
+  uint32_t dosDateTime = kSampleDosTime;
+  uint32_t externalAttributes = 0100644u << 16;
+  std::string extra;                         // central record only
+  std::string comment;                       // central record only
+  bool zeroLocalSizes = false;               // local CRC and sizes 0 (as with a data descriptor)
+  std::optional<uint16_t> method;            // written instead of 0 or 8
+  std::optional<uint32_t> crc32;             // declared CRC
+  std::optional<uint32_t> uncompressedSize;  // declared size
+  std::optional<std::string> payload;        // the bytes stored as entry data
+};
+
+RawEntry MakeStored(const std::string& name, const std::string& data);
+RawEntry MakeDeflated(const std::string& name, const std::string& data);
+
+// A ZIP file of the entries: local headers with data, central directory,
+// end record with comment. prefix goes in front of the first local header
+// (offsets are not adjusted, as with a self-extractor stub).
+std::string BuildZip(const std::vector<RawEntry>& entries, const std::string& prefix = "",
+                     const std::string& comment = "");
+std::string EndRecordBytes(uint32_t entries, uint32_t cdSize, uint32_t cdOffset,
+                           const std::string& comment = "");
+
+// Little-endian fields.
+std::string Le16(uint32_t value);
+std::string Le32(uint32_t value);
+
+// Raw deflate data of text (no zlib header).
+std::string RawDeflate(const std::string& text);
+uint32_t Crc32(const std::string& data);
+
+// size bytes, half text-like and half noise, so deflate has work of both kinds.
+std::string PatternData(size_t size, uint32_t seed);
+
+}  // namespace zef::test
+
+#endif
