@@ -7,27 +7,23 @@
 // it is. When extraction will not do it (a name it refuses, a folder
 // entry, no room in the temporary folder), the single-entry read is used
 // with the size taken from the listing.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
-#include <system_error>
+#include <vector>
 
 #include "channels.h"
 #include "commands.h"
 #include "listing_row.h"
+#include "platform/host_process.h"
+#include "platform/source_walk.h"
 #include "zefarchiver/zefarchiver.h"
 
 namespace zef::tool {
 namespace {
-
-namespace fs = std::filesystem;
 
 struct FreeBuffer {
   void operator()(void* buffer) const { std::free(buffer); }
@@ -41,14 +37,9 @@ struct CloseFile {
 // it holds when it goes.
 class PrivateFolder {
  public:
-  PrivateFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/zef-cat-XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
+  PrivateFolder() : path_(MakePrivateFolder("zef-cat-")) {}
   ~PrivateFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
+    if (!path_.empty()) RemoveFolderTree(path_);
   }
   PrivateFolder(const PrivateFolder&) = delete;
   PrivateFolder& operator=(const PrivateFolder&) = delete;
@@ -64,17 +55,32 @@ bool WriteToStdout(const char* data, size_t size) {
   return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
-// The only regular file under the folder, or nothing.
-std::optional<fs::path> OnlyFileUnder(const fs::path& folder) {
-  std::optional<fs::path> found;
-  std::error_code error;
-  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
-       it.increment(error)) {
-    if (it->is_symlink(error) || !it->is_regular_file(error)) continue;
-    if (found) return std::nullopt;
-    found = it->path();
+// Whether the folder holds one regular file, below it at any depth; found
+// keeps the one seen last.
+bool FindOnlyFile(const std::string& folder, std::optional<std::string>& found, bool& many) {
+  std::vector<std::string> names;
+  std::string reason;
+  if (!ListFolder(folder, names, reason)) return false;
+  for (const std::string& name : names) {
+    const std::string path = folder + "/" + name;
+    SourceStatus status;
+    if (!GetSourceStatus(path, status, reason)) return false;
+    if (status.isFolder) {
+      if (!FindOnlyFile(path, found, many)) return false;
+    } else if (status.isRegular) {
+      many = many || found.has_value();
+      found = path;
+    }
+    if (many) return true;
   }
-  if (error) return std::nullopt;
+  return true;
+}
+
+// The only regular file under the folder, or nothing.
+std::optional<std::string> OnlyFileUnder(const std::string& folder) {
+  std::optional<std::string> found;
+  bool many = false;
+  if (!FindOnlyFile(folder, found, many) || many) return std::nullopt;
   return found;
 }
 
@@ -93,7 +99,7 @@ Copied CatByExtracting(const std::string& archive, const std::string& entry) {
     reader->Close();
     if (status != 0) return Copied::kNotExtracted;
   }
-  const std::optional<fs::path> file = OnlyFileUnder(folder.path());
+  const std::optional<std::string> file = OnlyFileUnder(folder.path());
   if (!file) return Copied::kNotExtracted;
   std::unique_ptr<FILE, CloseFile> in(std::fopen(file->c_str(), "rb"));
   if (!in) return Copied::kNotExtracted;
@@ -154,6 +160,7 @@ int CatFromMemory(const std::string& archive, const std::string& entry) {
 }  // namespace
 
 int RunCat(const CommandLine& line) {
+  SetStandardOutputBinary();
   const std::string& entry = line.operands.front();
   switch (CatByExtracting(line.archive, entry)) {
     case Copied::kDone:

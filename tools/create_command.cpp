@@ -1,13 +1,12 @@
 // zef create: walks the paths, then hands the sources to the writer in
 // batches so that progress can be shown between them.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 
 #include "channels.h"
 #include "commands.h"
+#include "platform/host_process.h"
+#include "platform/source_walk.h"
 #include "progress.h"
 #include "source_tree.h"
 #include "zefarchiver/zefarchiver.h"
@@ -28,12 +27,12 @@ std::string ResolvedArchiveName(const std::string& name) {
 
 // A build must not read the archive it is writing.
 void LeaveOutFile(SourceList& sources, const std::string& path) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) return;
+  SourceStatus info;
+  std::string reason;
+  if (!GetSourceStatus(path, info, reason)) return;
   for (auto it = sources.begin(); it != sources.end();) {
     const Source& source = it->second;
-    if (!source.isDirectory && source.device == static_cast<uint64_t>(info.st_dev) &&
-        source.inode == static_cast<uint64_t>(info.st_ino)) {
+    if (!source.isDirectory && source.device == info.device && source.inode == info.inode) {
       it = sources.erase(it);
     } else {
       ++it;
@@ -94,7 +93,7 @@ int RunCreate(const CommandLine& line) {
 
   uint64_t totalBytes = 0;
   for (const auto& item : sources) totalBytes += item.second.size;
-  Progress progress(!line.quiet && isatty(STDERR_FILENO) == 1, sources.size(), totalBytes);
+  Progress progress(!line.quiet && StandardErrorIsTerminal(), sources.size(), totalBytes);
   ErrorTextHook hook(progress);
 
   const std::vector<ZEFEntryMap> batches = MakeBatches(sources);

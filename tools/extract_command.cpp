@@ -1,13 +1,11 @@
 // zef extract: the whole archive or the named entries, through the reader.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "commands.h"
+#include "platform/host_process.h"
 #include "zefarchiver/zefarchiver.h"
 
 namespace zef::tool {
@@ -33,9 +31,10 @@ int RunExtract(const CommandLine& line) {
   }
   // Without paths every file lands in the current folder under its last
   // name, so the target folder has to become the current one.
-  if (!usePaths && !line.folder.empty() && chdir(line.folder.c_str()) != 0) {
+  std::string reason;
+  if (!usePaths && !line.folder.empty() && !ChangeCurrentFolder(line.folder, reason)) {
     std::fprintf(stderr, "zef: cannot enter folder '%s': %s\n", line.folder.c_str(),
-                 std::strerror(errno));
+                 reason.c_str());
     reader->Close();
     return 1;
   }

@@ -1,18 +1,15 @@
 #include "source_tree.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 #include <map>
 #include <set>
 #include <utility>
 
+#include "platform/source_walk.h"
+
 namespace zef::tool {
 namespace {
 
-using FileId = std::pair<dev_t, ino_t>;
+using FileId = std::pair<uint64_t, uint64_t>;
 
 class TreeWalk {
  public:
@@ -20,14 +17,14 @@ class TreeWalk {
       : sources_(sources), problems_(problems) {}
 
   // path: on disk; name: in the archive ("" for the top of "." or "/").
-  void Add(const std::string& path, const std::string& name, const struct stat& info) {
-    if (S_ISDIR(info.st_mode)) {
+  void Add(const std::string& path, const std::string& name, const SourceStatus& info) {
+    if (info.isFolder) {
       AddFolder(path, name, info);
-    } else if (S_ISREG(info.st_mode)) {
+    } else if (info.isRegular) {
       if (!Claim(path, name, info)) return;
       Source& source = sources_[path];
       source.name = name;
-      source.size = static_cast<uint64_t>(info.st_size);
+      source.size = info.size;
     } else {
       // Reading a pipe or a device could block or never end.
       problems_.push_back("warning: skipping '" + path + "': not a regular file or folder");
@@ -41,17 +38,16 @@ class TreeWalk {
   // Takes the entry name for the file at path. False when the name is taken
   // already: silently when by the same file (given twice, say as "a" and
   // "./a"), with a problem when by another one, which zip refuses too.
-  bool Claim(const std::string& path, const std::string& name, const struct stat& info) {
+  bool Claim(const std::string& path, const std::string& name, const SourceStatus& info) {
     const auto [taken, isNew] = pathOfName_.emplace(name, path);
     if (isNew) {
       Source& source = sources_[path];
-      source.device = static_cast<uint64_t>(info.st_dev);
-      source.inode = static_cast<uint64_t>(info.st_ino);
+      source.device = info.device;
+      source.inode = info.inode;
       return true;
     }
     const Source& other = sources_.at(taken->second);
-    if (other.device == static_cast<uint64_t>(info.st_dev) &&
-        other.inode == static_cast<uint64_t>(info.st_ino)) {
+    if (other.device == info.device && other.inode == info.inode) {
       return false;
     }
     problems_.push_back("'" + taken->second + "' and '" + path + "' would both be stored as '" +
@@ -60,8 +56,8 @@ class TreeWalk {
     return false;
   }
 
-  void AddFolder(const std::string& path, const std::string& name, const struct stat& info) {
-    const FileId id{info.st_dev, info.st_ino};
+  void AddFolder(const std::string& path, const std::string& name, const SourceStatus& info) {
+    const FileId id{info.device, info.inode};
     if (ancestors_.count(id) != 0) {
       problems_.push_back("warning: skipping '" + path + "': link to a folder above it");
       return;
@@ -72,25 +68,21 @@ class TreeWalk {
       source.name = name;
       source.isDirectory = true;
     }
-    DIR* folder = opendir(path.c_str());
-    if (folder == nullptr) {
-      problems_.push_back("warning: cannot read folder '" + path + "': " + std::strerror(errno));
+    std::vector<std::string> names;
+    std::string reason;
+    if (!ListFolder(path, names, reason)) {
+      problems_.push_back("warning: cannot read folder '" + path + "': " + reason);
       return;
     }
-    std::set<std::string> children;
-    while (const dirent* child = readdir(folder)) {
-      const std::string childName = child->d_name;
-      if (childName != "." && childName != "..") children.insert(childName);
-    }
-    closedir(folder);
+    const std::set<std::string> children(names.begin(), names.end());
 
     ancestors_.insert(id);
     const std::string prefix = path.empty() || path.back() == '/' ? path : path + "/";
     for (const std::string& childName : children) {
       const std::string childPath = prefix + childName;
-      struct stat childInfo;
-      if (stat(childPath.c_str(), &childInfo) != 0) {
-        problems_.push_back("warning: skipping '" + childPath + "': " + std::strerror(errno));
+      SourceStatus childInfo;
+      if (!GetSourceStatus(childPath, childInfo, reason)) {
+        problems_.push_back("warning: skipping '" + childPath + "': " + reason);
         continue;
       }
       Add(childPath, name.empty() ? childName : name + "/" + childName, childInfo);
@@ -129,9 +121,10 @@ bool CollectSources(const std::vector<std::string>& paths, SourceList& sources,
   bool allFound = true;
   TreeWalk walk(sources, problems);
   for (const std::string& path : paths) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-      problems.push_back("'" + path + "': " + std::strerror(errno));
+    SourceStatus info;
+    std::string reason;
+    if (!GetSourceStatus(path, info, reason)) {
+      problems.push_back("'" + path + "': " + reason);
       allFound = false;
       continue;
     }

@@ -1,0 +1,30 @@
+// What a host walking a source tree asks of the file system: which file a
+// name is, and what a folder holds. Used by zef, not by the library.
+#ifndef ZEF_PLATFORM_SOURCE_WALK_H
+#define ZEF_PLATFORM_SOURCE_WALK_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zef {
+
+struct SourceStatus {
+  bool isFolder = false;
+  bool isRegular = false;
+  uint64_t size = 0;
+  uint64_t device = 0;  // with inode: which file or folder it is
+  uint64_t inode = 0;
+};
+
+// The status of what path names, links followed. False, with the system's
+// reason in reason, when it cannot be examined.
+bool GetSourceStatus(const std::string& path, SourceStatus& status, std::string& reason);
+
+// The names in the folder at path, "." and ".." left out, in no particular
+// order. False, with the reason, when the folder cannot be read.
+bool ListFolder(const std::string& path, std::vector<std::string>& names, std::string& reason);
+
+}  // namespace zef
+
+#endif
