@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Side-by-side benchmark of zef against Info-ZIP zip/unzip, Python's zipfile,
-bsdtar and 7z, with the raw-zlib floors, on deterministic corpora.
+bsdtar and 7z, with two floors, on deterministic corpora: `floor` does the
+codec work alone with the codecs the library uses (ISA-L inflate, libdeflate
+for files of at most 1 MiB), `floor-zlib` the same with zlib alone.
 
   bench.py --build BUILD_DIR [--work DIR] [--quick] [--runs N] [--out FILE]
            [--only create,extract,list,cat]
@@ -161,6 +163,7 @@ class Bench:
                ("zef", "zip", "python", "bsdtar", "7z")}
         commands = [
             ("floor", "%s %s" % (t.tool("floor_deflate"), folder)),
+            ("floor-zlib", "%s -z %s" % (t.tool("floor_deflate"), folder)),
             ("zef", t.has_zef and "%s create -6 %s %s" % (q(t.zef), q(out["zef"]), folder)),
             ("zip", "zip -qr -6 %s %s" % (q(out["zip"]), folder)),
             ("python", "%s create %s %s" % (PEER, q(out["python"]), folder)),
@@ -181,9 +184,11 @@ class Bench:
         t = self.tools
         q = shlex.quote
         a = q(archive)
-        d = {n: os.path.join(self.out, "x-%s" % n) for n in ("floor", "zef", "unzip", "python", "bsdtar", "7z")}
+        d = {n: os.path.join(self.out, "x-%s" % n) for n in
+             ("floor", "floor-zlib", "zef", "unzip", "python", "bsdtar", "7z")}
         commands = [
             ("floor", "%s -w %s %s" % (t.tool("floor_inflate"), q(d["floor"]), a)),
+            ("floor-zlib", "%s -z -w %s %s" % (t.tool("floor_inflate"), q(d["floor-zlib"]), a)),
             ("zef", t.has_zef and "%s extract -d %s %s" % (q(t.zef), q(d["zef"]), a)),
             ("unzip", "unzip -q -o %s -d %s" % (a, q(d["unzip"]))),
             ("python", "%s extract %s %s" % (PEER, a, q(d["python"]))),
@@ -253,8 +258,11 @@ class Bench:
                          os.getloadavg()[0]))
         if not self.tools.has_zef:
             lines += ["", "zef was not built (or cannot create yet): its rows are missing."]
-        lines += ["", "Reference for ratios: Info-ZIP (`zip` for create, `unzip` otherwise); "
-                  "`floor` is raw zlib alone (bench/floor_deflate.c, bench/floor_inflate.c -w)."]
+        lines += ["", "Reference for ratios: Info-ZIP (`zip` for create, `unzip` otherwise). "
+                  "`floor` is the codec work alone with the library's codecs (bench/floor_deflate.c: "
+                  "libdeflate for files of at most 1 MiB, zlib beyond; bench/floor_inflate.c -w: ISA-L); "
+                  "`floor-zlib` is the same with zlib alone (-z). \"vs floor\" is against `floor`, "
+                  "\"vs zlib floor\" against `floor-zlib`."]
         groups = []
         for row in self.rows:
             key = (row[0], row[1])
@@ -265,18 +273,20 @@ class Bench:
             by = {r[2]: r for r in rows}
             ref = by.get("zip") or by.get("unzip")
             floor = by.get("floor")
+            zfloor = by.get("floor-zlib")
             load = self.loads.get((section, corpus))
             lines += ["", "## %s, %s" % (section, corpus), ""]
             if load:
                 lines += ["Load average %.1f before, %.1f after." % load, ""]
             lines += [
-                      "| tool | median s | vs Info-ZIP | vs floor | peak MiB | size bytes |",
-                      "|---|---:|---:|---:|---:|---:|"]
+                      "| tool | median s | vs Info-ZIP | vs floor | vs zlib floor | peak MiB | size bytes |",
+                      "|---|---:|---:|---:|---:|---:|---:|"]
             for _, _, name, median, peak, size in rows:
-                lines.append("| %s | %.4f | %s | %s | %s | %s |" % (
+                lines.append("| %s | %.4f | %s | %s | %s | %s | %s |" % (
                     name, median,
                     "%.2fx" % (median / ref[3]) if ref else "",
-                    "%.2fx" % (median / floor[3]) if floor and name != "floor" else "",
+                    "%.2fx" % (median / floor[3]) if floor and not name.startswith("floor") else "",
+                    "%.2fx" % (median / zfloor[3]) if zfloor and not name.startswith("floor") else "",
                     "%.1f" % (peak / 1024.0) if peak is not None else "",
                     "%d" % size if size is not None else ""))
         lines += ["", "## Goals", ""] + self.goals()
@@ -308,18 +318,30 @@ class Bench:
                       zef[3] <= times[fastest], "%.4f s vs %s %.4f s (%.2fx)" % (
                           zef[3], fastest, times[fastest], zef[3] / times[fastest]))
             floor = get(section, corpus, "floor")
+            zfloor = get(section, corpus, "floor-zlib")
             if floor:
                 limit = 1.05 if section == "create" else 1.3
                 check("%s %s within %.2fx of the floor" % (section, corpus, limit),
-                      zef[3] <= limit * floor[3], "%.2fx" % (zef[3] / floor[3]))
+                      zef[3] <= limit * floor[3], "%.2fx (%.2fx of the zlib floor)" % (
+                          zef[3] / floor[3], zef[3] / zfloor[3] if zfloor else float("nan")))
+            # The goals of the fast codecs: a ratio to one peer in the same run.
+            ratio_goals = {("create", "include"): ("zip", 0.55), ("create", "small"): ("zip", 0.65),
+                           ("extract", "large"): ("bsdtar", 0.6), ("extract", "include"): ("bsdtar", 0.7),
+                           ("extract", "small"): ("bsdtar", 0.8), ("list", "small"): ("unzip", 0.16)}
+            if (section, corpus) in ratio_goals:
+                peer, limit = ratio_goals[(section, corpus)]
+                other = get(section, corpus, peer)
+                if other:
+                    check("%s %s at most %.2fx %s" % (section, corpus, limit, peer), zef[3] <= limit * other[3],
+                          "%.2fx" % (zef[3] / other[3]))
+            if zef[4] is not None:
+                check("%s %s peak memory at most 8 MiB" % (section, corpus), zef[4] <= 8 * 1024,
+                      "%.1f MiB" % (zef[4] / 1024.0))
             if section == "create":
                 py = get(section, corpus, "python")
                 if py and py[5] and zef[5]:
                     check("create %s size within 0.5%% of Python's zipfile" % corpus,
                           zef[5] <= py[5] * 1.005, "%+.2f%%" % (100.0 * (zef[5] - py[5]) / py[5]))
-            if corpus == "large" and section in ("create", "extract") and zef[4] is not None:
-                check("%s large peak memory at most 8 MiB" % section, zef[4] <= 8 * 1024,
-                      "%.1f MiB" % (zef[4] / 1024.0))
             unzip = get(section, corpus, "unzip")
             one = get(section, corpus, "read_one")
             if unzip and one:

@@ -2,9 +2,10 @@
  * file and inflate every entry with raw zlib, nothing else (no CRC, no
  * times, no permission bits). With -w DIR the entries are also written as
  * files under DIR, which is the floor for extraction; without it the output
- * is discarded. Bench input only: the archive is trusted.
+ * is discarded. Inflate is ISA-L's when the library uses it; -z takes zlib's,
+ * the floor of any zlib-based tool. Bench input only: the archive is trusted.
  *
- *   floor_inflate [-w DIR] ARCHIVE
+ *   floor_inflate [-z] [-w DIR] ARCHIVE
  */
 #define _XOPEN_SOURCE 700
 #include <errno.h>
@@ -16,6 +17,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
+#if ZEF_WITH_ISAL
+#include <isa-l/igzip_lib.h>
+#endif
 
 enum { kBufferSize = 1 << 16, kEndRecordSize = 22, kCentralSize = 46, kLocalSize = 30 };
 
@@ -23,6 +27,10 @@ static unsigned char input[kBufferSize];
 static unsigned char output[kBufferSize];
 static z_stream stream;
 static uint64_t bytes_out;
+static int zlib_only;
+#if ZEF_WITH_ISAL
+static struct inflate_state isal;
+#endif
 
 static unsigned get16(const unsigned char* p) { return p[0] | (unsigned)p[1] << 8; }
 static uint32_t get32(const unsigned char* p) { return get16(p) | (uint32_t)get16(p + 2) << 16; }
@@ -66,6 +74,22 @@ static int unpack(int archive, off_t offset, uint64_t size, unsigned method, int
       if (fd >= 0 && write_all(fd, input, (size_t)n) != 0) return -1;
       continue;
     }
+#if ZEF_WITH_ISAL
+    if (!zlib_only) {
+      isal.next_in = input;
+      isal.avail_in = (uint32_t)n;
+      do {
+        isal.next_out = output;
+        isal.avail_out = kBufferSize;
+        if (isal_inflate(&isal) < 0) return -1;
+        size_t produced = kBufferSize - isal.avail_out;
+        bytes_out += produced;
+        if (fd >= 0 && write_all(fd, output, produced) != 0) return -1;
+      } while (isal.avail_out == 0 && isal.block_state != ISAL_BLOCK_FINISH);
+      if (isal.block_state == ISAL_BLOCK_FINISH) rc = Z_STREAM_END;
+      continue;
+    }
+#endif
     stream.next_in = input;
     stream.avail_in = (uInt)n;
     do {
@@ -79,20 +103,32 @@ static int unpack(int archive, off_t offset, uint64_t size, unsigned method, int
     } while (stream.avail_out == 0 && rc != Z_STREAM_END);
   }
   inflateReset(&stream);
+#if ZEF_WITH_ISAL
+  isal_inflate_reset(&isal);
+#endif
   return 0;
 }
 
 int main(int argc, char** argv) {
   const char* dir = NULL;
   int first = 1;
-  if (argc > 2 && strcmp(argv[1], "-w") == 0) {
-    dir = argv[2];
-    first = 3;
+  if (argc > first && strcmp(argv[first], "-z") == 0) {
+    zlib_only = 1;
+    first++;
+  }
+  if (argc > first + 1 && strcmp(argv[first], "-w") == 0) {
+    dir = argv[first + 1];
+    first += 2;
   }
   if (first + 1 != argc) {
-    fprintf(stderr, "usage: floor_inflate [-w DIR] ARCHIVE\n");
+    fprintf(stderr, "usage: floor_inflate [-z] [-w DIR] ARCHIVE\n");
     return 2;
   }
+#if ZEF_WITH_ISAL
+  isal_inflate_init(&isal);
+#else
+  zlib_only = 1;
+#endif
   int archive = open(argv[first], O_RDONLY);
   if (archive < 0) return fail(argv[first]);
   struct stat st;
@@ -158,7 +194,7 @@ int main(int argc, char** argv) {
   inflateEnd(&stream);
   free(cd);
   close(archive);
-  fprintf(stderr, "floor_inflate: %u entries, %llu bytes out\n", entries,
-          (unsigned long long)bytes_out);
+  fprintf(stderr, "floor_inflate (%s): %u entries, %llu bytes out\n", zlib_only ? "zlib" : "ISA-L",
+          entries, (unsigned long long)bytes_out);
   return failed;
 }

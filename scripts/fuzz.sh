@@ -12,7 +12,7 @@ shift || true
 bash scripts/install-deps.sh fuzz
 build=$(pwd)/build-fuzz
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZEF_BUILD_FUZZ=ON -DZEF_BUILD_TESTS=OFF >/dev/null
+  -DZEF_BUILD_FUZZ=ON -DZEF_BUILD_TESTS=OFF -DZEF_WITH_ISAL=ON -DZEF_WITH_LIBDEFLATE=ON >/dev/null
 mapfile -t all < <(sed -n 's/^set(ZEF_FUZZ_TARGETS \(.*\))$/\1/p' fuzz/CMakeLists.txt | tr ' ' '\n')
 [ $# -gt 0 ] && targets=("$@") || targets=("${all[@]}")
 cmake --build "$build" -j "${ZEF_JOBS:-$(nproc)}" --target "${targets[@]}" >/dev/null

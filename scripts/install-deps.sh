@@ -4,7 +4,8 @@
 set -euo pipefail
 
 kind=${1:-build}
-packages=(cmake g++ make pkg-config zlib1g-dev libboost-dev)
+# ISA-L and libdeflate are the fast codecs; every kind of build uses them.
+packages=(cmake g++ make pkg-config zlib1g-dev libboost-dev libisal-dev libdeflate-dev)
 case "$kind" in
   test) packages+=(libgtest-dev zip unzip python3 clang-format binutils) ;;
   bench) packages+=(libbenchmark-dev hyperfine zip unzip python3 libarchive-tools p7zip-full time linux-perf valgrind) ;;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test twice: a plain
-# build with warnings as errors, and one under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# Installs what is missing, then builds and runs every test: a plain build
+# with warnings as errors and the fast codecs (ISA-L, libdeflate), the same
+# with zlib in every codec role (as the Windows build has it), and one under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,12 +13,21 @@ echo "== format check"
 git ls-files '*.h' '*.hpp' '*.cpp' '*.c' | xargs -r clang-format --dry-run --Werror
 
 echo "== plain build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEF_WERROR=ON -DZEF_BUILD_TESTS=ON >/dev/null
+fast_codecs=(-DZEF_WITH_ISAL=ON -DZEF_WITH_LIBDEFLATE=ON)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEF_WERROR=ON -DZEF_BUILD_TESTS=ON \
+  "${fast_codecs[@]}" >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+echo "== zlib-only build"
+cmake -S . -B build-zlib -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEF_WERROR=ON -DZEF_BUILD_TESTS=ON \
+  -DZEF_WITH_ISAL=OFF -DZEF_WITH_LIBDEFLATE=OFF >/dev/null
+cmake --build build-zlib -j "$jobs"
+ctest --test-dir build-zlib --output-on-failure -j "$jobs"
+
 echo "== sanitizer build"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZEF_WERROR=ON -DZEF_SANITIZE=ON -DZEF_BUILD_TESTS=ON >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZEF_WERROR=ON -DZEF_SANITIZE=ON -DZEF_BUILD_TESTS=ON \
+  "${fast_codecs[@]}" >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"

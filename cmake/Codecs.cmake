@@ -1,0 +1,47 @@
+# The fast codecs. ISA-L (libisal) inflates and computes CRC-32 on every
+# read path; libdeflate compresses entries of up to 1 MiB in one call. Each
+# is AUTO (used when pkg-config finds it), ON (required) or OFF; without one,
+# zlib takes its role. The Windows cross build has neither (Debian ships no
+# MinGW builds of them), so AUTO means OFF there.
+set(ZEF_WITH_ISAL AUTO CACHE STRING "Inflate and CRC-32 with ISA-L: AUTO, ON or OFF")
+set(ZEF_WITH_LIBDEFLATE AUTO CACHE STRING "Whole-entry deflate with libdeflate: AUTO, ON or OFF")
+set_property(CACHE ZEF_WITH_ISAL PROPERTY STRINGS AUTO ON OFF)
+set_property(CACHE ZEF_WITH_LIBDEFLATE PROPERTY STRINGS AUTO ON OFF)
+
+find_package(PkgConfig QUIET)
+
+# zef_find_codec(VAR MODULE): sets VAR_FOUND and the target PkgConfig::VAR.
+function(zef_find_codec var module)
+  set(choice ${ZEF_WITH_${var}})
+  set(found FALSE)
+  if(choice STREQUAL "AUTO" AND (WIN32 OR CMAKE_CROSSCOMPILING))
+    set(choice OFF)
+  endif()
+  if(NOT choice STREQUAL "OFF" AND PKG_CONFIG_FOUND)
+    pkg_check_modules(${var} QUIET IMPORTED_TARGET GLOBAL ${module})
+    set(found ${${var}_FOUND})
+  endif()
+  if(choice STREQUAL "ON" AND NOT found)
+    message(FATAL_ERROR "ZEF_WITH_${var}=ON but pkg-config does not find ${module}")
+  endif()
+  set(ZEF_${var}_FOUND ${found} PARENT_SCOPE)
+endfunction()
+
+zef_find_codec(ISAL libisal)
+zef_find_codec(LIBDEFLATE libdeflate)
+
+set(ZEF_CODEC_LIBRARIES ZLIB::ZLIB)
+if(ZEF_ISAL_FOUND)
+  list(APPEND ZEF_CODEC_LIBRARIES PkgConfig::ISAL)
+  set(zef_isal 1)
+else()
+  set(zef_isal 0)
+endif()
+if(ZEF_LIBDEFLATE_FOUND)
+  list(APPEND ZEF_CODEC_LIBRARIES PkgConfig::LIBDEFLATE)
+  set(zef_libdeflate 1)
+else()
+  set(zef_libdeflate 0)
+endif()
+set(ZEF_CODEC_DEFINITIONS ZEF_WITH_ISAL=${zef_isal} ZEF_WITH_LIBDEFLATE=${zef_libdeflate})
+message(STATUS "Codecs: ISA-L ${ZEF_ISAL_FOUND}, libdeflate ${ZEF_LIBDEFLATE_FOUND} (zlib for every role without one)")
