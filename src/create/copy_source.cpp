@@ -5,8 +5,11 @@
 
 namespace zef {
 
+void (*testOnlyAfterSourcePiece)(uint64_t bytesRead) = nullptr;
+
 int32_t CopySourceToEntry(ZipArchive& zip, ZEFTransformParam param, const char* heldSourcePath,
                           ZEFFileReader& reader, uint8_t* buffer, uint32_t bufferSize) {
+  uint64_t bytesRead = 0;
   for (;;) {
     const uint32_t count = reader.Read(buffer, bufferSize, param);
     if (count == kReadFailed) {
@@ -17,6 +20,8 @@ int32_t CopySourceToEntry(ZipArchive& zip, ZEFTransformParam param, const char* 
       return -1;
     }
     if (count < 1) return 0;
+    bytesRead += count;
+    if (testOnlyAfterSourcePiece != nullptr) testOnlyAfterSourcePiece(bytesRead);
     if (zip.WriteFileInZip(buffer, count) < 0) {
       GetMessageEmitter().Emit(GetErrorStream(), ZEFARCHIVER_ERROR_WRITING_FILE, heldSourcePath);
       return -1;

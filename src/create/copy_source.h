@@ -15,6 +15,11 @@ namespace zef {
 int32_t CopySourceToEntry(ZipArchive& zip, ZEFTransformParam param, const char* heldSourcePath,
                           ZEFFileReader& reader, uint8_t* buffer, uint32_t bufferSize);
 
+// Test-only: when set, called after each piece read from a source with the
+// bytes read from it so far, so that fault tests change the source at a
+// known point. Never set outside tests.
+extern void (*testOnlyAfterSourcePiece)(uint64_t bytesRead);
+
 }  // namespace zef
 
 #endif

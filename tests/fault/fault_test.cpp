@@ -7,15 +7,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "create/build_helpers.h"
+#include "create/copy_source.h"
 #include "support/channel_capture.h"
 #include "support/file_size_limit.h"
 #include "support/test_support.h"
@@ -194,25 +194,60 @@ TEST(FaultBuildTest, DiskFullNamesTheSourceAsEachMessageDoes) {
   }
 }
 
-// The source is cut short, grows or is unlinked while the build reads it.
-// The archive is whole either way: each entry holds the bytes that were
-// read, with their own size and CRC.
+// Runs change once, from inside the build's copy loop, as soon as at least
+// after bytes of a source have been read; the point is known, not timed.
+class ChangeWhileRead {
+ public:
+  ChangeWhileRead(uint64_t after, std::function<void()> change) {
+    after_ = after;
+    change_ = std::move(change);
+    readWhenChanged_ = 0;
+    testOnlyAfterSourcePiece = &AfterPiece;
+  }
+  ~ChangeWhileRead() {
+    testOnlyAfterSourcePiece = nullptr;
+    change_ = nullptr;
+  }
+  ChangeWhileRead(const ChangeWhileRead&) = delete;
+  ChangeWhileRead& operator=(const ChangeWhileRead&) = delete;
+  // The bytes of the source read when the change was made; 0 when it never was.
+  uint64_t readWhenChanged() const { return readWhenChanged_; }
+
+ private:
+  static void AfterPiece(uint64_t bytesRead) {
+    if (!change_ || bytesRead < after_) return;
+    readWhenChanged_ = bytesRead;
+    const std::function<void()> change = std::move(change_);
+    change_ = nullptr;
+    change();
+  }
+
+  static inline uint64_t after_ = 0;
+  static inline std::function<void()> change_;
+  static inline uint64_t readWhenChanged_ = 0;
+};
+
+// The source is cut short, grows or is unlinked after its first piece has
+// been read. The archive is whole either way: the entry holds the bytes
+// that were read, with their own size and CRC.
 TEST(FaultBuildTest, SourceChangingWhileItIsRead) {
   if (!test::HaveProgram("unzip")) GTEST_SKIP() << "unzip missing";
+  constexpr size_t kShrunkSize = 1 << 20;
+  const std::string added = "more at the end";
   enum class Change { Shrink, Grow, Vanish };
   for (const Change change : {Change::Shrink, Change::Grow, Change::Vanish}) {
+    SCOPED_TRACE(static_cast<int>(change));
     TempDir dir;
     ScopedChdir cd(dir.path());
-    const std::string original = Noise(24u << 20, 3);
+    const std::string original = Noise(4u << 20, 3);
     WriteFile("big.bin", original);
-    std::thread changer([change] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ChangeWhileRead changer(1, [change, &added] {
       if (change == Change::Shrink) {
-        EXPECT_EQ(truncate("big.bin", 1 << 20), 0);
+        EXPECT_EQ(truncate("big.bin", kShrunkSize), 0);
       } else if (change == Change::Grow) {
         FILE* f = std::fopen("big.bin", "ab");
         ASSERT_NE(f, nullptr);
-        std::fputs("more at the end", f);
+        std::fputs(added.c_str(), f);
         std::fclose(f);
       } else {
         EXPECT_EQ(unlink("big.bin"), 0);
@@ -220,43 +255,37 @@ TEST(FaultBuildTest, SourceChangingWhileItIsRead) {
     });
     ChannelCapture capture;
     const bool built = Create("app.zef", {"big.bin"});
-    changer.join();
-    SCOPED_TRACE(static_cast<int>(change));
     EXPECT_TRUE(built) << capture.ErrorText();
+    const uint64_t readWhenChanged = changer.readWhenChanged();
+    ASSERT_GT(readWhenChanged, 0u) << "the source was never changed";
+    ASSERT_LT(readWhenChanged, kShrunkSize) << "the change came too late to test anything";
     const test::CommandResult check = RunCommand("unzip -tq app.zef");
     EXPECT_EQ(check.exitCode, 0) << check.output;
     ASSERT_EQ(RunCommand("unzip -qo app.zef big.bin -d out").exitCode, 0);
     const std::string stored = ReadFile("out/big.bin");
-    EXPECT_GE(stored.size(), size_t{1} << 20);
-    EXPECT_EQ(stored.compare(0, std::min(stored.size(), original.size()), original, 0,
-                             std::min(stored.size(), original.size())),
-              0);
+    if (change == Change::Shrink) {
+      EXPECT_EQ(stored, original.substr(0, kShrunkSize));
+    } else if (change == Change::Grow) {
+      EXPECT_EQ(stored, original + added);
+    } else {
+      EXPECT_EQ(stored, original);  // the open source is still read whole
+    }
   }
 }
 
-// A source removed while the build is busy with the one before it is gone
-// when its turn comes: it is skipped without a message, and the archive
-// holds the others. The removal waits for the build's working file.
+// A source removed while the build reads the one before it is gone when
+// its turn comes: it is skipped without a message, and the archive holds
+// the others.
 TEST(FaultBuildTest, SourceThatVanishesBeforeItsTurnIsSkipped) {
   if (!test::HaveProgram("unzip")) GTEST_SKIP() << "unzip missing";
   TempDir dir;
   ScopedChdir cd(dir.path());
-  WriteFile("a.bin", Noise(24u << 20, 5));
+  WriteFile("a.bin", Noise(1u << 20, 5));
   WriteFile("b.txt", "removed while a.bin is read");
-  std::thread remover([&dir] {
-    for (int wait = 0; wait < 10000; ++wait) {
-      const std::vector<std::string> names = Names(dir.path());
-      if (std::any_of(names.begin(), names.end(),
-                      [](const std::string& name) { return name.rfind(".zef-", 0) == 0; })) {
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_EQ(unlink("b.txt"), 0);
-  });
+  ChangeWhileRead remover(1, [] { EXPECT_EQ(unlink("b.txt"), 0); });
   ChannelCapture capture;
   const bool built = Create("app.zef", {"a.bin", "b.txt"});
-  remover.join();
+  ASSERT_GT(remover.readWhenChanged(), 0u) << "b.txt was never removed";
   EXPECT_TRUE(built);
   EXPECT_EQ(capture.ErrorText(), "");
   const test::CommandResult listing = RunCommand("unzip -Z1 app.zef");
