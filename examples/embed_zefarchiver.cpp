@@ -1,5 +1,6 @@
 // A small host of zefarchiver: builds an archive from two files, lists it,
-// reads one entry into memory and unpacks the whole archive elsewhere.
+// reads one entry into memory, streams one through the entries interface
+// and unpacks the whole archive elsewhere.
 //
 //   embed_zefarchiver WORKDIR
 //
@@ -75,6 +76,30 @@ bool Run(const std::string& work) {
   const bool same = greeting == static_cast<const char*>(buffer);
   std::free(buffer);
   if (!same) return Fail("comparing the entry read");
+
+  // The entries interface: sizes and names without a listing, and an
+  // entry's data as a stream, its CRC-32 checked at the end.
+  zef_archive* entriesArchive = nullptr;
+  if (zef_open(archive.c_str(), &entriesArchive, nullptr) != ZEF_OK) return Fail("zef_open");
+  std::unique_ptr<zef_archive, void (*)(zef_archive*)> opened(entriesArchive, zef_close);
+  const std::string wanted = "CONFIG/settings.ini";  // ASCII letters match in any case
+  uint64_t index = 0;
+  zef_entry_info info;
+  if (zef_locate(entriesArchive, wanted.data(), wanted.size(), &index) != ZEF_OK ||
+      zef_entry_info_at(entriesArchive, index, &info) != ZEF_OK ||
+      std::string(info.name, info.name_length) != "config/settings.ini" ||
+      info.size != settings.size()) {
+    return Fail("looking up an entry");
+  }
+  std::string streamed;
+  const auto append = [](void* context, const void* data, size_t size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), size);
+    return 0;
+  };
+  if (zef_entry_write_to(entriesArchive, index, append, &streamed) != ZEF_OK ||
+      streamed != settings) {
+    return Fail("streaming an entry");
+  }
 
   // Extract everything under WORKDIR/out.
   const std::string out = work + "/out";

@@ -3,6 +3,7 @@
 #ifndef ZEFARCHIVER_ZEFARCHIVER_H
 #define ZEFARCHIVER_ZEFARCHIVER_H
 
+#include "zefarchiver/entries.h"
 #include "zefarchiver/export.h"
 #include "zefarchiver/handlers.h"
 #include "zefarchiver/reader.h"

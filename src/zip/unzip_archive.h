@@ -39,6 +39,8 @@ class UnzipArchive {
   // is open). Non-zero after ReadCurrentFile answered 0 means the entry's
   // data ended before its recorded size.
   uint32_t CurrentFileRemaining() const;
+  // Number of the current entry, from 0.
+  uint32_t CurrentIndex() const { return currentIndex_; }
 
  private:
   struct ReadState;

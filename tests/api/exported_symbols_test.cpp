@@ -1,4 +1,5 @@
-// The shared library exports its entry points and nothing else.
+// The shared library exports its entry points and the entries interface,
+// and nothing else.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -35,6 +36,13 @@ const EntryPoint kEntryPoints[] = {
     {"DateStringToSeconds(char const*)", true},
 };
 
+// The entries interface, C linkage.
+const char* const kEntriesFunctions[] = {
+    "zef_status_text",   "zef_open",           "zef_close",      "zef_entry_count",
+    "zef_entry_info_at", "zef_locate",         "zef_entry_open", "zef_entry_read",
+    "zef_entry_close",   "zef_entry_write_to", "zef_entry_test",
+};
+
 // The defined dynamic symbols of the library, demangled.
 std::set<std::string> ExportedSymbols() {
   const test::CommandResult nm =
@@ -56,6 +64,7 @@ TEST(ExportedSymbolsTest, ExactlyTheBuiltEntryPoints) {
   std::set<std::string> expected;
   for (const EntryPoint& entry : kEntryPoints)
     if (entry.built) expected.insert(entry.symbol);
+  for (const char* function : kEntriesFunctions) expected.insert(function);
   const std::set<std::string> exported = ExportedSymbols();
   for (const std::string& symbol : expected)
     EXPECT_EQ(exported.count(symbol), 1u) << "not exported: " << symbol;

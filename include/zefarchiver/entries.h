@@ -1,0 +1,166 @@
+/* The entries interface: an archive's entries one by one, for hosts written
+ * in C or C++. It reads the same archives as the reader interface, through
+ * the same container code and the same name lookup, but prints nothing:
+ * every function answers a status (ZEF_OK or a negative ZEF_ERR_ value,
+ * put into words by zef_status_text).
+ *
+ *   zef_archive* archive;
+ *   int status = zef_open("app.zef", &archive, NULL);
+ *   if (status != ZEF_OK) { puts(zef_status_text(status)); return; }
+ *   for (uint64_t i = 0; i < zef_entry_count(archive); ++i) {
+ *     zef_entry_info info;
+ *     if (zef_entry_info_at(archive, i, &info) == ZEF_OK) printf("%s\n", info.name);
+ *   }
+ *   zef_close(archive);
+ *
+ * One archive object is used by one thread at a time; separate objects are
+ * independent. Memory stays within a few fixed buffers per archive (about
+ * 200 KiB) whatever the size of an entry. */
+#ifndef ZEFARCHIVER_ENTRIES_H
+#define ZEFARCHIVER_ENTRIES_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "zefarchiver/export.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Statuses. */
+#define ZEF_OK 0
+#define ZEF_ERR_ARGUMENT (-1)     /* a null pointer or a value out of range */
+#define ZEF_ERR_NO_MEMORY (-2)    /* memory was not available */
+#define ZEF_ERR_NO_FILE (-3)      /* no file of that name */
+#define ZEF_ERR_IS_FOLDER (-4)    /* the path names a folder */
+#define ZEF_ERR_CANNOT_OPEN (-5)  /* the file exists but cannot be opened for reading */
+#define ZEF_ERR_NOT_ZIP (-6)      /* not a ZIP archive this library reads, or damaged */
+#define ZEF_ERR_READ (-7)         /* reading the archive failed */
+#define ZEF_ERR_BAD_ENTRY (-8)    /* an entry's records do not agree or cannot be read */
+#define ZEF_ERR_NO_INDEX (-9)     /* no entry with that index */
+#define ZEF_ERR_NOT_FOUND (-10)   /* no entry of that name */
+#define ZEF_ERR_ENCRYPTED (-11)   /* the entry is encrypted, which is not supported */
+#define ZEF_ERR_METHOD (-12)      /* the entry's compression method is not supported */
+#define ZEF_ERR_SHORT_DATA (-13)  /* the entry's data ends before its size */
+#define ZEF_ERR_BAD_DATA (-14)    /* the entry's compressed data is damaged */
+#define ZEF_ERR_CRC (-15)         /* the data's CRC-32 differs from the recorded one */
+#define ZEF_ERR_NOT_READING (-16) /* no entry is open for reading */
+#define ZEF_ERR_STOPPED (-17)     /* the caller's write function asked to stop */
+
+/* What an entry is. */
+#define ZEF_KIND_FILE 0
+#define ZEF_KIND_FOLDER 1 /* its name ends with '/' (or '\\'): extraction makes a folder */
+#define ZEF_KIND_LINK 2   /* a symbolic link made on Unix: its data is the target */
+
+/* An open archive; made by zef_open, released by zef_close. */
+typedef struct zef_archive zef_archive;
+
+/* One entry, as the central directory describes it. */
+typedef struct zef_entry_info {
+  uint64_t index;
+  /* The name as stored: name_length bytes (zero bytes included), followed
+   * by one zero byte that is not part of it. */
+  const char* name;
+  size_t name_length;
+  /* The name as extraction would hand it to the file system (the path
+   * under the extraction folder); zero-terminated, cut at a zero byte in
+   * the stored name. */
+  const char* file_name;
+  uint64_t size;            /* uncompressed */
+  uint64_t compressed_size; /* as stored */
+  uint32_t crc32;
+  uint16_t method;        /* 0 stored, 8 deflated, others not supported */
+  uint16_t flags;         /* general-purpose flags */
+  int encrypted;          /* flag bit 0 */
+  int kind;               /* ZEF_KIND_FILE, ZEF_KIND_FOLDER or ZEF_KIND_LINK */
+  uint32_t dos_date_time; /* local time, date in the high 16 bits */
+  /* dos_date_time decoded; month 1-12, seconds even. */
+  unsigned year, month, day, hour, minute, second;
+  int has_utc_time;         /* 1 when the entry carries a UTC time of its own */
+  int64_t utc_time;         /* seconds since 1970-01-01 UTC, when has_utc_time */
+  uint16_t version_made_by; /* the host system in the high byte (3 for Unix) */
+  uint32_t external_attributes;
+  int has_unix_mode;       /* 1 when made on Unix: unix_mode holds type and permissions */
+  uint32_t unix_mode;      /* st_mode bits, e.g. 0100644 */
+  uint32_t dos_attributes; /* MS-DOS attributes (low byte of the external attributes) */
+} zef_entry_info;
+
+/* Writes size bytes of an entry's data; answers 0 to go on, anything else
+ * to stop (the read then answers ZEF_ERR_STOPPED). */
+typedef int (*zef_write_function)(void* context, const void* data, size_t size);
+
+/* The text of a status: a short English phrase without a final period.
+ * Never null; unknown values give "unknown status". The text is static. */
+ZEF_API const char* zef_status_text(int status);
+
+/* Opens the archive at path exactly as given (no suffix is added).
+ * ZEF_OK and *archive set; otherwise *archive is null and the status is
+ * ZEF_ERR_NO_FILE, ZEF_ERR_IS_FOLDER, ZEF_ERR_CANNOT_OPEN, ZEF_ERR_NOT_ZIP,
+ * ZEF_ERR_NO_MEMORY or ZEF_ERR_ARGUMENT (null path or archive). When
+ * system_error is not null it receives the operating system's error number
+ * (errno) behind ZEF_ERR_NO_FILE, ZEF_ERR_IS_FOLDER or ZEF_ERR_CANNOT_OPEN,
+ * and 0 otherwise. The caller owns the archive and releases it with
+ * zef_close. */
+ZEF_API int zef_open(const char* path, zef_archive** archive, int* system_error);
+
+/* Closes the file and releases the archive and everything it handed out
+ * (names of entry infos). A null archive is ignored. */
+ZEF_API void zef_close(zef_archive* archive);
+
+/* The number of entries (0 for a null archive). */
+ZEF_API uint64_t zef_entry_count(const zef_archive* archive);
+
+/* Fills *info for the entry at index (from 0). ZEF_OK, ZEF_ERR_NO_INDEX,
+ * ZEF_ERR_BAD_ENTRY or ZEF_ERR_READ (the entry's record cannot be read),
+ * ZEF_ERR_ARGUMENT. The name pointers belong to the archive and stay valid
+ * until the next call of zef_entry_info_at or zef_locate on it, or
+ * zef_close. Going through the entries in order costs one record read
+ * each. */
+ZEF_API int zef_entry_info_at(zef_archive* archive, uint64_t index, zef_entry_info* info);
+
+/* Finds the entry of a name (name_length bytes, zero bytes allowed) and
+ * stores its index: an entry with exactly these bytes if there is one,
+ * else the first whose name matches with ASCII letters compared without
+ * regard to case; the lookup of the reader interface. ZEF_OK,
+ * ZEF_ERR_NOT_FOUND, ZEF_ERR_ARGUMENT, or a read status. */
+ZEF_API int zef_locate(zef_archive* archive, const char* name, size_t name_length, uint64_t* index);
+
+/* Opens the entry at index for reading with zef_entry_read; an entry that
+ * was open is closed first. ZEF_OK, ZEF_ERR_NO_INDEX, ZEF_ERR_ENCRYPTED,
+ * ZEF_ERR_METHOD, ZEF_ERR_BAD_ENTRY, ZEF_ERR_READ, ZEF_ERR_NO_MEMORY,
+ * ZEF_ERR_ARGUMENT. Folders open too, and have no data. */
+ZEF_API int zef_entry_open(zef_archive* archive, uint64_t index);
+
+/* Reads up to size bytes of the open entry into buffer and stores the count
+ * in *count (fewer than size is no sign of the end). When the entry's data
+ * is complete, its CRC-32 is compared: the read that delivers the last
+ * bytes, and every read after it, answers ZEF_ERR_CRC on a mismatch;
+ * otherwise the end shows as ZEF_OK with a count of 0. Failures:
+ * ZEF_ERR_SHORT_DATA, ZEF_ERR_BAD_DATA, ZEF_ERR_READ, ZEF_ERR_NOT_READING,
+ * ZEF_ERR_ARGUMENT; *count may be non-zero with a failure (those bytes were
+ * delivered), and the entry stays open until zef_entry_close. */
+ZEF_API int zef_entry_read(zef_archive* archive, void* buffer, size_t size, size_t* count);
+
+/* Ends reading the open entry. After the whole data was read the result is
+ * the outcome of the read (ZEF_OK or the failure); an entry closed before
+ * its end gives ZEF_OK (nothing was checked). ZEF_ERR_NOT_READING when no
+ * entry is open. */
+ZEF_API int zef_entry_close(zef_archive* archive);
+
+/* Reads the whole entry at index and hands its data to write, in pieces of
+ * at most 64 KiB, in order; the CRC-32 is checked at the end. The statuses
+ * of zef_entry_open and zef_entry_read, or ZEF_ERR_STOPPED. An entry that
+ * was open for zef_entry_read is closed first. */
+ZEF_API int zef_entry_write_to(zef_archive* archive, uint64_t index, zef_write_function write,
+                               void* context);
+
+/* Reads the entry at index and checks its CRC-32 without keeping the data:
+ * the statuses of zef_entry_write_to, except ZEF_ERR_STOPPED. */
+ZEF_API int zef_entry_test(zef_archive* archive, uint64_t index);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

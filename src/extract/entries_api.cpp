@@ -1,0 +1,130 @@
+// The exported functions of the entries interface: argument checks, and no
+// exception crosses into a C caller.
+#include <new>
+
+#include "extract/entries_archive.h"
+#include "zefarchiver/entries.h"
+
+namespace {
+
+template <typename Body>
+int Guarded(Body body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return ZEF_ERR_NO_MEMORY;
+  }
+}
+
+}  // namespace
+
+const char* zef_status_text(int status) {
+  switch (status) {
+    case ZEF_OK:
+      return "no error";
+    case ZEF_ERR_ARGUMENT:
+      return "invalid argument";
+    case ZEF_ERR_NO_MEMORY:
+      return "out of memory";
+    case ZEF_ERR_NO_FILE:
+      return "no such file";
+    case ZEF_ERR_IS_FOLDER:
+      return "is a folder, not an archive";
+    case ZEF_ERR_CANNOT_OPEN:
+      return "cannot be opened for reading";
+    case ZEF_ERR_NOT_ZIP:
+      return "not a ZIP archive, or a damaged one";
+    case ZEF_ERR_READ:
+      return "cannot read the archive";
+    case ZEF_ERR_BAD_ENTRY:
+      return "damaged entry record";
+    case ZEF_ERR_NO_INDEX:
+      return "no entry with that index";
+    case ZEF_ERR_NOT_FOUND:
+      return "no such entry";
+    case ZEF_ERR_ENCRYPTED:
+      return "encrypted (not supported)";
+    case ZEF_ERR_METHOD:
+      return "unsupported compression method";
+    case ZEF_ERR_SHORT_DATA:
+      return "data ends before the entry's size (short data)";
+    case ZEF_ERR_BAD_DATA:
+      return "damaged compressed data";
+    case ZEF_ERR_CRC:
+      return "CRC mismatch";
+    case ZEF_ERR_NOT_READING:
+      return "no entry is open for reading";
+    case ZEF_ERR_STOPPED:
+      return "stopped by the caller";
+    default:
+      return "unknown status";
+  }
+}
+
+int zef_open(const char* path, zef_archive** archive, int* system_error) {
+  if (system_error != nullptr) *system_error = 0;
+  if (archive != nullptr) *archive = nullptr;
+  if (path == nullptr || archive == nullptr) return ZEF_ERR_ARGUMENT;
+  return Guarded([&] {
+    zef_archive* opened = new zef_archive;
+    int error = 0;
+    int status;
+    try {
+      status = opened->archive.Open(path, &error);
+    } catch (...) {
+      delete opened;
+      throw;
+    }
+    if (status != ZEF_OK) {
+      delete opened;
+      if (system_error != nullptr) *system_error = error;
+      return status;
+    }
+    *archive = opened;
+    return ZEF_OK;
+  });
+}
+
+void zef_close(zef_archive* archive) { delete archive; }
+
+uint64_t zef_entry_count(const zef_archive* archive) {
+  return archive != nullptr ? archive->archive.EntryCount() : 0;
+}
+
+int zef_entry_info_at(zef_archive* archive, uint64_t index, zef_entry_info* info) {
+  if (archive == nullptr || info == nullptr) return ZEF_ERR_ARGUMENT;
+  return Guarded([&] { return archive->archive.InfoAt(index, info); });
+}
+
+int zef_locate(zef_archive* archive, const char* name, size_t name_length, uint64_t* index) {
+  if (archive == nullptr || name == nullptr || index == nullptr) return ZEF_ERR_ARGUMENT;
+  return Guarded([&] { return archive->archive.Locate(name, name_length, index); });
+}
+
+int zef_entry_open(zef_archive* archive, uint64_t index) {
+  if (archive == nullptr) return ZEF_ERR_ARGUMENT;
+  return Guarded([&] { return archive->archive.OpenEntry(index); });
+}
+
+int zef_entry_read(zef_archive* archive, void* buffer, size_t size, size_t* count) {
+  if (count != nullptr) *count = 0;
+  if (archive == nullptr || count == nullptr || (buffer == nullptr && size != 0))
+    return ZEF_ERR_ARGUMENT;
+  return Guarded([&] { return archive->archive.Read(buffer, size, count); });
+}
+
+int zef_entry_close(zef_archive* archive) {
+  if (archive == nullptr) return ZEF_ERR_ARGUMENT;
+  return archive->archive.CloseEntry();
+}
+
+int zef_entry_write_to(zef_archive* archive, uint64_t index, zef_write_function write,
+                       void* context) {
+  if (archive == nullptr || write == nullptr) return ZEF_ERR_ARGUMENT;
+  return Guarded([&] { return archive->archive.WriteTo(index, write, context); });
+}
+
+int zef_entry_test(zef_archive* archive, uint64_t index) {
+  if (archive == nullptr) return ZEF_ERR_ARGUMENT;
+  return Guarded([&] { return archive->archive.WriteTo(index, nullptr, nullptr); });
+}

@@ -1,0 +1,209 @@
+#include "extract/entries_archive.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "extract/entry_path.h"
+#include "platform/file_probe.h"
+#include "platform/native_path.h"
+
+namespace zef {
+namespace {
+
+// One ReadCurrentFile call answers at most this much, so that its count
+// stays a positive 32-bit number.
+constexpr size_t kLargestRead = size_t{1} << 30;
+
+constexpr uint32_t kEncryptedFlag = 1;
+constexpr uint32_t kHostUnix = 3;
+constexpr uint32_t kHostMacOs = 19;
+constexpr uint32_t kTypeMask = 0170000;
+constexpr uint32_t kTypeLink = 0120000;
+
+}  // namespace
+
+int EntriesStatus(int32_t zipStatus) {
+  switch (zipStatus) {
+    case ZIPSTATUS_OK:
+      return ZEF_OK;
+    case ZIPSTATUS_IO_ERROR:  // also zlib's Z_ERRNO, which inflate never answers
+      return ZEF_ERR_READ;
+    case ZIPSTATUS_END_OF_LIST:
+    case ZIPSTATUS_BAD_ARCHIVE:
+      return ZEF_ERR_BAD_ENTRY;
+    case ZIPSTATUS_INTERNAL_ERROR:
+    case Z_MEM_ERROR:
+      return ZEF_ERR_NO_MEMORY;
+    case ZIPSTATUS_CRC_ERROR:
+      return ZEF_ERR_CRC;
+    case ZIPSTATUS_PARAM_ERROR:
+      return ZEF_ERR_ARGUMENT;
+    case Z_BUF_ERROR:  // inflate ran out of input: the compressed data ended early
+      return ZEF_ERR_SHORT_DATA;
+    default:
+      return ZEF_ERR_BAD_DATA;
+  }
+}
+
+EntriesArchive::EntriesArchive()
+    : name_(new char[kNameBufferSize + 1]), piece_(new unsigned char[kPieceSize]) {}
+
+int EntriesArchive::Open(const char* path, int* systemError) {
+  int probeError = 0;
+  switch (ProbeFileForReading(NativePath(path).c_str(), &probeError)) {
+    case FileProbe::kReadable:
+      break;
+    case FileProbe::kMissing:
+      *systemError = probeError;
+      return ZEF_ERR_NO_FILE;
+    case FileProbe::kFolder:
+      *systemError = probeError;
+      return ZEF_ERR_IS_FOLDER;
+    case FileProbe::kNotReadable:
+      *systemError = probeError;
+      return ZEF_ERR_CANNOT_OPEN;
+  }
+  if (!archive_.Open(path)) return ZEF_ERR_NOT_ZIP;
+  ZipGlobalInfo global;
+  archive_.GetGlobalInfo(&global);
+  entryCount_ = global.entryCount;
+  return ZEF_OK;
+}
+
+int EntriesArchive::MoveTo(uint64_t index) {
+  if (index >= entryCount_) return ZEF_ERR_NO_INDEX;
+  int32_t status = ZIPSTATUS_OK;
+  // The central directory is read in order: going back starts over.
+  if (index < archive_.CurrentIndex()) status = archive_.GoToFirstFile();
+  while (status == ZIPSTATUS_OK && archive_.CurrentIndex() < index) {
+    status = archive_.GoToNextFile();
+  }
+  return EntriesStatus(status);
+}
+
+int EntriesArchive::InfoAt(uint64_t index, zef_entry_info* info) {
+  int status = MoveTo(index);
+  if (status != ZEF_OK) return status;
+  ZipEntryInfo entry;
+  status = EntriesStatus(
+      archive_.GetCurrentFileInfo(&entry, name_.get(), kNameBufferSize, nullptr, 0, nullptr, 0));
+  if (status != ZEF_OK) return status;
+
+  const std::string stored(name_.get(), entry.nameSize);
+  fileName_ = NativePath(stored.c_str());
+  *info = zef_entry_info{};
+  info->index = index;
+  info->name = name_.get();
+  info->name_length = entry.nameSize;
+  info->file_name = fileName_.c_str();
+  info->size = entry.uncompressedSize;
+  info->compressed_size = entry.compressedSize;
+  info->crc32 = entry.crc32;
+  info->method = static_cast<uint16_t>(entry.compressionMethod);
+  info->flags = static_cast<uint16_t>(entry.flags);
+  info->encrypted = (entry.flags & kEncryptedFlag) != 0;
+  info->dos_date_time = entry.dosDateTime;
+  info->year = entry.dateTime.year;
+  info->month = entry.dateTime.month + 1;
+  info->day = entry.dateTime.day;
+  info->hour = entry.dateTime.hour;
+  info->minute = entry.dateTime.minute;
+  info->second = entry.dateTime.second;
+  info->has_utc_time = 0;
+  info->version_made_by = static_cast<uint16_t>(entry.versionMadeBy);
+  info->external_attributes = entry.externalAttributes;
+  const uint32_t host = entry.versionMadeBy >> 8;
+  const uint32_t mode = entry.externalAttributes >> 16;
+  info->has_unix_mode = (host == kHostUnix || host == kHostMacOs) && mode != 0;
+  info->unix_mode = info->has_unix_mode ? mode : 0;
+  info->dos_attributes = entry.externalAttributes & 0xFF;
+  // As extraction decides: a name that ends with a separator is a folder.
+  if (!stored.empty() && LastComponentOffset(stored) == stored.size()) {
+    info->kind = ZEF_KIND_FOLDER;
+  } else if (info->has_unix_mode && (mode & kTypeMask) == kTypeLink) {
+    info->kind = ZEF_KIND_LINK;
+  } else {
+    info->kind = ZEF_KIND_FILE;
+  }
+  return ZEF_OK;
+}
+
+int EntriesArchive::Locate(const char* name, size_t length, uint64_t* index) {
+  // The reader's lookup takes zero-terminated names shorter than 256 bytes.
+  if (length >= 256 || std::memchr(name, '\0', length) != nullptr) return ZEF_ERR_NOT_FOUND;
+  const std::string wanted(name, length);
+  const int32_t status = archive_.LocateFile(wanted.c_str());
+  if (status == ZIPSTATUS_END_OF_LIST) return ZEF_ERR_NOT_FOUND;
+  if (status != ZIPSTATUS_OK) return EntriesStatus(status);
+  *index = archive_.CurrentIndex();
+  return ZEF_OK;
+}
+
+int EntriesArchive::OpenEntry(uint64_t index) {
+  if (reading_) CloseEntry();
+  zef_entry_info info;
+  int status = InfoAt(index, &info);
+  if (status != ZEF_OK) return status;
+  if (info.encrypted) return ZEF_ERR_ENCRYPTED;
+  if (info.method != 0 && info.method != Z_DEFLATED) return ZEF_ERR_METHOD;
+  status = EntriesStatus(archive_.OpenCurrentFile());
+  if (status != ZEF_OK) return status;
+  reading_ = true;
+  finished_ = false;
+  outcome_ = ZEF_OK;
+  return ZEF_OK;
+}
+
+int EntriesArchive::Finish(int outcome) {
+  const int32_t closed = archive_.CloseCurrentFile();
+  if (outcome == ZEF_OK) outcome = EntriesStatus(closed);
+  finished_ = true;
+  outcome_ = outcome;
+  return outcome;
+}
+
+int EntriesArchive::Read(void* buffer, size_t size, size_t* count) {
+  *count = 0;
+  if (!reading_) return ZEF_ERR_NOT_READING;
+  if (finished_) return outcome_;
+  if (size == 0) return ZEF_OK;
+  const int32_t n =
+      archive_.ReadCurrentFile(buffer, static_cast<uint32_t>(std::min(size, kLargestRead)));
+  if (n < 0) return Finish(EntriesStatus(n));
+  *count = static_cast<size_t>(n);
+  const bool complete = archive_.CurrentFileRemaining() == 0;
+  if (n == 0 && !complete) return Finish(ZEF_ERR_SHORT_DATA);
+  if (complete) return Finish(ZEF_OK);
+  return ZEF_OK;
+}
+
+int EntriesArchive::CloseEntry() {
+  if (!reading_) return ZEF_ERR_NOT_READING;
+  // Closed before its end: nothing was checked.
+  if (!finished_) archive_.CloseCurrentFile();
+  const int outcome = finished_ ? outcome_ : ZEF_OK;
+  reading_ = false;
+  finished_ = false;
+  outcome_ = ZEF_OK;
+  return outcome;
+}
+
+int EntriesArchive::WriteTo(uint64_t index, zef_write_function write, void* context) {
+  int status = OpenEntry(index);
+  if (status != ZEF_OK) return status;
+  for (;;) {
+    size_t count = 0;
+    status = Read(piece_.get(), kPieceSize, &count);
+    if (count > 0 && write != nullptr && write(context, piece_.get(), count) != 0) {
+      CloseEntry();
+      return ZEF_ERR_STOPPED;
+    }
+    if (status != ZEF_OK || finished_) break;
+  }
+  CloseEntry();
+  return status;
+}
+
+}  // namespace zef

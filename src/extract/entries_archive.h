@@ -1,0 +1,67 @@
+// The archive behind the entries interface: one ZIP reader, positioned by
+// entry index, and the fixed buffers the interface hands out or reads
+// through. Statuses are the interface's ZEF_ values.
+#ifndef ZEF_EXTRACT_ENTRIES_ARCHIVE_H
+#define ZEF_EXTRACT_ENTRIES_ARCHIVE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "zefarchiver/entries.h"
+#include "zip/unzip_archive.h"
+
+namespace zef {
+
+class EntriesArchive {
+ public:
+  // Largest stored name plus its terminator.
+  static constexpr size_t kNameBufferSize = 65536;
+  // The piece size of WriteTo.
+  static constexpr size_t kPieceSize = 65536;
+
+  EntriesArchive();
+  EntriesArchive(const EntriesArchive&) = delete;
+  EntriesArchive& operator=(const EntriesArchive&) = delete;
+
+  int Open(const char* path, int* systemError);
+  uint64_t EntryCount() const { return entryCount_; }
+  int InfoAt(uint64_t index, zef_entry_info* info);
+  int Locate(const char* name, size_t length, uint64_t* index);
+
+  int OpenEntry(uint64_t index);
+  int Read(void* buffer, size_t size, size_t* count);
+  int CloseEntry();
+  // Reads the whole entry into pieces for write (which may be null).
+  int WriteTo(uint64_t index, zef_write_function write, void* context);
+
+ private:
+  // Makes the entry at index current.
+  int MoveTo(uint64_t index);
+  // Ends the open entry's data: the CRC comparison and the outcome that
+  // every later read and the close answer.
+  int Finish(int outcome);
+
+  UnzipArchive archive_;
+  uint64_t entryCount_ = 0;
+  std::unique_ptr<char[]> name_;
+  std::string fileName_;
+  std::unique_ptr<unsigned char[]> piece_;
+
+  bool reading_ = false;   // an entry was opened and not yet closed
+  bool finished_ = false;  // its data has ended (or failed) with outcome_
+  int outcome_ = ZEF_OK;
+};
+
+// The interface's status for a ZIP status or a zlib code of the reader.
+int EntriesStatus(int32_t zipStatus);
+
+}  // namespace zef
+
+// The handle the interface hands out.
+struct zef_archive {
+  zef::EntriesArchive archive;
+};
+
+#endif

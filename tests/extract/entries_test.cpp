@@ -1,0 +1,387 @@
+// The entries interface as a host uses it, through its public header: entry
+// information, lookup, streamed reads with their failures, and archives of
+// Info-ZIP zip and Python's zipfile compared with what zipfile reports.
+#include "zefarchiver/entries.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "support/zip_builder.h"
+
+namespace zef {
+namespace {
+
+using test::BuildZip;
+using test::RawEntry;
+using test::TempDir;
+using test::WriteFile;
+
+using ArchivePtr = std::unique_ptr<zef_archive, void (*)(zef_archive*)>;
+
+ArchivePtr OpenOrFail(const std::string& path) {
+  zef_archive* archive = nullptr;
+  const int status = zef_open(path.c_str(), &archive, nullptr);
+  EXPECT_EQ(status, ZEF_OK) << zef_status_text(status);
+  return ArchivePtr(archive, zef_close);
+}
+
+struct Streamed {
+  int status = ZEF_OK;  // the first failure of open or read, else the close's
+  std::string data;
+};
+
+// Reads the entry in pieces of pieceSize bytes until the end or a failure.
+Streamed ReadInPieces(zef_archive* archive, uint64_t index, size_t pieceSize) {
+  Streamed result;
+  result.status = zef_entry_open(archive, index);
+  if (result.status != ZEF_OK) return result;
+  std::vector<char> piece(pieceSize);
+  for (;;) {
+    size_t count = 0;
+    const int status = zef_entry_read(archive, piece.data(), piece.size(), &count);
+    result.data.append(piece.data(), count);
+    if (status != ZEF_OK) {
+      result.status = status;
+      EXPECT_EQ(zef_entry_close(archive), status) << "the close repeats the read's outcome";
+      return result;
+    }
+    if (count == 0) break;
+  }
+  result.status = zef_entry_close(archive);
+  return result;
+}
+
+int AppendTo(void* context, const void* data, size_t size) {
+  static_cast<std::string*>(context)->append(static_cast<const char*>(data), size);
+  return 0;
+}
+
+Streamed WriteTo(zef_archive* archive, uint64_t index) {
+  Streamed result;
+  result.status = zef_entry_write_to(archive, index, AppendTo, &result.data);
+  return result;
+}
+
+struct Case {
+  const char* what;
+  RawEntry entry;
+  int kind;
+  int status;        // of a whole read and of zef_entry_test
+  std::string data;  // what a read delivers before its outcome
+};
+
+RawEntry Entry(const std::string& name, const std::string& data) {
+  RawEntry entry;
+  entry.name = name;
+  entry.data = data;
+  return entry;
+}
+
+std::vector<Case> Cases() {
+  const std::string text = "zefarchiver entries, " + std::string(40000, 'x') + " end";
+  std::vector<Case> cases;
+  cases.push_back({"stored", Entry("a.txt", "hello"), ZEF_KIND_FILE, ZEF_OK, "hello"});
+  RawEntry deflated = Entry("docs/deflated.txt", text);
+  deflated.deflate = true;
+  cases.push_back({"deflated", deflated, ZEF_KIND_FILE, ZEF_OK, text});
+  RawEntry folder = Entry("docs/", "");
+  folder.externalAttributes = 040755u << 16;
+  cases.push_back({"folder", folder, ZEF_KIND_FOLDER, ZEF_OK, ""});
+  cases.push_back({"empty", Entry("empty", ""), ZEF_KIND_FILE, ZEF_OK, ""});
+  RawEntry link = Entry("link", "a.txt");
+  link.externalAttributes = 0120777u << 16;
+  cases.push_back({"link", link, ZEF_KIND_LINK, ZEF_OK, "a.txt"});
+  cases.push_back({"zero byte in the name", Entry(std::string("nul\0inside", 10), "z"),
+                   ZEF_KIND_FILE, ZEF_OK, "z"});
+  RawEntry encrypted = Entry("secret", "xxxx");
+  encrypted.flags = 1;
+  cases.push_back({"encrypted", encrypted, ZEF_KIND_FILE, ZEF_ERR_ENCRYPTED, ""});
+  RawEntry method = Entry("bzip2", "xxxx");
+  method.method = 12;
+  cases.push_back({"unsupported method", method, ZEF_KIND_FILE, ZEF_ERR_METHOD, ""});
+  RawEntry badCrc = Entry("bad-crc", "data whose CRC is wrong");
+  badCrc.crc32 = 0x12345678;
+  cases.push_back({"CRC mismatch", badCrc, ZEF_KIND_FILE, ZEF_ERR_CRC, badCrc.data});
+  RawEntry shortStored = Entry("short-stored", "0123456789");
+  shortStored.uncompressedSize = 100;
+  cases.push_back({"stored data shorter than its size", shortStored, ZEF_KIND_FILE,
+                   ZEF_ERR_SHORT_DATA, "0123456789"});
+  RawEntry cut = Entry("cut-deflate", text);
+  cut.deflate = true;
+  const std::string whole = test::RawDeflate(text);
+  cut.payload = whole.substr(0, whole.size() / 2);
+  cases.push_back({"deflate data cut in half", cut, ZEF_KIND_FILE, ZEF_ERR_SHORT_DATA, ""});
+  RawEntry damaged = Entry("damaged", "whatever");
+  damaged.deflate = true;
+  damaged.payload = std::string("\xff\xff\xff\xff\xff\xff", 6);
+  cases.push_back({"damaged deflate data", damaged, ZEF_KIND_FILE, ZEF_ERR_BAD_DATA, ""});
+  return cases;
+}
+
+TEST(EntriesTest, EachEntryIsDescribedAndReadWithItsOutcome) {
+  TempDir dir;
+  const std::vector<Case> cases = Cases();
+  std::vector<RawEntry> entries;
+  for (const Case& c : cases) entries.push_back(c.entry);
+  WriteFile(dir / "t.zip", BuildZip(entries));
+  ArchivePtr archive = OpenOrFail(dir / "t.zip");
+  ASSERT_TRUE(archive);
+  ASSERT_EQ(zef_entry_count(archive.get()), cases.size());
+
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    zef_entry_info info;
+    ASSERT_EQ(zef_entry_info_at(archive.get(), i, &info), ZEF_OK);
+    EXPECT_EQ(info.index, i);
+    EXPECT_EQ(std::string(info.name, info.name_length), c.entry.name);
+    EXPECT_EQ(info.name[info.name_length], '\0');
+    EXPECT_EQ(std::string(info.file_name), c.entry.name.substr(0, c.entry.name.find('\0')));
+    EXPECT_EQ(info.size, c.entry.uncompressedSize.value_or(c.entry.data.size()));
+    EXPECT_EQ(info.crc32, c.entry.crc32.value_or(test::Crc32(c.entry.data)));
+    EXPECT_EQ(info.method, c.entry.method.value_or(c.entry.deflate ? 8 : 0));
+    EXPECT_EQ(info.flags, c.entry.flags);
+    EXPECT_EQ(info.encrypted, c.entry.flags & 1);
+    EXPECT_EQ(info.kind, c.kind);
+    EXPECT_EQ(info.dos_date_time, test::kSampleDosTime);
+    EXPECT_EQ(std::vector<unsigned>(
+                  {info.year, info.month, info.day, info.hour, info.minute, info.second}),
+              std::vector<unsigned>({2010, 3, 5, 14, 7, 10}));
+    EXPECT_EQ(info.has_utc_time, 0);
+    EXPECT_EQ(info.version_made_by, 0x0314);
+    EXPECT_EQ(info.has_unix_mode, 1);
+    EXPECT_EQ(info.unix_mode, c.entry.externalAttributes >> 16);
+
+    for (size_t pieceSize : {size_t{1}, size_t{7}, size_t{65536}}) {
+      SCOPED_TRACE("pieces of " + std::to_string(pieceSize));
+      const Streamed read = ReadInPieces(archive.get(), i, pieceSize);
+      EXPECT_EQ(read.status, c.status) << zef_status_text(read.status);
+      if (c.status == ZEF_OK || c.status == ZEF_ERR_CRC) {
+        EXPECT_EQ(read.data, c.data);
+      }
+    }
+    const Streamed written = WriteTo(archive.get(), i);
+    EXPECT_EQ(written.status, c.status) << zef_status_text(written.status);
+    if (c.status == ZEF_OK || c.status == ZEF_ERR_CRC) {
+      EXPECT_EQ(written.data, c.data);
+    }
+    EXPECT_EQ(zef_entry_test(archive.get(), i), c.status);
+  }
+}
+
+TEST(EntriesTest, IndexesInAnyOrderAndReadsBetweenOtherCalls) {
+  TempDir dir;
+  std::vector<RawEntry> entries;
+  for (int i = 0; i < 5; ++i) {
+    RawEntry entry = Entry("e" + std::to_string(i), std::string(20000 + i, char('a' + i)));
+    entry.deflate = i % 2 == 1;
+    entries.push_back(entry);
+  }
+  WriteFile(dir / "t.zip", BuildZip(entries));
+  ArchivePtr archive = OpenOrFail(dir / "t.zip");
+  ASSERT_TRUE(archive);
+
+  zef_entry_info info;
+  for (uint64_t index : {4, 0, 3, 3, 1, 4, 2}) {
+    ASSERT_EQ(zef_entry_info_at(archive.get(), index, &info), ZEF_OK);
+    EXPECT_EQ(std::string(info.name), entries[index].name);
+  }
+  EXPECT_EQ(zef_entry_info_at(archive.get(), 5, &info), ZEF_ERR_NO_INDEX);
+  EXPECT_EQ(zef_entry_open(archive.get(), 5), ZEF_ERR_NO_INDEX);
+
+  // An entry being read stays readable while other entries are looked at.
+  ASSERT_EQ(zef_entry_open(archive.get(), 3), ZEF_OK);
+  std::string data(100, '\0');
+  size_t count = 0;
+  ASSERT_EQ(zef_entry_read(archive.get(), data.data(), 100, &count), ZEF_OK);
+  data.resize(count);
+  uint64_t found = 0;
+  ASSERT_EQ(zef_entry_info_at(archive.get(), 0, &info), ZEF_OK);
+  ASSERT_EQ(zef_locate(archive.get(), "e4", 2, &found), ZEF_OK);
+  EXPECT_EQ(found, 4u);
+  std::string piece(65536, '\0');
+  int status;
+  while ((status = zef_entry_read(archive.get(), piece.data(), piece.size(), &count)) == ZEF_OK &&
+         count > 0) {
+    data.append(piece.data(), count);
+  }
+  EXPECT_EQ(status, ZEF_OK);
+  EXPECT_EQ(data, entries[3].data);
+  EXPECT_EQ(zef_entry_close(archive.get()), ZEF_OK);
+  EXPECT_EQ(zef_entry_close(archive.get()), ZEF_ERR_NOT_READING);
+  EXPECT_EQ(zef_entry_read(archive.get(), piece.data(), 1, &count), ZEF_ERR_NOT_READING);
+
+  // Closed before its end: nothing is checked, and the next entry opens.
+  ASSERT_EQ(zef_entry_open(archive.get(), 1), ZEF_OK);
+  ASSERT_EQ(zef_entry_read(archive.get(), piece.data(), 10, &count), ZEF_OK);
+  EXPECT_EQ(zef_entry_close(archive.get()), ZEF_OK);
+
+  // A write function that stops ends the read at once.
+  EXPECT_EQ(zef_entry_write_to(
+                archive.get(), 2, [](void*, const void*, size_t) { return 1; }, nullptr),
+            ZEF_ERR_STOPPED);
+}
+
+TEST(EntriesTest, LocateFindsNamesAsTheReaderDoes) {
+  TempDir dir;
+  WriteFile(dir / "t.zip", BuildZip({Entry("docs/Readme.TXT", "r"), Entry("b", "b")}));
+  ArchivePtr archive = OpenOrFail(dir / "t.zip");
+  ASSERT_TRUE(archive);
+  struct Lookup {
+    std::string name;
+    int status;
+    uint64_t index;
+  };
+  const Lookup lookups[] = {
+      {"docs/Readme.TXT", ZEF_OK, 0},
+      {"DOCS/readme.txt", ZEF_OK, 0},
+      {"b", ZEF_OK, 1},
+      {"B", ZEF_OK, 1},
+      {"docs/Readme.TXT ", ZEF_ERR_NOT_FOUND, 0},
+      {"docs\\Readme.TXT", ZEF_ERR_NOT_FOUND, 0},
+      {"", ZEF_ERR_NOT_FOUND, 0},
+  };
+  for (const Lookup& lookup : lookups) {
+    SCOPED_TRACE(lookup.name);
+    uint64_t index = 99;
+    EXPECT_EQ(zef_locate(archive.get(), lookup.name.data(), lookup.name.size(), &index),
+              lookup.status);
+    if (lookup.status == ZEF_OK) {
+      EXPECT_EQ(index, lookup.index);
+    }
+  }
+}
+
+TEST(EntriesTest, OpenSaysWhyAnArchiveDoesNotOpen) {
+  TempDir dir;
+  WriteFile(dir / "app.zef", BuildZip({Entry("a", "a")}));
+  WriteFile(dir / "text.zip", "no archive here");
+  test::MakeDirs(dir / "folder.zef");
+  struct Attempt {
+    std::string path;
+    int status;
+    int systemError;
+  };
+  const Attempt attempts[] = {
+      {dir / "missing.zef", ZEF_ERR_NO_FILE, ENOENT},
+      {dir / "app", ZEF_ERR_NO_FILE, ENOENT},  // no ".zef" is added
+      {dir / "folder.zef", ZEF_ERR_IS_FOLDER, EISDIR},
+      {dir / "text.zip", ZEF_ERR_NOT_ZIP, 0},
+      {dir / "app.zef/inside", ZEF_ERR_NO_FILE, ENOTDIR},
+  };
+  for (const Attempt& attempt : attempts) {
+    SCOPED_TRACE(attempt.path);
+    zef_archive* archive = reinterpret_cast<zef_archive*>(&dir);
+    int systemError = -1;
+    EXPECT_EQ(zef_open(attempt.path.c_str(), &archive, &systemError), attempt.status);
+    EXPECT_EQ(archive, nullptr);
+    EXPECT_EQ(systemError, attempt.systemError);
+  }
+  zef_archive* archive = nullptr;
+  EXPECT_EQ(zef_open(nullptr, &archive, nullptr), ZEF_ERR_ARGUMENT);
+  EXPECT_EQ(zef_open((dir / "app.zef").c_str(), nullptr, nullptr), ZEF_ERR_ARGUMENT);
+  if (geteuid() != 0) {
+    WriteFile(dir / "locked.zef", BuildZip({Entry("a", "a")}));
+    chmod((dir / "locked.zef").c_str(), 0);
+    int systemError = 0;
+    EXPECT_EQ(zef_open((dir / "locked.zef").c_str(), &archive, &systemError), ZEF_ERR_CANNOT_OPEN);
+    EXPECT_EQ(systemError, EACCES);
+  }
+  zef_close(nullptr);
+  EXPECT_EQ(zef_entry_count(nullptr), 0u);
+}
+
+TEST(EntriesTest, EveryStatusHasATextOfItsOwn) {
+  std::set<std::string> texts;
+  for (int status = ZEF_OK; status >= ZEF_ERR_STOPPED; --status) {
+    const std::string text = zef_status_text(status);
+    EXPECT_NE(text, "unknown status") << status;
+    EXPECT_TRUE(texts.insert(text).second) << text;
+  }
+  EXPECT_EQ(std::string(zef_status_text(1)), "unknown status");
+}
+
+// Info-ZIP's and Python's archives: what the interface reports and reads
+// matches what zipfile finds in them.
+TEST(EntriesTest, PeerArchivesMatchPythonsView) {
+  TempDir dir;
+  test::MakeDirs(dir / "src/sub/empty");
+  WriteFile(dir / "src/sub/text.txt", std::string(30000, 't') + "\n");
+  WriteFile(dir / "src/run.sh", "#!/bin/sh\necho hi\n");
+  chmod((dir / "src/run.sh").c_str(), 0755);
+  WriteFile(dir / "src/nothing", "");
+  ASSERT_EQ(symlink("run.sh", (dir / "src/link").c_str()), 0);
+  ASSERT_EQ(
+      test::RunCommand("cd " + test::ShellQuote(dir / "src") + " && zip -q -r -y ../infozip.zip .")
+          .exitCode,
+      0);
+  const std::string python = dir / "python.zip";
+  ASSERT_EQ(
+      test::RunPython(dir, "import zipfile\nz = zipfile.ZipFile('" + python + "', 'w')\n" +
+                               "z.writestr('stored.bin', bytes(range(256)) * 3)\n"
+                               "z.writestr(zipfile.ZipInfo('folder/'), b'')\n"
+                               "z.writestr('deflated.txt', 'abc' * 5000, zipfile.ZIP_DEFLATED)\n"
+                               "z.writestr('empty', b'')\n"
+                               "z.close()\n")
+          .exitCode,
+      0);
+
+  for (const std::string name : {"infozip.zip", "python.zip"}) {
+    SCOPED_TRACE(name);
+    const test::CommandResult view = test::RunPython(
+        dir,
+        "import zipfile\nfor i in zipfile.ZipFile('" + (dir / name) +
+            "').infolist():\n"
+            "  print(i.filename, i.file_size, i.compress_size, '%08x' % i.CRC, i.compress_type,\n"
+            "        '%o' % (i.external_attr >> 16), i.create_system, i.is_dir())\n");
+    ASSERT_EQ(view.exitCode, 0) << view.output;
+    const std::string& expected = view.output;
+    std::ostringstream actual;
+    ArchivePtr archive = OpenOrFail(dir / name);
+    ASSERT_TRUE(archive);
+    for (uint64_t i = 0; i < zef_entry_count(archive.get()); ++i) {
+      zef_entry_info info;
+      ASSERT_EQ(zef_entry_info_at(archive.get(), i, &info), ZEF_OK);
+      char crc[9];
+      std::snprintf(crc, sizeof crc, "%08x", info.crc32);
+      std::ostringstream mode;
+      mode << std::oct << (info.external_attributes >> 16);
+      actual << info.name << ' ' << info.size << ' ' << info.compressed_size << ' ' << crc << ' '
+             << info.method << ' ' << mode.str() << ' ' << (info.version_made_by >> 8) << ' '
+             << (info.kind == ZEF_KIND_FOLDER ? "True" : "False") << '\n';
+      const std::string entryName = info.name;
+      const uint32_t expectedCrc = info.crc32;
+      const uint64_t expectedSize = info.size;
+      const Streamed read = WriteTo(archive.get(), i);
+      EXPECT_EQ(read.status, ZEF_OK) << entryName;
+      EXPECT_EQ(read.data.size(), expectedSize) << entryName;
+      EXPECT_EQ(test::Crc32(read.data), expectedCrc) << entryName;
+      if (entryName == "link") {
+        EXPECT_EQ(read.data, "run.sh");
+        zef_entry_info link;
+        ASSERT_EQ(zef_entry_info_at(archive.get(), i, &link), ZEF_OK);
+        EXPECT_EQ(link.kind, ZEF_KIND_LINK);
+      }
+      if (entryName == "run.sh") {
+        zef_entry_info script;
+        ASSERT_EQ(zef_entry_info_at(archive.get(), i, &script), ZEF_OK);
+        EXPECT_EQ(script.unix_mode, 0100755u);
+      }
+    }
+    EXPECT_EQ(actual.str(), expected);
+  }
+}
+
+}  // namespace
+}  // namespace zef
