@@ -1,6 +1,7 @@
 // UnzipArchive on damaged archives: every cut and every flipped header byte
 // ends in a status, with nothing read beyond what the records allow.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <set>
 #include <string>
@@ -124,8 +125,9 @@ TEST(UnzipHostileTest, CorruptDeflateDataGivesZlibStatus) {
   UnzipArchive archive;
   ASSERT_TRUE(archive.Open((dir / "bad.zip").c_str()));
   const ReadBack back = ReadCurrentEntry(archive);
-  EXPECT_TRUE(back.readStatus == -3 || back.closeStatus == ZIPSTATUS_CRC_ERROR)
-      << back.readStatus << " " << back.closeStatus;
+  EXPECT_EQ(back.openStatus, ZIPSTATUS_OK);
+  // zlib finds the damage before the data ends, so the CRC is never compared.
+  EXPECT_EQ(back.readStatus, Z_DATA_ERROR);
 }
 
 TEST(UnzipHostileTest, TruncatedDeflateDataEndsWithBufError) {

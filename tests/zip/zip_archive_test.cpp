@@ -34,6 +34,42 @@ uint32_t Get32(const std::string& bytes, size_t at) {
   return Get16(bytes, at) | (Get16(bytes, at + 2) << 16);
 }
 
+// Writes one stored entry and closes the archive. failedStep names the
+// first entry step that did not answer ZIPSTATUS_OK ("" when none), with
+// the status it answered; the later steps are skipped, Close never is.
+struct OneEntrySteps {
+  std::string failedStep;
+  int32_t failedStatus = ZIPSTATUS_OK;
+  int32_t closeStatus = ZIPSTATUS_OK;
+};
+
+OneEntrySteps WriteOneEntry(ZipArchive& zip, const char* name, const std::string& data) {
+  OneEntrySteps steps;
+  const auto ok = [&steps](const char* step, int32_t status) {
+    if (status == ZIPSTATUS_OK) return true;
+    steps.failedStep = step;
+    steps.failedStatus = status;
+    return false;
+  };
+  if (ok("OpenFileInZip", zip.OpenFileInZip(name, nullptr, 0, 0)) &&
+      ok("WriteFileInZip", zip.WriteFileInZip(data.data(), static_cast<uint32_t>(data.size())))) {
+    ok("CloseFileInZip", zip.CloseFileInZip());
+  }
+  steps.closeStatus = zip.Close();
+  return steps;
+}
+
+// The first step that failed is failedStep, with an I/O error; when no
+// entry step failed, Close answers the I/O error.
+void ExpectIoErrorAt(const OneEntrySteps& steps, const std::string& failedStep) {
+  EXPECT_EQ(steps.failedStep, failedStep);
+  if (failedStep.empty()) {
+    EXPECT_EQ(steps.closeStatus, ZIPSTATUS_IO_ERROR) << "Close";
+  } else {
+    EXPECT_EQ(steps.failedStatus, ZIPSTATUS_IO_ERROR) << failedStep;
+  }
+}
+
 // Writes the entries, feeding each one's data in pieces of pieceSize.
 void WriteEntries(ZipArchive& zip, const std::vector<NewEntry>& entries, size_t pieceSize) {
   for (const NewEntry& e : entries) {
@@ -285,18 +321,16 @@ TEST_F(ZipArchiveTest, FullDiskIsAnIoError) {
   // Small writes only reach the file when the buffer is written out; the
   // last of them at Close, which must then fail.
   if (!PathExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  for (size_t dataSize : {size_t{10}, size_t{300000}}) {
-    SCOPED_TRACE(dataSize);
+  const struct {
+    size_t dataSize;
+    const char* failedStep;  // "" when only Close fails
+  } cases[] = {{10, ""}, {300000, "WriteFileInZip"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dataSize);
     ZipArchive zip;
     ASSERT_TRUE(zip.Open("/dev/full"));
-    const std::string data = PatternData(dataSize, 6);
-    int32_t status = zip.OpenFileInZip("a", nullptr, 0, 0);
-    if (status == ZIPSTATUS_OK)
-      status = zip.WriteFileInZip(data.data(), static_cast<uint32_t>(data.size()));
-    if (status == ZIPSTATUS_OK) status = zip.CloseFileInZip();
-    const int32_t closed = zip.Close();
-    EXPECT_TRUE(status == ZIPSTATUS_IO_ERROR || closed == ZIPSTATUS_IO_ERROR)
-        << status << " " << closed;
+    const OneEntrySteps steps = WriteOneEntry(zip, "a", PatternData(c.dataSize, 6));
+    ExpectIoErrorAt(steps, c.failedStep);
     EXPECT_FALSE(zip.IsOpen());
   }
 }
@@ -456,19 +490,20 @@ TEST(ZipArchiveLimits, OffsetsMustStayBelow4GiB) {
 }
 
 TEST(ZipArchiveLimits, FailedWritesGiveIoErrorAndStillClose) {
-  for (uint32_t failAfter : {0u, 10u, 31u, 16384u, 40000u, 40100u}) {
-    SCOPED_TRACE(failAfter);
+  // The local header, the data in pieces of the write buffer, the rest of
+  // the data when the entry closes, the central directory.
+  const struct {
+    uint32_t failAfter;
+    const char* failedStep;  // "" when only Close fails
+  } cases[] = {{0, "OpenFileInZip"},      {10, "OpenFileInZip"},     {31, "OpenFileInZip"},
+               {16384, "WriteFileInZip"}, {40000, "CloseFileInZip"}, {40100, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failAfter);
     HighOffsetFileIO::closes_ = 0;
     ZipArchive zip;
-    ASSERT_TRUE(zip.Open("unused", new HighOffsetFileIO(0, failAfter)));
-    int32_t status = zip.OpenFileInZip("entry", nullptr, 0, 0);
-    const std::string data = PatternData(40000, 3);
-    if (status == ZIPSTATUS_OK)
-      status = zip.WriteFileInZip(data.data(), static_cast<uint32_t>(data.size()));
-    if (status == ZIPSTATUS_OK) status = zip.CloseFileInZip();
-    const int32_t closed = zip.Close();
-    EXPECT_TRUE(status == ZIPSTATUS_IO_ERROR || closed == ZIPSTATUS_IO_ERROR)
-        << status << " " << closed;
+    ASSERT_TRUE(zip.Open("unused", new HighOffsetFileIO(0, c.failAfter)));
+    const OneEntrySteps steps = WriteOneEntry(zip, "entry", PatternData(40000, 3));
+    ExpectIoErrorAt(steps, c.failedStep);
     EXPECT_EQ(HighOffsetFileIO::closes_, 1);
     EXPECT_FALSE(zip.IsOpen());
   }
