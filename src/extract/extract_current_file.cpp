@@ -21,9 +21,8 @@
 namespace zef {
 namespace {
 
-// Entry data is streamed through this one fixed buffer. Its size is part of
-// the extraction's documented behaviour (8192-byte pieces), not a tuning
-// knob; a 32 KiB buffer measured no faster.
+// Entry data is streamed through this one fixed buffer. 8192 bytes is the
+// piece size extraction has always used; a 32 KiB buffer measured no faster.
 constexpr size_t kReadBufferSize = 8192;
 constexpr size_t kNameBufferSize = 256;
 // The output file's own buffer. The pieces stay 8192 bytes; with the C

@@ -63,6 +63,7 @@ void WriteListingRow(std::ostream& out, const ZipEntryInfo& info, const std::str
   // entry, and the stream's field-by-field formatting was most of its cost.
   // The stream's format flags are not used, so they stay as they were.
   const ZipDateTime& when = info.dateTime;
+  // Hosts parse this row byte for byte: widths 71 and 31 and both % signs stay as they are.
   RowText row;
   row.Number(info.uncompressedSize, 71);
   row.Text("  ");

@@ -54,7 +54,6 @@ class UnzipArchive {
   int32_t CheckLocalHeader(uint32_t* dataOffset);
 
   bool open_ = false;
-  // Remaining fields are private to the reader's implementation.
   std::unique_ptr<ZipFileIO> io_;
   ZipGlobalInfo globalInfo_;
   uint32_t bytesBeforeArchive_ = 0;

@@ -43,7 +43,6 @@ class ZipArchive {
   int32_t PatchLocalHeader();
 
   bool open_ = false;
-  // Remaining fields are private to the writer's implementation.
   std::unique_ptr<ZipFileIO> io_;
   CentralDirectoryBuffer centralDirectory_;
   uint32_t entryCount_ = 0;
