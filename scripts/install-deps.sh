@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
-# Usage: scripts/install-deps.sh [build|test|bench|fuzz]
+# Usage: scripts/install-deps.sh [build|test|bench|fuzz|windows]
 set -euo pipefail
 
 kind=${1:-build}
@@ -10,6 +10,11 @@ case "$kind" in
   test) packages+=(libgtest-dev zip unzip python3 clang-format binutils) ;;
   bench) packages+=(libbenchmark-dev hyperfine zip unzip python3 libarchive-tools p7zip-full time linux-perf valgrind) ;;
   fuzz) packages+=(clang-14 libclang-rt-14-dev zip python3) ;;
+  # The cross-build for 64-bit Windows and Wine to run it; locales for the
+  # Japanese run (code page 932).
+  windows) packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+    binutils-mingw-w64-x86-64 libz-mingw-w64-dev libgtest-dev wine64 wine locales zip unzip
+    python3) ;;
 esac
 
 missing=()

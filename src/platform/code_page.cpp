@@ -1,7 +1,5 @@
 #include "platform/code_page.h"
 
-#include <langinfo.h>
-
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -35,32 +33,7 @@ int CodePageOfCodeset(const char* codeset) {
 
 int CurrentCodePage() {
   if (override_code_page >= 0) return override_code_page;
-  // nl_langinfo hands back the same pointer while the locale stays; only a
-  // new pointer is worth comparing again.
-  static const char* cached_pointer = nullptr;
-  static std::string cached_codeset;
-  static int cached_code_page = 0;
-  const char* codeset = nl_langinfo(CODESET);
-  if (codeset == nullptr) return 0;
-  if (codeset != cached_pointer || cached_codeset != codeset) {
-    cached_pointer = codeset;
-    cached_codeset = codeset;
-    cached_code_page = CodePageOfCodeset(codeset);
-  }
-  return cached_code_page;
-}
-
-bool IsLeadByteInCodePage(int codePage, unsigned char byte) {
-  switch (codePage) {
-    case 932:
-      return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-    case 936:
-    case 949:
-    case 950:
-      return byte >= 0x81 && byte <= 0xFE;
-    default:
-      return false;
-  }
+  return SystemCodePage();
 }
 
 void SetCodePageOverride(int codePage) { override_code_page = codePage; }

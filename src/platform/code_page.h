@@ -9,6 +9,10 @@ namespace zef {
 // Follows the codeset of the LC_CTYPE locale the host set.
 int CurrentCodePage();
 
+// The code page as the system gives it, whatever the override says: the
+// LC_CTYPE codeset on Linux, the ANSI code page on Windows.
+int SystemCodePage();
+
 // The code page of a codeset name as nl_langinfo(CODESET) gives it
 // ("SHIFT_JIS", "GBK", "UTF-8"...): 932, 936, 949, 950, or 0 for the
 // single-byte ones and UTF-8.

@@ -1,8 +1,5 @@
 #include "platform/message_locale.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
 #include <cctype>
 
 #include "platform/code_page.h"
@@ -13,16 +10,9 @@ namespace {
 bool override_set = false;
 std::string override_name;
 
-std::string InstalledLocaleCodeset(const std::string& name) {
-  locale_t locale = newlocale(LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(0));
-  if (locale == static_cast<locale_t>(0)) return std::string();
-  const char* codeset = nl_langinfo_l(CODESET, locale);
-  std::string result = codeset != nullptr ? codeset : "";
-  freelocale(locale);
-  return result;
-}
+}  // namespace
 
-std::string CodesetOfName(const std::string& name) {
+std::string CodesetOfLocaleName(const std::string& name) {
   const std::string::size_type dot = name.find('.');
   if (dot == std::string::npos) return std::string();
   std::string codeset = name.substr(dot + 1, name.find('@', dot) - dot - 1);
@@ -31,12 +21,9 @@ std::string CodesetOfName(const std::string& name) {
   return digits ? "CP" + codeset : codeset;
 }
 
-}  // namespace
-
 std::string MessageLocaleName() {
   if (override_set) return override_name;
-  const char* name = setlocale(LC_MESSAGES, nullptr);
-  return name != nullptr ? name : "C";
+  return SystemMessageLocaleName();
 }
 
 void SetMessageLocaleOverride(const char* name) {
@@ -48,16 +35,6 @@ bool IsJapaneseLocaleName(const std::string& name) {
   if (name.compare(0, 8, "Japanese") == 0) return true;
   if (name.compare(0, 2, "ja") != 0) return false;
   return name.size() == 2 || name[2] == '_' || name[2] == '.' || name[2] == '@';
-}
-
-std::string LocaleCharset(const std::string& name) {
-  std::string charset = InstalledLocaleCodeset(name);
-  if (charset.empty()) charset = CodesetOfName(name);
-  if (charset.empty()) {
-    const char* current = nl_langinfo(CODESET);
-    charset = current != nullptr ? current : "";
-  }
-  return charset;
 }
 
 bool IsShiftJisCharset(const std::string& charset) {

@@ -10,6 +10,14 @@ namespace zef {
 // NULL)), or the name set with SetMessageLocaleOverride.
 std::string MessageLocaleName();
 
+// The name without the override: setlocale(LC_MESSAGES, NULL) on Linux; on
+// Windows the user's UI language and the ANSI code page ("ja_JP.932").
+std::string SystemMessageLocaleName();
+
+// The codeset part of a locale name ("ja_JP.UTF-8" gives "UTF-8"; digits
+// read as a code page, "932" gives "CP932"); "" when it has none.
+std::string CodesetOfLocaleName(const std::string& name);
+
 // Tests choose a locale by name without installing it; null goes back to
 // the host's locale.
 void SetMessageLocaleOverride(const char* name);

@@ -1,8 +1,7 @@
-// Conversion of text between character sets (iconv), owned as one object.
+// Conversion of text between character sets, owned as one object: iconv
+// on Linux, the code-page conversions through UTF-16 on Windows.
 #ifndef ZEF_PLATFORM_TEXT_CONVERSION_H
 #define ZEF_PLATFORM_TEXT_CONVERSION_H
-
-#include <iconv.h>
 
 #include <cstddef>
 #include <string>
@@ -16,8 +15,8 @@ class TextConverter {
   TextConverter(const TextConverter&) = delete;
   TextConverter& operator=(const TextConverter&) = delete;
 
-  // False when iconv knows no such conversion.
-  bool IsOpen() const { return descriptor_ != reinterpret_cast<iconv_t>(-1); }
+  // False when the system knows no such conversion.
+  bool IsOpen() const;
 
   // Converts the NUL-terminated text into buffer (at most size bytes,
   // terminator included). False, with an empty buffer, when a character
@@ -25,7 +24,9 @@ class TextConverter {
   bool Convert(const char* text, char* buffer, size_t size);
 
  private:
-  iconv_t descriptor_;
+  void* descriptor_ = nullptr;  // the iconv descriptor
+  unsigned fromCodePage_ = 0;   // the Windows code pages; 0 for none
+  unsigned toCodePage_ = 0;
 };
 
 }  // namespace zef

@@ -1,0 +1,42 @@
+#include "platform/file_status.h"
+#include "platform/windows_error.h"
+
+namespace zef {
+
+// The mode the C runtime's stat gives: read and write for all, read only
+// for all when the file is read-only, and folders searchable too.
+bool GetFileStatus(const char* nativePath, FileStatus& status) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(nativePath, GetFileExInfoStandard, &data)) {
+    SetErrnoFromLastError();
+    return false;
+  }
+  const bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const bool readOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  status.isFolder = folder;
+  status.isRegular = !folder && (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
+  status.mode = folder ? 0040777u : (readOnly ? 0100444u : 0100666u);
+  return true;
+}
+
+bool GetLastWriteLocalFields(const char* nativePath, std::tm& fields) {
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA(nativePath, &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  FILETIME local;
+  SYSTEMTIME time;
+  if (!FileTimeToLocalFileTime(&found.ftLastWriteTime, &local) ||
+      !FileTimeToSystemTime(&local, &time))
+    return false;
+  fields = std::tm{};
+  fields.tm_year = time.wYear - 1900;
+  fields.tm_mon = time.wMonth - 1;
+  fields.tm_mday = time.wDay;
+  fields.tm_hour = time.wHour;
+  fields.tm_min = time.wMinute;
+  fields.tm_sec = time.wSecond;
+  return true;
+}
+
+}  // namespace zef

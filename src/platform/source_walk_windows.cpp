@@ -1,0 +1,46 @@
+#include "platform/source_walk.h"
+#include "platform/windows_error.h"
+
+namespace zef {
+
+// The C runtime's stat knows no file identity (st_ino is 0): the volume and
+// file index of an open handle give it.
+bool GetSourceStatus(const std::string& path, SourceStatus& status, std::string& reason) {
+  const HANDLE file =
+      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    reason = WindowsErrorText(GetLastError());
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool ok = GetFileInformationByHandle(file, &info) != FALSE;
+  const DWORD type = GetFileType(file);
+  if (!ok) reason = WindowsErrorText(GetLastError());
+  CloseHandle(file);
+  if (!ok) return false;
+  status.isFolder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  status.isRegular = !status.isFolder && type == FILE_TYPE_DISK;
+  status.size = static_cast<uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+  status.device = info.dwVolumeSerialNumber;
+  status.inode = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+  return true;
+}
+
+bool ListFolder(const std::string& path, std::vector<std::string>& names, std::string& reason) {
+  const bool endsWithSeparator = !path.empty() && (path.back() == '\\' || path.back() == '/');
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA((path + (endsWithSeparator ? "*" : "\\*")).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    reason = WindowsErrorText(GetLastError());
+    return false;
+  }
+  do {
+    const std::string name = found.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return true;
+}
+
+}  // namespace zef

@@ -1,0 +1,78 @@
+#include "platform/working_file.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include "platform/code_page.h"
+
+namespace zef {
+namespace {
+
+constexpr int kNameAttempts = 100;
+
+// Up to and including the last separator; a 0x5C that is the trail byte of
+// a double-byte character is no separator.
+std::string FolderOf(const std::string& path) {
+  const int codePage = CurrentCodePage();
+  size_t end = 0;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(path[i]);
+    if (IsLeadByteInCodePage(codePage, byte)) {
+      ++i;
+    } else if (byte == '\\' || byte == '/' || (byte == ':' && i == 1)) {
+      end = i + 1;
+    }
+  }
+  return path.substr(0, end);
+}
+
+}  // namespace
+
+// Links are left to the system: the archive is written under the name.
+std::string FollowLinks(const std::string& path) { return path; }
+
+TargetState ExamineTarget(const std::string& targetPath) {
+  const DWORD attributes = GetFileAttributesA(targetPath.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return TargetState::Absent;
+  // A read-only file would refuse to be written in place; the rename must
+  // not bypass that.
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
+    return TargetState::Refused;
+  return (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? TargetState::Special
+                                                   : TargetState::Replaceable;
+}
+
+std::string CreateWorkingFile(const std::string& targetPath) {
+  static unsigned counter = 0;
+  const std::string folder = FolderOf(targetPath);
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    char name[64];
+    std::snprintf(name, sizeof name, ".zef-%lu-%u.tmp",
+                  static_cast<unsigned long>(GetCurrentProcessId()), ++counter);
+    std::string path = folder + name;
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      return std::string();
+    }
+    CloseHandle(file);
+    return path;
+  }
+  return std::string();
+}
+
+// std::rename would not replace the file there.
+bool CommitWorkingFile(const std::string& workingPath, const std::string& targetPath) {
+  if (workingPath == targetPath) return true;
+  return MoveFileExA(workingPath.c_str(), targetPath.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+}
+
+void EmptyWorkingFile(const std::string& workingPath) {
+  const HANDLE file = CreateFileA(workingPath.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+}
+
+}  // namespace zef
