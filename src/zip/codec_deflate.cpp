@@ -111,7 +111,10 @@ const char* WholeDeflateLibrary() { return "zlib"; }
 
 size_t WholeDeflateLimit() { return 0; }
 
-size_t WholeDeflater::Bound(size_t size) const { return deflateBound(nullptr, size); }
+// Not called without a whole-buffer codec (the limit is 0); uLong is 32 bits on Windows.
+size_t WholeDeflater::Bound(size_t size) const {
+  return deflateBound(nullptr, static_cast<uLong>(size));
+}
 
 size_t WholeDeflater::Compress(int, const void*, size_t, void*, size_t) { return 0; }
 
