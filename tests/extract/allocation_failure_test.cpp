@@ -21,24 +21,17 @@ using test::BuildZip;
 using test::ChannelCapture;
 using test::FailEachAllocation;
 using test::failingSize;
-using test::RawEntry;
+using test::MakeDeflated;
+using test::MakeStored;
 using test::ScopedChdir;
 using test::TempDir;
 using test::WriteFile;
 
-RawEntry Entry(const std::string& name, const std::string& data, bool deflate) {
-  RawEntry e;
-  e.name = name;
-  e.data = data;
-  e.deflate = deflate;
-  return e;
-}
-
 TEST(AllocationFailureTest, SingleEntryReadClosesTheArchiveAndRethrows) {
   TempDir dir;
   ScopedChdir cd(dir.path());
-  WriteFile("app.zef", BuildZip({Entry("a.txt", "alpha", false),
-                                 Entry("b.txt", std::string(20000, 'b'), true)}));
+  WriteFile("app.zef", BuildZip({MakeStored("a.txt", "alpha"),
+                                 MakeDeflated("b.txt", std::string(20000, 'b'))}));
   const int thrown = FailEachAllocation([] {
     void* buffer = nullptr;
     if (ReadOneFileFromZef("app", "b.txt", &buffer)) std::free(buffer);
@@ -49,8 +42,8 @@ TEST(AllocationFailureTest, SingleEntryReadClosesTheArchiveAndRethrows) {
 TEST(AllocationFailureTest, OneCallExtractionClosesTheArchiveAndRethrows) {
   TempDir dir;
   ScopedChdir cd(dir.path());
-  WriteFile("app.zef", BuildZip({Entry("d/", "", false), Entry("d/a.txt", "alpha", false),
-                                 Entry("d/e/b.txt", std::string(20000, 'b'), true)}));
+  WriteFile("app.zef", BuildZip({MakeStored("d/", ""), MakeStored("d/a.txt", "alpha"),
+                                 MakeDeflated("d/e/b.txt", std::string(20000, 'b'))}));
   const int thrown = FailEachAllocation([] { zefExtractZipFile("app"); });
   EXPECT_GT(thrown, 0);
   EXPECT_TRUE(zefExtractZipFile("app"));
@@ -60,7 +53,7 @@ TEST(AllocationFailureTest, OneCallExtractionClosesTheArchiveAndRethrows) {
 TEST(AllocationFailureTest, NoReadBufferIsAMemoryError) {
   TempDir dir;
   ScopedChdir cd(dir.path());
-  WriteFile("app.zef", BuildZip({Entry("a.txt", "alpha", false)}));
+  WriteFile("app.zef", BuildZip({MakeStored("a.txt", "alpha")}));
   ChannelCapture capture;
   failingSize = 8192;  // the size of the extraction's read buffer
   const bool extracted = zefExtractZipFile("app");

@@ -23,6 +23,7 @@ namespace zef {
 namespace {
 
 using test::BuildZip;
+using test::MakeStored;
 using test::RawEntry;
 using test::TempDir;
 using test::WriteFile;
@@ -81,48 +82,41 @@ struct Case {
   std::string data;  // what a read delivers before its outcome
 };
 
-RawEntry Entry(const std::string& name, const std::string& data) {
-  RawEntry entry;
-  entry.name = name;
-  entry.data = data;
-  return entry;
-}
-
 std::vector<Case> Cases() {
   const std::string text = "zefarchiver entries, " + std::string(40000, 'x') + " end";
   std::vector<Case> cases;
-  cases.push_back({"stored", Entry("a.txt", "hello"), ZEF_KIND_FILE, ZEF_OK, "hello"});
-  RawEntry deflated = Entry("docs/deflated.txt", text);
+  cases.push_back({"stored", MakeStored("a.txt", "hello"), ZEF_KIND_FILE, ZEF_OK, "hello"});
+  RawEntry deflated = MakeStored("docs/deflated.txt", text);
   deflated.deflate = true;
   cases.push_back({"deflated", deflated, ZEF_KIND_FILE, ZEF_OK, text});
-  RawEntry folder = Entry("docs/", "");
+  RawEntry folder = MakeStored("docs/", "");
   folder.externalAttributes = 040755u << 16;
   cases.push_back({"folder", folder, ZEF_KIND_FOLDER, ZEF_OK, ""});
-  cases.push_back({"empty", Entry("empty", ""), ZEF_KIND_FILE, ZEF_OK, ""});
-  RawEntry link = Entry("link", "a.txt");
+  cases.push_back({"empty", MakeStored("empty", ""), ZEF_KIND_FILE, ZEF_OK, ""});
+  RawEntry link = MakeStored("link", "a.txt");
   link.externalAttributes = 0120777u << 16;
   cases.push_back({"link", link, ZEF_KIND_LINK, ZEF_OK, "a.txt"});
-  cases.push_back({"zero byte in the name", Entry(std::string("nul\0inside", 10), "z"),
+  cases.push_back({"zero byte in the name", MakeStored(std::string("nul\0inside", 10), "z"),
                    ZEF_KIND_FILE, ZEF_OK, "z"});
-  RawEntry encrypted = Entry("secret", "xxxx");
+  RawEntry encrypted = MakeStored("secret", "xxxx");
   encrypted.flags = 1;
   cases.push_back({"encrypted", encrypted, ZEF_KIND_FILE, ZEF_ERR_ENCRYPTED, ""});
-  RawEntry method = Entry("bzip2", "xxxx");
+  RawEntry method = MakeStored("bzip2", "xxxx");
   method.method = 12;
   cases.push_back({"unsupported method", method, ZEF_KIND_FILE, ZEF_ERR_METHOD, ""});
-  RawEntry badCrc = Entry("bad-crc", "data whose CRC is wrong");
+  RawEntry badCrc = MakeStored("bad-crc", "data whose CRC is wrong");
   badCrc.crc32 = 0x12345678;
   cases.push_back({"CRC mismatch", badCrc, ZEF_KIND_FILE, ZEF_ERR_CRC, badCrc.data});
-  RawEntry shortStored = Entry("short-stored", "0123456789");
+  RawEntry shortStored = MakeStored("short-stored", "0123456789");
   shortStored.uncompressedSize = 100;
   cases.push_back({"stored data shorter than its size", shortStored, ZEF_KIND_FILE,
                    ZEF_ERR_SHORT_DATA, "0123456789"});
-  RawEntry cut = Entry("cut-deflate", text);
+  RawEntry cut = MakeStored("cut-deflate", text);
   cut.deflate = true;
   const std::string whole = test::RawDeflate(text);
   cut.payload = whole.substr(0, whole.size() / 2);
   cases.push_back({"deflate data cut in half", cut, ZEF_KIND_FILE, ZEF_ERR_SHORT_DATA, ""});
-  RawEntry damaged = Entry("damaged", "whatever");
+  RawEntry damaged = MakeStored("damaged", "whatever");
   damaged.deflate = true;
   damaged.payload = std::string("\xff\xff\xff\xff\xff\xff", 6);
   cases.push_back({"damaged deflate data", damaged, ZEF_KIND_FILE, ZEF_ERR_BAD_DATA, ""});
@@ -184,7 +178,7 @@ TEST(EntriesTest, IndexesInAnyOrderAndReadsBetweenOtherCalls) {
   TempDir dir;
   std::vector<RawEntry> entries;
   for (int i = 0; i < 5; ++i) {
-    RawEntry entry = Entry("e" + std::to_string(i), std::string(20000 + i, char('a' + i)));
+    RawEntry entry = MakeStored("e" + std::to_string(i), std::string(20000 + i, char('a' + i)));
     entry.deflate = i % 2 == 1;
     entries.push_back(entry);
   }
@@ -235,7 +229,7 @@ TEST(EntriesTest, IndexesInAnyOrderAndReadsBetweenOtherCalls) {
 
 TEST(EntriesTest, LocateFindsNamesAsTheReaderDoes) {
   TempDir dir;
-  WriteFile(dir / "t.zip", BuildZip({Entry("docs/Readme.TXT", "r"), Entry("b", "b")}));
+  WriteFile(dir / "t.zip", BuildZip({MakeStored("docs/Readme.TXT", "r"), MakeStored("b", "b")}));
   ArchivePtr archive = OpenOrFail(dir / "t.zip");
   ASSERT_TRUE(archive);
   struct Lookup {
@@ -265,7 +259,7 @@ TEST(EntriesTest, LocateFindsNamesAsTheReaderDoes) {
 
 TEST(EntriesTest, OpenSaysWhyAnArchiveDoesNotOpen) {
   TempDir dir;
-  WriteFile(dir / "app.zef", BuildZip({Entry("a", "a")}));
+  WriteFile(dir / "app.zef", BuildZip({MakeStored("a", "a")}));
   WriteFile(dir / "text.zip", "no archive here");
   test::MakeDirs(dir / "folder.zef");
   struct Attempt {
@@ -292,7 +286,7 @@ TEST(EntriesTest, OpenSaysWhyAnArchiveDoesNotOpen) {
   EXPECT_EQ(zef_open(nullptr, &archive, nullptr), ZEF_ERR_ARGUMENT);
   EXPECT_EQ(zef_open((dir / "app.zef").c_str(), nullptr, nullptr), ZEF_ERR_ARGUMENT);
   if (geteuid() != 0) {
-    WriteFile(dir / "locked.zef", BuildZip({Entry("a", "a")}));
+    WriteFile(dir / "locked.zef", BuildZip({MakeStored("a", "a")}));
     chmod((dir / "locked.zef").c_str(), 0);
     int systemError = 0;
     EXPECT_EQ(zef_open((dir / "locked.zef").c_str(), &archive, &systemError), ZEF_ERR_CANNOT_OPEN);

@@ -22,6 +22,7 @@ namespace {
 using test::BuildZip;
 using test::ChannelCapture;
 using test::MakeDirs;
+using test::MakeStored;
 using test::ModeOf;
 using test::MtimeOf;
 using test::PathExists;
@@ -30,14 +31,6 @@ using test::ReadFile;
 using test::ScopedChdir;
 using test::TempDir;
 using test::WriteFile;
-
-RawEntry Entry(const std::string& name, const std::string& data, uint32_t mode = 0100644) {
-  RawEntry e;
-  e.name = name;
-  e.data = data;
-  e.externalAttributes = mode << 16;
-  return e;
-}
 
 uint32_t DosDateTime(int year, int month, int day, int hour, int minute, int second) {
   return (static_cast<uint32_t>(year - 1980) << 25) | (static_cast<uint32_t>(month) << 21) |
@@ -68,9 +61,9 @@ TEST(EntryFileTest, TimesUseTheOffsetInForceNow) {
   test::ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
   TempDir dir;
   ScopedChdir cd(dir.path());
-  RawEntry winter = Entry("winter.txt", "w");
+  RawEntry winter = MakeStored("winter.txt", "w");
   winter.dosDateTime = DosDateTime(2010, 1, 15, 12, 0, 0);
-  RawEntry summer = Entry("summer.txt", "s");
+  RawEntry summer = MakeStored("summer.txt", "s");
   summer.dosDateTime = DosDateTime(2010, 7, 15, 12, 0, 58);
   WriteFile("app.zef", BuildZip({winter, summer}));
   ASSERT_TRUE(zefExtractZipFile("app"));
@@ -93,7 +86,7 @@ TEST(EntryFileTest, ADateThatDoesNotExistLeavesTheTimeAlone) {
                                  DosDateTime(2100, 2, 29, 12, 0, 0),
                                  DosDateTime(2010, 4, 31, 12, 0, 0)};
   for (const uint32_t dosDateTime : impossible) {
-    RawEntry e = Entry("t.txt", "t");
+    RawEntry e = MakeStored("t.txt", "t");
     e.dosDateTime = dosDateTime;
     WriteFile("app.zef", BuildZip({e}));
     const int64_t before = static_cast<int64_t>(time(nullptr));
@@ -111,7 +104,7 @@ TEST(EntryFileTest, LastDaysOfTheMonthsAreKept) {
     int year, month, day;
   } days[] = {{2012, 2, 29}, {2000, 2, 29}, {2010, 2, 28}, {2010, 4, 30}, {2010, 12, 31}};
   for (const auto& d : days) {
-    RawEntry e = Entry("t.txt", "t");
+    RawEntry e = MakeStored("t.txt", "t");
     e.dosDateTime = DosDateTime(d.year, d.month, d.day, 23, 59, 58);
     WriteFile("app.zef", BuildZip({e}));
     ASSERT_TRUE(zefExtractZipFile("app"));
@@ -137,7 +130,7 @@ TEST(EntryFileTest, TrailByteOfADoubleByteCharacterIsNoSeparator) {
   for (const auto& c : cases) {
     TempDir dir;
     ScopedChdir cd(dir.path());
-    WriteFile("app.zef", BuildZip({Entry("d/\x95\x5C.txt", "dbcs")}));
+    WriteFile("app.zef", BuildZip({MakeStored("d/\x95\x5C.txt", "dbcs")}));
     {
       test::CodePageScope codePage(c.codePage);
       UnzipDriver driver(true, c.usePaths);
@@ -186,16 +179,16 @@ TEST(EntryFileTest, ReadOnlyTargetsWithoutRootPrivileges) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to the user nobody";
   TempDir dir;
   ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNobody), 0);
-  WriteFile(dir / "first.zef", BuildZip({Entry("ro.txt", "fresh", 0100444)}));
-  WriteFile(dir / "second.zef", BuildZip({Entry("ro.txt", "second", 0100644)}));
-  WriteFile(dir / "locked.zef", BuildZip({Entry("locked/f.txt", "new")}));
-  WriteFile(dir / "foreign.zef", BuildZip({Entry("foreign/f.txt", "new")}));
+  WriteFile(dir / "first.zef", BuildZip({MakeStored("ro.txt", "fresh", 0100444)}));
+  WriteFile(dir / "second.zef", BuildZip({MakeStored("ro.txt", "second", 0100644)}));
+  WriteFile(dir / "locked.zef", BuildZip({MakeStored("locked/f.txt", "new")}));
+  WriteFile(dir / "foreign.zef", BuildZip({MakeStored("foreign/f.txt", "new")}));
   // A folder of root's with a read-only file of root's in it.
   MakeDirs(dir / "foreign");
   WriteFile(dir / "foreign/f.txt", "root's");
   ASSERT_EQ(chmod((dir / "foreign/f.txt").c_str(), 0444), 0);
   // A file of root's that anyone may write: written, but its mode cannot be set.
-  WriteFile(dir / "shared.zef", BuildZip({Entry("shared.txt", "new")}));
+  WriteFile(dir / "shared.zef", BuildZip({MakeStored("shared.txt", "new")}));
   WriteFile(dir / "shared.txt", "root's");
   ASSERT_EQ(chmod((dir / "shared.txt").c_str(), 0666), 0);
 

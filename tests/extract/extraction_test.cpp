@@ -21,6 +21,7 @@ namespace {
 using test::BuildZip;
 using test::ChannelCapture;
 using test::MakeDirs;
+using test::MakeStored;
 using test::ModeOf;
 using test::MtimeOf;
 using test::PathExists;
@@ -32,14 +33,6 @@ using test::ShellQuote;
 using test::TempDir;
 using test::TreeOf;
 using test::WriteFile;
-
-RawEntry Entry(const std::string& name, const std::string& data = "", uint32_t mode = 0100644) {
-  RawEntry e;
-  e.name = name;
-  e.data = data;
-  e.externalAttributes = mode << 16;
-  return e;
-}
 
 // A source tree with folders, an empty file, nested paths and modes.
 void MakeSourceTree(const std::string& root) {
@@ -155,9 +148,9 @@ TEST(ExtractionTest, PythonArchiveGivesTheSameTreeWithModesAndTimes) {
 
 TEST(ExtractionTest, SelfExtractorStubAndUnzipAgree) {
   TempDir dir;
-  const std::string zip =
-      BuildZip({Entry("a/"), Entry("a/b.txt", "bee"), Entry("c.txt", std::string(20000, 'c'))},
-               std::string(4096, '\x90') + "#!stub");
+  const std::string zip = BuildZip({MakeStored("a/"), MakeStored("a/b.txt", "bee"),
+                                    MakeStored("c.txt", std::string(20000, 'c'))},
+                                   std::string(4096, '\x90') + "#!stub");
   WriteFile(dir / "sfx.zef", zip);
   UnzipDriver driver(true, true);
   EXPECT_EQ(driver.ExtractAllTo((dir / "sfx").c_str(), (dir / "ours").c_str()), 0);
@@ -190,7 +183,7 @@ TEST(ExtractionTest, InfoZipSelfExtractorWithAdjustedOffsets) {
 TEST(ExtractionTest, OneCallExtractionReplacesFilesAndReportsMissingArchives) {
   TempDir dir;
   ScopedChdir cd(dir.path());
-  WriteFile("app.zef", BuildZip({Entry("a/"), Entry("a/b.txt", "new")}));
+  WriteFile("app.zef", BuildZip({MakeStored("a/"), MakeStored("a/b.txt", "new")}));
   MakeDirs("a");
   WriteFile("a/b.txt", "old contents");
   EXPECT_TRUE(zefExtractZipFile("app"));
@@ -204,7 +197,8 @@ TEST(ExtractionTest, OneCallExtractionReplacesFilesAndReportsMissingArchives) {
 TEST(ExtractionTest, FolderRules) {
   TempDir dir;
   ScopedChdir cd(dir.path());
-  WriteFile("app.zef", BuildZip({Entry("docs/"), Entry("a/b/c.txt", "abc"), Entry("x.txt", "x")}));
+  WriteFile("app.zef", BuildZip({MakeStored("docs/"), MakeStored("a/b/c.txt", "abc"),
+                                 MakeStored("x.txt", "x")}));
   {
     // The default folder of the archive name.
     UnzipDriver driver(true, true);
@@ -268,7 +262,7 @@ TEST(ExtractionTest, FolderRules) {
 TEST(ExtractionTest, ExtractEntryAndExtractEntries) {
   TempDir dir;
   ScopedChdir cd(dir.path());
-  WriteFile("app.zef", BuildZip({Entry("one.txt", "1"), Entry("two.txt", "2")}));
+  WriteFile("app.zef", BuildZip({MakeStored("one.txt", "1"), MakeStored("two.txt", "2")}));
   UnzipDriver driver(true, true);
   ASSERT_EQ(driver.OpenInFolder("app", "", true, true), 0);
   {
@@ -293,7 +287,7 @@ TEST(ExtractionTest, ExtractEntryAndExtractEntries) {
 TEST(ExtractionTest, WalksStartAtTheCurrentEntry) {
   TempDir dir;
   ScopedChdir cd(dir.path());
-  WriteFile("app.zef", BuildZip({Entry("one.txt", "1"), Entry("two.txt", "2")}));
+  WriteFile("app.zef", BuildZip({MakeStored("one.txt", "1"), MakeStored("two.txt", "2")}));
   UnzipDriver driver(true, true);
   ASSERT_EQ(driver.OpenInFolder("app", "out/", true, true), 0);
   EXPECT_EQ(driver.List(false), 0);
@@ -308,12 +302,12 @@ TEST(ExtractionTest, WalksStartAtTheCurrentEntry) {
 TEST(ExtractionTest, ReadOnlyTargetIsReplaced) {
   TempDir dir;
   ScopedChdir cd(dir.path());
-  WriteFile("app.zef", BuildZip({Entry("ro.txt", "fresh", 0100444)}));
+  WriteFile("app.zef", BuildZip({MakeStored("ro.txt", "fresh", 0100444)}));
   ASSERT_TRUE(zefExtractZipFile("app"));
   EXPECT_EQ(ModeOf("ro.txt"), 0444u);
   ASSERT_TRUE(zefExtractZipFile("app"));
   EXPECT_EQ(ReadFile("ro.txt"), "fresh");
-  WriteFile("app.zef", BuildZip({Entry("ro.txt", "second", 0100644)}));
+  WriteFile("app.zef", BuildZip({MakeStored("ro.txt", "second", 0100644)}));
   ChannelCapture capture;
   ASSERT_TRUE(zefExtractZipFile("app"));
   EXPECT_EQ(capture.ErrorText(), "");
@@ -337,7 +331,7 @@ TEST(ExtractionTest, PermissionBitsOfTheEntry) {
   for (const auto& c : cases) {
     TempDir dir;
     ScopedChdir cd(dir.path());
-    WriteFile("app.zef", BuildZip({Entry("f.txt", "x", c.mode)}));
+    WriteFile("app.zef", BuildZip({MakeStored("f.txt", "x", c.mode)}));
     ASSERT_TRUE(zefExtractZipFile("app")) << std::oct << c.mode;
     EXPECT_EQ(ModeOf("f.txt"), c.expected) << std::oct << c.mode;
     EXPECT_EQ(ReadFile("f.txt"), "x");
@@ -347,7 +341,7 @@ TEST(ExtractionTest, PermissionBitsOfTheEntry) {
 TEST(ExtractionTest, AFolderInTheWayOfTheTargetIsKept) {
   TempDir dir;
   ScopedChdir cd(dir.path());
-  WriteFile("app.zef", BuildZip({Entry("busy", "data")}));
+  WriteFile("app.zef", BuildZip({MakeStored("busy", "data")}));
   MakeDirs("busy");
   WriteFile("busy/inside.txt", "keep");
   ChannelCapture capture;
@@ -361,7 +355,7 @@ TEST(ExtractionTest, AFolderInTheWayOfTheTargetIsKept) {
 TEST(ExtractionTest, AFileInTheWayOfTheFoldersFailsTheEntry) {
   TempDir dir;
   ScopedChdir cd(dir.path());
-  WriteFile("app.zef", BuildZip({Entry("a/b/c.txt", "abc")}));
+  WriteFile("app.zef", BuildZip({MakeStored("a/b/c.txt", "abc")}));
   WriteFile("a", "a file, not a folder");
   UnzipDriver driver(true, true);
   ASSERT_EQ(driver.OpenInFolder("app", "", true, true), 0);
@@ -386,7 +380,7 @@ TEST(ExtractionTest, ABlankBeforeASeparatorFailsTheEntry) {
   // opened under "dir " as named, which does not exist.
   TempDir dir;
   ScopedChdir cd(dir.path());
-  WriteFile("app.zef", BuildZip({Entry("dir /f.txt", "f"), Entry("after.txt", "a")}));
+  WriteFile("app.zef", BuildZip({MakeStored("dir /f.txt", "f"), MakeStored("after.txt", "a")}));
   ChannelCapture capture;
   EXPECT_FALSE(zefExtractZipFile("app"));
   EXPECT_EQ(capture.ErrorText(),
@@ -400,9 +394,9 @@ TEST(ExtractionTest, CrcMismatchLeavesTheFileAndAnswers105) {
   TempDir dir;
   ScopedChdir cd(dir.path());
   test::ScopedTimeZone zone("UTC0");
-  RawEntry bad = Entry("bad.txt", "payload", 0100600);
+  RawEntry bad = MakeStored("bad.txt", "payload", 0100600);
   bad.crc32 = 1;
-  WriteFile("app.zef", BuildZip({bad, Entry("after.txt", "after")}));
+  WriteFile("app.zef", BuildZip({bad, MakeStored("after.txt", "after")}));
   UnzipDriver driver(true, true);
   ASSERT_EQ(driver.OpenInFolder("app", "", true, true), 0);
   ChannelCapture capture;
@@ -430,7 +424,7 @@ TEST(ExtractionTest, EntryInformationLostWhileOpenIsReportedWithItsStatus) {
   // The second entry keeps the central directory far from the first one's
   // data, the last place read.
   const std::string zip =
-      BuildZip({Entry("one.txt", "1"), Entry("two.txt", std::string(200000, '2'))});
+      BuildZip({MakeStored("one.txt", "1"), MakeStored("two.txt", std::string(200000, '2'))});
   WriteFile("app.zef", zip);
   UnzipDriver driver(true, true);
   ASSERT_EQ(driver.OpenInFolder("app", "out/", true, true), 0);
@@ -491,13 +485,13 @@ TEST(ExtractionTest, WalksOnAClosedDriverReportAndStop) {
 TEST(ExtractionTest, ListingRowsGoToTheOutputChannel) {
   TempDir dir;
   ScopedChdir cd(dir.path());
-  RawEntry packed = Entry("dir/packed.txt", std::string(1000, 'a'));
+  RawEntry packed = MakeStored("dir/packed.txt", std::string(1000, 'a'));
   packed.deflate = true;
   packed.flags = 4;
-  RawEntry stored = Entry("stored.txt", "0123456789");
+  RawEntry stored = MakeStored("stored.txt", "0123456789");
   stored.dosDateTime = (30u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;
   const std::string longName(300, 'L');
-  RawEntry longEntry = Entry(longName, "x");
+  RawEntry longEntry = MakeStored(longName, "x");
   WriteFile("app.zef", BuildZip({packed, stored, longEntry}));
   UnzipDriver driver(true, true);
   ChannelCapture capture;

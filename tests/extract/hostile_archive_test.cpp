@@ -20,6 +20,7 @@ namespace {
 using test::BuildZip;
 using test::ChannelCapture;
 using test::MakeDirs;
+using test::MakeStored;
 using test::PathExists;
 using test::RawEntry;
 using test::ReadFile;
@@ -27,13 +28,6 @@ using test::ScopedChdir;
 using test::TempDir;
 using test::TreeOf;
 using test::WriteFile;
-
-RawEntry Entry(const std::string& name, const std::string& data = "data") {
-  RawEntry e;
-  e.name = name;
-  e.data = data;
-  return e;
-}
 
 TEST(HostileArchiveTest, NamesOutsideTheFolderAreRefused) {
   const std::string longName = "dir/" + std::string(300, 'n');
@@ -68,7 +62,8 @@ TEST(HostileArchiveTest, NamesOutsideTheFolderAreRefused) {
     // A file just outside the folder that must survive.
     WriteFile(dir / "work/escape.txt", "keep");
     WriteFile(dir / "work/out/escape.txt", "keep too");
-    WriteFile(dir / "app.zef", BuildZip({Entry(c.name), Entry("after.txt")}));
+    WriteFile(dir / "app.zef",
+              BuildZip({MakeStored(c.name, "data"), MakeStored("after.txt", "data")}));
     ScopedChdir cd(dir / "work/out");
     UnzipDriver driver(true, c.usePaths);
     ASSERT_EQ(driver.OpenInFolder((dir / "app").c_str(), "", true, c.usePaths), 0);
@@ -91,12 +86,12 @@ TEST(HostileArchiveTest, NamesOutsideTheFolderAreRefused) {
 }
 
 TEST(HostileArchiveTest, DataEndingBeforeItsSizeFailsTheEntry) {
-  RawEntry shortStored = Entry("short-stored.txt", "hello");
+  RawEntry shortStored = MakeStored("short-stored.txt", "hello");
   shortStored.uncompressedSize = 10;
-  RawEntry shortDeflate = Entry("short-deflate.txt", "hello");
+  RawEntry shortDeflate = MakeStored("short-deflate.txt", "hello");
   shortDeflate.deflate = true;
   shortDeflate.uncompressedSize = 10;
-  RawEntry truncated = Entry("truncated.txt", std::string(100000, 'q'));
+  RawEntry truncated = MakeStored("truncated.txt", std::string(100000, 'q'));
   truncated.deflate = true;
   truncated.payload = test::RawDeflate(truncated.data).substr(0, 20);
   for (const RawEntry& entry : {shortStored, shortDeflate, truncated}) {
@@ -113,9 +108,9 @@ TEST(HostileArchiveTest, DataEndingBeforeItsSizeFailsTheEntry) {
 }
 
 TEST(HostileArchiveTest, EntriesThatCannotBeOpenedCreateNothing) {
-  RawEntry unknownMethod = Entry("method.txt", "data");
+  RawEntry unknownMethod = MakeStored("method.txt", "data");
   unknownMethod.method = 12;
-  std::string badSignature = BuildZip({Entry("signature.txt", "data")});
+  std::string badSignature = BuildZip({MakeStored("signature.txt", "data")});
   badSignature.replace(badSignature.find("PK\x03\x04"), 4, "PK\x09\x09");
   const struct {
     const char* entry;
@@ -147,7 +142,7 @@ TEST(HostileArchiveTest, EntriesThatCannotBeOpenedCreateNothing) {
 TEST(HostileArchiveTest, HugeDeclaredSizeIsStreamed) {
   TempDir dir;
   ScopedChdir cd(dir.path());
-  RawEntry liar = Entry("liar.bin", "tiny");
+  RawEntry liar = MakeStored("liar.bin", "tiny");
   liar.uncompressedSize = 0xFFFFFFFF;
   WriteFile("app.zef", BuildZip({liar}));
   ChannelCapture capture;
@@ -166,7 +161,7 @@ TEST(HostileArchiveTest, DeflateBombWithAnHonestSizeIsStreamedThroughFixedBuffer
   TempDir dir;
   ScopedChdir cd(dir.path());
   const size_t size = 64u << 20;
-  RawEntry bomb = Entry("bomb.bin");
+  RawEntry bomb = MakeStored("bomb.bin", "data");
   bomb.deflate = true;
   {
     const std::string zeros(size, '\0');
@@ -191,7 +186,7 @@ TEST(HostileArchiveTest, AFullDiskIsAWriteFailure) {
   for (const size_t size : {size_t{100}, size_t{50000}}) {
     TempDir dir;
     ScopedChdir cd(dir.path());
-    WriteFile("app.zef", BuildZip({Entry("big.txt", std::string(size, 'b'))}));
+    WriteFile("app.zef", BuildZip({MakeStored("big.txt", std::string(size, 'b'))}));
     ChannelCapture capture;
     UnzipDriver driver(true, true);
     ASSERT_EQ(driver.OpenInFolder("app", "", true, true), 0);

@@ -14,19 +14,12 @@ namespace {
 
 using test::BuildZip;
 using test::ChannelCapture;
-using test::RawEntry;
+using test::MakeStored;
 using test::ReadFile;
 using test::ScopedChdir;
 using test::ScopedStdin;
 using test::TempDir;
 using test::WriteFile;
-
-RawEntry Entry(const std::string& name, const std::string& data) {
-  RawEntry e;
-  e.name = name;
-  e.data = data;
-  return e;
-}
 
 std::string Question(const std::string& path) {
   return "The file '" + path + "' exists. Overwrite ? [y]es, [n]o, [A]ll:\n";
@@ -61,8 +54,8 @@ TEST(OverwriteQuestionTest, AnswersFromStandardInput) {
   for (const auto& c : cases) {
     TempDir dir;
     ScopedChdir cd(dir.path());
-    WriteFile("app.zef", BuildZip({Entry("one.txt", "new 1"), Entry("two.txt", "new 2"),
-                                   Entry("three.txt", "new 3")}));
+    WriteFile("app.zef", BuildZip({MakeStored("one.txt", "new 1"), MakeStored("two.txt", "new 2"),
+                                   MakeStored("three.txt", "new 3")}));
     WriteFile("one.txt", "old 1");
     WriteFile("two.txt", "old 2");
     UnzipDriver driver(false, true);
@@ -86,7 +79,7 @@ TEST(OverwriteQuestionTest, AnswersFromStandardInput) {
 TEST(OverwriteQuestionTest, QuestionNamesTheTargetPath) {
   TempDir dir;
   ScopedChdir cd(dir.path());
-  WriteFile("app.zef", BuildZip({Entry("sub/one.txt", "new")}));
+  WriteFile("app.zef", BuildZip({MakeStored("sub/one.txt", "new")}));
   test::MakeDirs("out/sub");
   WriteFile("out/sub/one.txt", "old");
   UnzipDriver driver(false, true);

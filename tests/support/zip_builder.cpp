@@ -6,15 +6,16 @@
 
 namespace zef::test {
 
-RawEntry MakeStored(const std::string& name, const std::string& data) {
+RawEntry MakeStored(const std::string& name, const std::string& data, uint32_t mode) {
   RawEntry entry;
   entry.name = name;
   entry.data = data;
+  entry.externalAttributes = mode << 16;
   return entry;
 }
 
-RawEntry MakeDeflated(const std::string& name, const std::string& data) {
-  RawEntry entry = MakeStored(name, data);
+RawEntry MakeDeflated(const std::string& name, const std::string& data, uint32_t mode) {
+  RawEntry entry = MakeStored(name, data, mode);
   entry.deflate = true;
   return entry;
 }

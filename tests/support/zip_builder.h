@@ -33,8 +33,9 @@ struct RawEntry {
   std::optional<std::string> payload;        // the bytes stored as entry data
 };
 
-RawEntry MakeStored(const std::string& name, const std::string& data);
-RawEntry MakeDeflated(const std::string& name, const std::string& data);
+// An entry of the contents, stored or deflated, with Unix mode bits.
+RawEntry MakeStored(const std::string& name, const std::string& data = "", uint32_t mode = 0100644);
+RawEntry MakeDeflated(const std::string& name, const std::string& data, uint32_t mode = 0100644);
 
 // A ZIP file of the entries: local headers with data, central directory,
 // end record with comment. prefix goes in front of the first local header
