@@ -21,16 +21,15 @@ namespace {
 
 using test::BuildZip;
 using test::ChannelCapture;
+using test::MakeDeflated;
+using test::MakeStored;
 using test::RawEntry;
 using test::ScopedChdir;
 using test::TempDir;
 using test::WriteFile;
 
 std::string SingleEntryZip(const std::string& name, const std::string& data) {
-  RawEntry entry;
-  entry.name = name;
-  entry.data = data;
-  return BuildZip({entry});
+  return BuildZip({MakeStored(name, data)});
 }
 
 // Reads through the exported call; the buffer's first bytes are returned.
@@ -189,15 +188,9 @@ TEST(ArchiveOpenTest, OpenOperationsSetTheExtractionFolder) {
 TEST(ReadOneFileTest, BufferHoldsTheEntryAndATerminator) {
   TempDir dir;
   ScopedChdir cd(dir.path());
-  RawEntry text;
-  text.name = "data/readme.txt";
-  text.data = "0123456789";
-  RawEntry empty;
-  empty.name = "empty";
-  RawEntry packed;
-  packed.name = "packed.bin";
-  packed.data = std::string(100000, 'z') + "end";
-  packed.deflate = true;
+  const RawEntry text = MakeStored("data/readme.txt", "0123456789");
+  const RawEntry empty = MakeStored("empty");
+  const RawEntry packed = MakeDeflated("packed.bin", std::string(100000, 'z') + "end");
   WriteFile("a.zef", BuildZip({text, empty, packed}));
 
   ReadResult r = Read("a", "DATA/README.TXT");
@@ -219,9 +212,7 @@ TEST(ReadOneFileTest, BufferHoldsTheEntryAndATerminator) {
 TEST(ReadOneFileTest, FailuresLeaveThePointerAlone) {
   TempDir dir;
   ScopedChdir cd(dir.path());
-  RawEntry good;
-  good.name = "data/readme.txt";
-  good.data = "hello";
+  const RawEntry good = MakeStored("data/readme.txt", "hello");
   RawEntry badCrc = good;
   badCrc.name = "badcrc";
   badCrc.crc32 = 0x12345678;
@@ -304,9 +295,7 @@ TEST(ReadOneFileTest, NoMemoryForTheDeclaredSizeFailsTheRead) {
   if (kAddressSanitizer) GTEST_SKIP() << "address space limits break the address sanitizer";
   TempDir dir;
   ScopedChdir cd(dir.path());
-  RawEntry huge;
-  huge.name = "huge";
-  huge.data = "tiny";
+  RawEntry huge = MakeStored("huge", "tiny");
   huge.uncompressedSize = 0xFFFFFFFF;
   WriteFile("a.zef", BuildZip({huge}));
   ChannelCapture capture;
