@@ -46,6 +46,41 @@ bool IsContainedEntryName(const std::string& name) {
   return StaysBelowItsStart(name);
 }
 
+EntryKind KindOfEntry(const ZipEntryInfo& info, const std::string& lastComponent) {
+  constexpr uint32_t kMsDosFolder = 0x10;
+  constexpr uint32_t kTypeBits = 0170000;
+  constexpr uint32_t kFolderType = 0040000;
+  constexpr uint32_t kLinkType = 0120000;
+  const uint32_t type = (info.externalAttributes >> 16) & kTypeBits;
+  if (lastComponent.empty()) return EntryKind::kFolder;
+  if (info.uncompressedSize == 0 &&
+      ((info.externalAttributes & kMsDosFolder) != 0 || type == kFolderType)) {
+    return EntryKind::kFolder;
+  }
+  return type == kLinkType ? EntryKind::kLink : EntryKind::kFile;
+}
+
+bool IsContainedLinkTarget(const std::string& target, size_t depth) {
+  if (target.empty() || target.find('\0') != std::string::npos) return false;
+  if (IsSeparator(target[0])) return false;
+  if (target.size() >= 2 && IsAsciiLetter(target[0]) && target[1] == ':') return false;
+  bool climbing = true;
+  size_t begin = 0;
+  while (begin <= target.size()) {
+    size_t end = begin;
+    while (end < target.size() && !IsSeparator(target[end])) ++end;
+    const std::string component = target.substr(begin, end - begin);
+    if (component == "..") {
+      if (!climbing || depth == 0) return false;
+      --depth;
+    } else if (!component.empty() && component != ".") {
+      climbing = false;
+    }
+    begin = end + 1;
+  }
+  return true;
+}
+
 bool IsUsableFileName(const std::string& lastComponent) {
   return !lastComponent.empty() && lastComponent != "." && lastComponent != "..";
 }

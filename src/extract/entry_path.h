@@ -6,7 +6,24 @@
 #include <cstddef>
 #include <string>
 
+#include "zip/zip_records.h"
+
 namespace zef {
+
+enum class EntryKind { kFile, kFolder, kLink };
+
+// What an entry becomes. A folder: its name ends with a separator
+// (lastComponent is ""), or it holds nothing and its attributes say folder,
+// in MS-DOS form (0x10) or as a Unix mode. A link: a Unix link mode
+// (0120000) in the high half of the external attributes.
+EntryKind KindOfEntry(const ZipEntryInfo& info, const std::string& lastComponent);
+
+// True when a link placed depth folders below the extraction folder may
+// lead to target: relative, not empty, and, read from the link's own folder,
+// never above the extraction folder. ".." may only lead the target (what
+// follows a name could pass through another link); '\' counts as a
+// separator too.
+bool IsContainedLinkTarget(const std::string& target, size_t depth);
 
 // Offset of the part of path behind its last '/' or '\' (0 when there is no
 // separator). In a double-byte code page the trail byte of a character is

@@ -11,8 +11,10 @@
 #include "extract/driver_messages.h"
 #include "extract/entry_path.h"
 #include "extract/target_file.h"
+#include "extract/target_folder.h"
 #include "extract/unzip_driver.h"
 #include "platform/file_ops.h"
+#include "platform/held_folder.h"
 #include "platform/native_path.h"
 #include "platform/pv_error.h"
 #include "reporting/message_emitter.h"
@@ -29,6 +31,8 @@ constexpr size_t kNameBufferSize = 256;
 // library's default 4 KiB buffer each piece became two write calls, a
 // quarter of the time of extracting large files.
 constexpr size_t kOutputBufferSize = 65536;
+// A link target as long as this is refused: no system takes one.
+constexpr size_t kLongestLinkTarget = 4096;
 
 // Only the permission bits are applied, never setuid, setgid or sticky; the
 // owner can always read what was extracted. Owner write decides read-only.
@@ -54,8 +58,8 @@ UnzipDriver::Answer UnzipDriver::AskOverwrite(const std::string& targetPath) {
   }
 }
 
-bool UnzipDriver::MayWrite(const std::string& targetPath) {
-  if (overwrite_ || !FileExists(targetPath.c_str())) return true;
+bool UnzipDriver::MayWrite(const std::string& targetPath, bool exists) {
+  if (overwrite_ || !exists) return true;
   if (inputEnded_) return false;
   switch (AskOverwrite(targetPath)) {
     case Answer::Yes:
@@ -70,6 +74,17 @@ bool UnzipDriver::MayWrite(const std::string& targetPath) {
       return false;
   }
   return false;
+}
+
+size_t UnzipDriver::RootLength() const {
+  // The extraction folder is a plain prefix: what it holds behind its last
+  // separator begins the entry's first component.
+  return usePaths_ ? LastComponentOffset(extractionFolder_) : 0;
+}
+
+int32_t UnzipDriver::RefuseLinkInPath(const TargetPlace& place, size_t linkIndex) {
+  Report(UNZIPDRIVER_ERROR_OPENING_FILE, place.FolderPath(linkIndex + 1));
+  return UNZIPDRIVER_CANNOT_OPEN_TARGET;
 }
 
 int32_t UnzipDriver::ExtractCurrentFile() {
@@ -109,8 +124,17 @@ int32_t UnzipDriver::ExtractCurrentFile() {
     return UNZIPDRIVER_CANNOT_OPEN_TARGET;
   }
 
-  if (lastComponent.empty()) {
-    if (usePaths_) zefMakeDir(fullPath.c_str());
+  const EntryKind kind = KindOfEntry(info, lastComponent);
+  if (kind == EntryKind::kFolder) {
+    if (!usePaths_) return 0;
+    // As before, a folder that cannot be made is no failure of its own (the
+    // entries inside it report); a link in its path is.
+    const TargetPlace place = SplitTarget(fullPath, RootLength(), true);
+    HeldFolder folder;
+    size_t stop = 0;
+    if (ReachFolder(place, true, folder, &stop) == Reach::kLink) {
+      return RefuseLinkInPath(place, stop);
+    }
     return 0;
   }
 
@@ -118,17 +142,49 @@ int32_t UnzipDriver::ExtractCurrentFile() {
   status = archive_.OpenCurrentFile();
   if (status != ZIPSTATUS_OK) {
     ReportZipFailure(UNZIPDRIVER_ZIPFILE_OPENCURRENTFILE);
+    Report(UNZIPDRIVER_ERROR_OPENING_FILE, entryName);
     archive_.CloseCurrentFile();
     return status;
   }
 
-  if (MayWrite(targetPath)) {
-    const int32_t written = WriteTargetFile(targetPath, info, readBuffer.get());
+  // A link's target is its data, read whole before anything is made.
+  std::string linkTarget;
+  if (kind == EntryKind::kLink) {
+    status = ReadLinkTarget(&linkTarget);
+    if (status != 0) return status;
+  }
+
+  const TargetPlace place = SplitTarget(targetPath, RootLength(), false);
+  if (kind == EntryKind::kLink && (linkTarget.size() >= kLongestLinkTarget ||
+                                   !IsContainedLinkTarget(linkTarget, place.folders.size()))) {
+    GetMessageEmitter().Emit(GetErrorStream(), UNZIPDRIVER_ERROR_CANNOT_CREATE_SYMLINK,
+                             targetPath.c_str(), linkTarget.c_str());
+    return UNZIPDRIVER_CANNOT_OPEN_TARGET;
+  }
+
+  // A first look, making nothing: a link on the way refuses the entry, and
+  // anything but a folder under the name (a link too) is an existing file.
+  HeldFolder folder;
+  size_t stop = 0;
+  const Reach reach = ReachFolder(place, false, folder, &stop);
+  if (reach == Reach::kLink) {
+    if (kind != EntryKind::kLink) archive_.CloseCurrentFile();
+    return RefuseLinkInPath(place, stop);
+  }
+  const NodeType existing =
+      reach == Reach::kReached ? NodeTypeIn(folder, place.leaf) : NodeType::kMissing;
+  const bool exists = existing != NodeType::kMissing && existing != NodeType::kFolder;
+
+  if (MayWrite(targetPath, exists)) {
+    const int32_t written = kind == EntryKind::kLink
+                                ? WriteLink(place, linkTarget)
+                                : WriteTargetFile(place, info, readBuffer.get());
     if (written != 0) {
-      archive_.CloseCurrentFile();
+      if (kind != EntryKind::kLink) archive_.CloseCurrentFile();
       return written;
     }
   }
+  if (kind == EntryKind::kLink) return 0;
 
   status = archive_.CloseCurrentFile();
   if (status != ZIPSTATUS_OK) {
@@ -138,38 +194,84 @@ int32_t UnzipDriver::ExtractCurrentFile() {
   return 0;
 }
 
-int32_t UnzipDriver::WriteTargetFile(const std::string& targetPath, const ZipEntryInfo& info,
-                                     char* readBuffer) {
-  if (usePaths_) {
-    const size_t componentOffset = LastComponentOffset(targetPath);
-    if (componentOffset > 0) {
-      const std::string folder = targetPath.substr(0, componentOffset - 1);
-      errno = 0;
-      if (zefMakeDir(folder.c_str()) == 0) {
-        const int makeDirError = errno;
-        Report(UNZIPDRIVER_ERROR_CREATING_EXTRACTION_DIR);
-        if (makeDirError != 0) {
-          errno = makeDirError;
-          const std::string systemText = pvGetWinErrorMessage(kPvLastError);
-          GetMessageEmitter().EmitNoNewline(GetErrorStream(), ZEFARCHIVER_ERROR_SYSTEM_ERROR_TEXT,
-                                            systemText.c_str());
-          errno = makeDirError;
-          const uint32_t code = GetLastError();
-          GetOutputStream() << std::endl << "Code: " << code << std::endl;
-        }
-        Report(UNZIPDRIVER_ERROR_OPENING_FILE, folder);
-        return UNZIPDRIVER_CANNOT_OPEN_TARGET;
-      }
+int32_t UnzipDriver::ReadLinkTarget(std::string* target) {
+  char piece[kReadBufferSize];
+  int32_t status = 0;
+  while (target->size() < kLongestLinkTarget) {
+    const int32_t n = archive_.ReadCurrentFile(piece, sizeof piece);
+    if (n < 0 || (n == 0 && archive_.CurrentFileRemaining() != 0)) {
+      ReportZipFailure(UNZIPDRIVER_ZIPFILE_IN_UNZREADCURRENTFILE);
+      status = n < 0 ? n : ZIPSTATUS_BAD_ARCHIVE;
+      break;
     }
+    if (n == 0) break;
+    target->append(piece, static_cast<size_t>(n));
   }
+  const int32_t closeStatus = archive_.CloseCurrentFile();
+  if (status == 0 && closeStatus != ZIPSTATUS_OK) {
+    ReportZipFailure(UNZIPDRIVER_ZIPFILE_IN_CLOSECURRENTFILE);
+    return closeStatus;
+  }
+  return status;
+}
 
-  const std::string nativeTarget = NativePath(targetPath.c_str());
+int32_t UnzipDriver::ReachTargetFolder(const TargetPlace& place, HeldFolder& folder) {
+  size_t stop = 0;
+  errno = 0;
+  const Reach reach = ReachFolder(place, true, folder, &stop);
+  if (reach == Reach::kReached) return 0;
+  if (reach == Reach::kLink) return RefuseLinkInPath(place, stop);
+  const int makeDirError = errno;
+  Report(UNZIPDRIVER_ERROR_CREATING_EXTRACTION_DIR);
+  if (makeDirError != 0) {
+    errno = makeDirError;
+    const std::string systemText = pvGetWinErrorMessage(kPvLastError);
+    GetMessageEmitter().EmitNoNewline(GetErrorStream(), ZEFARCHIVER_ERROR_SYSTEM_ERROR_TEXT,
+                                      systemText.c_str());
+    errno = makeDirError;
+    const uint32_t code = GetLastError();
+    GetOutputStream() << std::endl << "Code: " << code << std::endl;
+  }
+  const size_t componentOffset = LastComponentOffset(place.path);
+  Report(UNZIPDRIVER_ERROR_OPENING_FILE,
+         componentOffset > 0 ? place.path.substr(0, componentOffset - 1) : place.path);
+  return UNZIPDRIVER_CANNOT_OPEN_TARGET;
+}
+
+int32_t UnzipDriver::WriteLink(const TargetPlace& place, const std::string& linkTarget) {
+  HeldFolder folder;
+  const int32_t reached = ReachTargetFolder(place, folder);
+  if (reached != 0) return reached;
+  // What is there goes, as a file would replace it; a folder stays.
+  const NodeType existing = NodeTypeIn(folder, place.leaf);
+  if ((existing != NodeType::kMissing &&
+       !RemoveExistingFile(folder, place.leaf, place.path.c_str())) ||
+      !MakeLinkIn(folder, place.leaf, linkTarget)) {
+    GetMessageEmitter().Emit(GetErrorStream(), UNZIPDRIVER_ERROR_CANNOT_CREATE_SYMLINK,
+                             place.path.c_str(), linkTarget.c_str());
+    return UNZIPDRIVER_CANNOT_OPEN_TARGET;
+  }
+  return 0;
+}
+
+int32_t UnzipDriver::WriteTargetFile(const TargetPlace& place, const ZipEntryInfo& info,
+                                     char* readBuffer) {
+  HeldFolder folder;
+  const int32_t reached = ReachTargetFolder(place, folder);
+  if (reached != 0) return reached;
+
+  const std::string& targetPath = place.path;
   // Outlives the file, which is closed before the function returns.
   std::unique_ptr<char[]> outputBuffer(new (std::nothrow) char[kOutputBufferSize]);
-  FILE* out = std::fopen(nativeTarget.c_str(), "wb");
+  // A link or a device under the name is replaced, never written through.
+  const NodeType existing = NodeTypeIn(folder, place.leaf);
+  if (existing == NodeType::kLink || existing == NodeType::kOther) {
+    RemoveFileIn(folder, place.leaf);
+  }
+  FILE* out = OpenFileForWritingIn(folder, place.leaf);
   if (out == nullptr) {
-    if (RemoveExistingFile(targetPath.c_str())) {
-      out = std::fopen(nativeTarget.c_str(), "wb");
+    if (RemoveExistingFile(folder, place.leaf, targetPath.c_str())) {
+      out = OpenFileForWritingIn(folder, place.leaf);
     } else {
       Report(UNZIPDRIVER_REMOVE_FAILED, targetPath);
     }
@@ -178,7 +280,6 @@ int32_t UnzipDriver::WriteTargetFile(const std::string& targetPath, const ZipEnt
     Report(UNZIPDRIVER_ERROR_OPENING_FILE, targetPath);
     return UNZIPDRIVER_CANNOT_OPEN_TARGET;
   }
-
   // Without the memory the default buffer does: slower, not wrong.
   if (outputBuffer) std::setvbuf(out, outputBuffer.get(), _IOFBF, kOutputBufferSize);
 

@@ -30,6 +30,7 @@ int32_t UnzipDriver::ReadFileToMemory(const char* entryName, void** place, bool 
   int32_t status = archive_.OpenCurrentFile();
   if (status != ZIPSTATUS_OK) {
     ReportZipFailure(UNZIPDRIVER_ZIPFILE_OPENCURRENTFILE);
+    Report(UNZIPDRIVER_ERROR_OPENING_FILE, entryName != nullptr ? entryName : "");
     return status;
   }
   ZipEntryInfo info;

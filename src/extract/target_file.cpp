@@ -30,14 +30,15 @@ bool IsRealMoment(const ZipDateTime& when) {
 
 }  // namespace
 
-bool RemoveExistingFile(const char* path) {
-  if (DeleteFileA(path)) return true;
+bool RemoveExistingFile(const HeldFolder& folder, const std::string& name, const char* path) {
+  if (NodeTypeIn(folder, name) == NodeType::kFolder) return false;
+  if (RemoveFileIn(folder, name)) return true;
   if (!IsAccessDeniedError(GetLastError())) return false;
   if (!SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL)) {
     Report(UNZIPDRIVER_WRITE_ACCESS_DENIED, path);
     return false;
   }
-  return DeleteFileA(path);
+  return RemoveFileIn(folder, name);
 }
 
 void SetFileDosDateTime(const char* path, uint32_t dosDateTime) {

@@ -4,12 +4,16 @@
 #define ZEF_EXTRACT_TARGET_FILE_H
 
 #include <cstdint>
+#include <string>
+
+#include "platform/held_folder.h"
 
 namespace zef {
 
-// Deletes the file at path, clearing a read-only mark first when that is
-// what stops the deletion. True when the file is gone.
-bool RemoveExistingFile(const char* path);
+// Deletes the file name in folder (path names it in messages), clearing a
+// read-only mark first when that is what stops the deletion. True when the
+// file is gone. A link is removed itself, never what it leads to.
+bool RemoveExistingFile(const HeldFolder& folder, const std::string& name, const char* path);
 
 // Sets the last-write time of the file at path to the DOS date/time taken as
 // local time under the current offset. Nothing is reported: a file that

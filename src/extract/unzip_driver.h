@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "extract/target_folder.h"
+#include "platform/held_folder.h"
 #include "zefarchiver/reader.h"
 #include "zip/unzip_archive.h"
 
@@ -63,13 +65,23 @@ class UnzipDriver : public ZEFArchReader {
   bool LocateEntry(const char* entryName);
   enum class Answer { Yes, No, All, InputEnded };
   Answer AskOverwrite(const std::string& targetPath);
-  // True unless targetPath exists, overwriting is off and the answer to the
+  // True unless the target exists, overwriting is off and the answer to the
   // question (or the lack of one) keeps the file.
-  bool MayWrite(const std::string& targetPath);
-  // Makes the folders, writes the open entry's data to targetPath and gives
-  // the file its time and mode. 0, or the status of the failure.
-  int32_t WriteTargetFile(const std::string& targetPath, const ZipEntryInfo& info,
-                          char* readBuffer);
+  bool MayWrite(const std::string& targetPath, bool exists);
+  // Where the entry's own path begins in a target path.
+  size_t RootLength() const;
+  // Reports the link at place.folders[linkIndex]; the entry's status.
+  int32_t RefuseLinkInPath(const TargetPlace& place, size_t linkIndex);
+  // Reaches (and makes) the folders of place, reporting a failure; 0 or
+  // the entry's status.
+  int32_t ReachTargetFolder(const TargetPlace& place, HeldFolder& folder);
+  // Reads the open entry's data, a link's target, and closes the entry.
+  int32_t ReadLinkTarget(std::string* target);
+  // Makes the folders and the link, replacing what has its name.
+  int32_t WriteLink(const TargetPlace& place, const std::string& linkTarget);
+  // Makes the folders, writes the open entry's data and gives the file its
+  // time and mode. 0, or the status of the failure.
+  int32_t WriteTargetFile(const TargetPlace& place, const ZipEntryInfo& info, char* readBuffer);
 
   bool overwrite_;
   bool usePaths_;

@@ -219,10 +219,19 @@ int32_t UnzipArchive::LocateFile(const char* name) {
   if (length >= 256) return ZIPSTATUS_PARAM_ERROR;
   if (!currentValid_) return ZIPSTATUS_END_OF_LIST;
 
-  const uint32_t savedIndex = currentIndex_;
-  const uint32_t savedRecordOffset = currentRecordOffset_;
-  const ZipEntryInfo savedInfo = currentInfo_;
-  const uint32_t savedLocalHeaderOffset = currentLocalHeaderOffset_;
+  struct Position {
+    uint32_t index;
+    uint32_t recordOffset;
+    ZipEntryInfo info;
+    uint32_t localHeaderOffset;
+  };
+  const Position saved{currentIndex_, currentRecordOffset_, currentInfo_,
+                       currentLocalHeaderOffset_};
+  // A name stored byte for byte as asked wins; only without one does the
+  // first entry equal to it up to ASCII case count (cs/Makefile and
+  // cs/makefile are two files).
+  bool folded = false;
+  Position firstFolded{};
 
   // Each record's name comes with the record in one pass.
   char entryName[256];
@@ -230,16 +239,24 @@ int32_t UnzipArchive::LocateFile(const char* name) {
   while (status == ZIPSTATUS_OK) {
     // Names are compared whole: an entry name with a zero byte inside
     // does not match its first part.
-    if (currentInfo_.nameSize == length && NamesMatch(entryName, name, length)) return ZIPSTATUS_OK;
+    if (currentInfo_.nameSize == length) {
+      if (std::memcmp(entryName, name, length) == 0) return ZIPSTATUS_OK;
+      if (!folded && NamesMatch(entryName, name, length)) {
+        folded = true;
+        firstFolded = {currentIndex_, currentRecordOffset_, currentInfo_,
+                       currentLocalHeaderOffset_};
+      }
+    }
     status = MoveTo(false, entryName, sizeof entryName);
   }
 
-  currentIndex_ = savedIndex;
-  currentRecordOffset_ = savedRecordOffset;
-  currentInfo_ = savedInfo;
-  currentLocalHeaderOffset_ = savedLocalHeaderOffset;
+  const Position& back = folded ? firstFolded : saved;
+  currentIndex_ = back.index;
+  currentRecordOffset_ = back.recordOffset;
+  currentInfo_ = back.info;
+  currentLocalHeaderOffset_ = back.localHeaderOffset;
   currentValid_ = true;
-  return status;
+  return folded ? ZIPSTATUS_OK : status;
 }
 
 int32_t UnzipArchive::CheckLocalHeader(uint32_t* dataOffset) {
@@ -251,6 +268,8 @@ int32_t UnzipArchive::CheckLocalHeader(uint32_t* dataOffset) {
       !ParseLocalHeader(RecordReader(bytes, LocalHeader::kSize), &header))
     return ZIPSTATUS_BAD_ARCHIVE;
   const ZipEntryInfo& central = currentInfo_;
+  // Encrypted data would come out as ciphertext: refused before any of it.
+  if (((header.flags | central.flags) & kFlagEncrypted) != 0) return ZIPSTATUS_BAD_ARCHIVE;
   if (header.method != central.compressionMethod ||
       (header.method != kMethodStored && header.method != kMethodDeflated) ||
       header.nameSize != central.nameSize)

@@ -11,6 +11,7 @@
 namespace zef {
 
 // General purpose flag bits.
+constexpr uint32_t kFlagEncrypted = 1u << 0;       // ZipCrypto or strong encryption
 constexpr uint32_t kFlagDataDescriptor = 1u << 3;  // CRC and sizes follow the data
 
 // Compression methods.

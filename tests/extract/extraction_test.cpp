@@ -375,19 +375,47 @@ TEST(ExtractionTest, AFileInTheWayOfTheFoldersFailsTheEntry) {
   EXPECT_EQ(ReadFile("a"), "a file, not a folder");
 }
 
-TEST(ExtractionTest, ABlankBeforeASeparatorFailsTheEntry) {
-  // Folder creation trims the blank ("dir" is made); the file is then
-  // opened under "dir " as named, which does not exist.
+TEST(ExtractionTest, FolderNamesEndingInABlankAreKeptAsStored) {
+  // As unzip does: folders and file are made along one path, names as
+  // stored, blanks included.
   TempDir dir;
   ScopedChdir cd(dir.path());
-  WriteFile("app.zef", BuildZip({MakeStored("dir /f.txt", "f"), MakeStored("after.txt", "a")}));
+  WriteFile("app.zef", BuildZip({MakeStored("t/sp /in/f", "f"), MakeStored(" lead/ x", "x"),
+                                 MakeStored("dir /", ""), MakeStored("after.txt", "a")}));
+  EXPECT_TRUE(zefExtractZipFile("app"));
+  EXPECT_EQ(TreeOf(dir.path()),
+            (std::vector<std::pair<std::string, std::string>>{{" lead", "/"},
+                                                              {" lead/ x", "x"},
+                                                              {"after.txt", "a"},
+                                                              {"app.zef", ReadFile("app.zef")},
+                                                              {"dir ", "/"},
+                                                              {"t", "/"},
+                                                              {"t/sp ", "/"},
+                                                              {"t/sp /in", "/"},
+                                                              {"t/sp /in/f", "f"}}));
+}
+
+TEST(ExtractionTest, FoldersKnownOnlyByTheirAttributes) {
+  // MS-DOS tools mark a folder with the attribute 0x10 and no '/'; a Unix
+  // folder mode says the same. Without data, such an entry is a folder.
+  RawEntry dosFolder = MakeStored("def", "");
+  dosFolder.externalAttributes = 0x10;
+  RawEntry unixFolder = MakeStored("ghi", "", 040755);
+  RawEntry dosFileWithData = MakeStored("jkl", "not empty");
+  dosFileWithData.externalAttributes = 0x10 | (0100644u << 16);
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  WriteFile("app.zef", BuildZip({dosFolder, MakeStored("def/foo", "foo"), unixFolder,
+                                 MakeStored("ghi/bar", "bar"), dosFileWithData}));
   ChannelCapture capture;
-  EXPECT_FALSE(zefExtractZipFile("app"));
-  EXPECT_EQ(capture.ErrorText(),
-            "Failed to remove \n 'dir /f.txt'. \n Verify file ownership and access "
-            "permissions.\nError opening 'dir /f.txt'\n");
-  EXPECT_EQ(TreeOf(dir.path()), (std::vector<std::pair<std::string, std::string>>{
-                                    {"app.zef", ReadFile("app.zef")}, {"dir", "/"}}));
+  UnzipDriver driver(true, true);
+  EXPECT_EQ(driver.ExtractAllTo("app", "out"), 0) << capture.ErrorText();
+  EXPECT_EQ(TreeOf("out"),
+            (std::vector<std::pair<std::string, std::string>>{{"def", "/"},
+                                                              {"def/foo", "foo"},
+                                                              {"ghi", "/"},
+                                                              {"ghi/bar", "bar"},
+                                                              {"jkl", "not empty"}}));
 }
 
 TEST(ExtractionTest, CrcMismatchLeavesTheFileAndAnswers105) {

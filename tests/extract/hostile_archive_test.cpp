@@ -112,12 +112,20 @@ TEST(HostileArchiveTest, EntriesThatCannotBeOpenedCreateNothing) {
   unknownMethod.method = 12;
   std::string badSignature = BuildZip({MakeStored("signature.txt", "data")});
   badSignature.replace(badSignature.find("PK\x03\x04"), 4, "PK\x09\x09");
+  // Encrypted data (ZipCrypto, or strong encryption, which sets bit 0 as
+  // well) would be written out as ciphertext.
+  RawEntry zipCrypto = MakeStored("crypto.txt", std::string(12, '\x5A') + "ciphertext");
+  zipCrypto.flags = 1;
+  RawEntry strong = MakeStored("strong.txt", "ciphertext");
+  strong.flags = 1 | (1 << 6);
   const struct {
     const char* entry;
     std::string zip;
   } cases[] = {
       {"method.txt", BuildZip({unknownMethod})},
       {"signature.txt", badSignature},
+      {"crypto.txt", BuildZip({zipCrypto})},
+      {"strong.txt", BuildZip({strong})},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -126,14 +134,18 @@ TEST(HostileArchiveTest, EntriesThatCannotBeOpenedCreateNothing) {
     {
       ChannelCapture capture;
       EXPECT_FALSE(zefExtractZipFile("app")) << c.entry;
-      EXPECT_EQ(capture.ErrorText(), "Error\nwith zipfile in OpenCurrentFile\n") << c.entry;
+      EXPECT_EQ(capture.ErrorText(), "Error\nwith zipfile in OpenCurrentFile\nError opening '" +
+                                         std::string(c.entry) + "'\n")
+          << c.entry;
     }
     {
       ChannelCapture capture;
       void* place = nullptr;
       EXPECT_FALSE(ReadOneFileFromZef("app", c.entry, &place)) << c.entry;
       EXPECT_EQ(place, nullptr);
-      EXPECT_EQ(capture.ErrorText(), "Error\nwith zipfile in OpenCurrentFile\n") << c.entry;
+      EXPECT_EQ(capture.ErrorText(), "Error\nwith zipfile in OpenCurrentFile\nError opening '" +
+                                         std::string(c.entry) + "'\n")
+          << c.entry;
     }
     EXPECT_FALSE(PathExists(c.entry)) << c.entry;
   }

@@ -209,6 +209,47 @@ TEST(ReadOneFileTest, BufferHoldsTheEntryAndATerminator) {
   std::free(r.buffer);
 }
 
+TEST(ReadOneFileTest, ANameStoredExactlyWinsOverOneThatDiffersInCase) {
+  // Made on a system where both are real files: each name finds its own.
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  RawEntry upper;
+  upper.name = "cs/Makefile";
+  upper.data = "upper";
+  RawEntry lower;
+  lower.name = "cs/makefile";
+  lower.data = "lower";
+  RawEntry other;
+  other.name = "cs/MAKEFILE.bak";
+  other.data = "bak";
+  WriteFile("a.zef", BuildZip({upper, lower, other}));
+  const struct {
+    const char* asked;
+    const char* found;  // nullptr: no entry
+  } cases[] = {
+      {"cs/Makefile", "upper"}, {"cs/makefile", "lower"},   {"CS/MAKEFILE", "upper"},
+      {"cs/makeFILE", "upper"}, {"cs/makefile.BAK", "bak"}, {"cs/Makefil", nullptr},
+  };
+  for (const auto& c : cases) {
+    const ReadResult r = Read("a", c.asked);
+    EXPECT_EQ(r.ok, c.found != nullptr) << c.asked;
+    if (r.ok) {
+      EXPECT_EQ(std::string(static_cast<char*>(r.buffer)), c.found) << c.asked;
+      std::free(r.buffer);
+    }
+    // The reader interface finds the same entry.
+    if (c.found == nullptr) continue;
+    TempDir out;
+    UnzipDriver driver(true, true);
+    ASSERT_EQ(driver.OpenInFolder("a", (out.path() + "/").c_str(), true, true), 0);
+    EXPECT_EQ(driver.ExtractEntry(c.asked, true), 0) << c.asked;
+    const std::string stored = c.found == std::string("lower") ? "cs/makefile"
+                               : c.found == std::string("bak") ? "cs/MAKEFILE.bak"
+                                                               : "cs/Makefile";
+    EXPECT_EQ(test::ReadFile(out / stored), c.found) << c.asked;
+  }
+}
+
 TEST(ReadOneFileTest, FailuresLeaveThePointerAlone) {
   TempDir dir;
   ScopedChdir cd(dir.path());

@@ -1,0 +1,108 @@
+#include "extract/target_folder.h"
+
+#include "platform/hx_multibyte.h"
+#include "platform/native_path.h"
+#include "zefarchiver/utilities.h"
+
+namespace zef {
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Makes the extraction folder itself, with the rules callers know from
+// zefMakeDir, unless it is there already.
+bool OpenOrMakeRoot(const std::string& root, bool create, HeldFolder& folder) {
+  const std::string native = NativePath(root.c_str());
+  if (OpenFolder(native, folder)) return true;
+  if (!create || root.empty()) return false;
+  std::string chain = root;
+  while (chain.size() > 1 && IsSeparator(chain.back())) chain.pop_back();
+  zefMakeDir(chain.c_str());
+  return OpenFolder(native, folder);
+}
+
+}  // namespace
+
+std::string TargetPlace::FolderPath(size_t count) const {
+  // The components are found again in path: their ends give the prefix.
+  size_t end = root.size();
+  size_t seen = 0;
+  const bool multiByte = hxIsMultiByteCharSet();
+  while (seen < count && end < path.size()) {
+    size_t start = end;
+    while (start < path.size() && IsSeparator(path[start])) ++start;
+    end = start;
+    while (end < path.size() && !IsSeparator(path[end])) {
+      if (multiByte && hxIsMultiByteLeadEx(path.c_str() + end)) {
+        end = static_cast<size_t>(hxMultiByteNextChar(path.c_str() + end) - path.c_str());
+      } else {
+        ++end;
+      }
+    }
+    const std::string component = path.substr(start, end - start);
+    if (!component.empty() && component != ".") ++seen;
+  }
+  return path.substr(0, end < path.size() ? end : path.size());
+}
+
+TargetPlace SplitTarget(const std::string& path, size_t rootLength, bool folderEntry) {
+  TargetPlace place;
+  place.path = path;
+  place.root = path.substr(0, rootLength);
+  const bool multiByte = hxIsMultiByteCharSet();
+  std::vector<std::string> components;
+  std::string current;
+  const char* const start = path.c_str();
+  const char* const end = start + path.size();
+  for (const char* p = start + rootLength; p <= end; ++p) {
+    if (p == end || IsSeparator(*p)) {
+      if (!current.empty() && current != ".") components.push_back(current);
+      current.clear();
+      if (p == end) break;
+      continue;
+    }
+    if (multiByte && hxIsMultiByteLeadEx(p)) {
+      const char* next = hxMultiByteNextChar(p);
+      if (next > end) next = end;
+      current.append(p, static_cast<size_t>(next - p));
+      p = next - 1;
+      continue;
+    }
+    current += *p;
+  }
+  if (!folderEntry && !components.empty()) {
+    place.leaf = components.back();
+    components.pop_back();
+  }
+  place.folders = std::move(components);
+  return place;
+}
+
+Reach ReachFolder(const TargetPlace& place, bool create, HeldFolder& folder, size_t* stop) {
+  *stop = 0;
+  // Without create, a root that cannot be opened holds nothing yet; the
+  // walk that creates reports why.
+  if (!OpenOrMakeRoot(place.root, create, folder)) return create ? Reach::kFailed : Reach::kMissing;
+  for (size_t i = 0; i < place.folders.size(); ++i) {
+    *stop = i;
+    const std::string& name = place.folders[i];
+    // Entry names never hold "..", but a folder must not climb whatever
+    // put it in the path.
+    if (name == "..") return Reach::kLink;
+    NodeType type = NodeTypeIn(folder, name);
+    if (type == NodeType::kLink) return Reach::kLink;
+    if (type == NodeType::kMissing) {
+      if (!create) return Reach::kMissing;
+      if (!MakeFolderIn(folder, name)) return Reach::kFailed;
+    }
+    HeldFolder next;
+    if (!OpenFolderIn(folder, name, next, &type)) {
+      return type == NodeType::kLink ? Reach::kLink : Reach::kFailed;
+    }
+    folder = std::move(next);
+  }
+  *stop = place.folders.size();
+  return Reach::kReached;
+}
+
+}  // namespace zef

@@ -1,0 +1,47 @@
+// Where an entry lands: the folder its file or link goes in, reached from
+// the extraction folder one component at a time. The extraction folder is
+// the caller's and may be reached through links; below it no link is ever
+// followed, and folders are made with their names exactly as stored.
+#ifndef ZEF_EXTRACT_TARGET_FOLDER_H
+#define ZEF_EXTRACT_TARGET_FOLDER_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/held_folder.h"
+
+namespace zef {
+
+// A target path taken apart: the root (the part up to rootLength, "" for
+// the current folder), the folders below it and the last name.
+struct TargetPlace {
+  std::string root;
+  std::vector<std::string> folders;  // native names, no "" or "."
+  std::string leaf;                  // native name; "" for a folder entry
+  // The target path as the library writes it in its messages, and the
+  // part of it that names folders[i] (through that component).
+  std::string path;
+  std::string FolderPath(size_t count) const;
+};
+
+// Splits path (library form) after rootLength bytes: the components of the
+// rest, at '/' and '\' outside double-byte characters. With folderEntry
+// every component is a folder.
+TargetPlace SplitTarget(const std::string& path, size_t rootLength, bool folderEntry);
+
+enum class Reach {
+  kReached,  // folder holds the last folder
+  kMissing,  // a folder does not exist yet (only without create)
+  kLink,     // folders[stop] is a symbolic link, or no folder at all
+  kFailed,   // a folder could not be made or opened (GetLastError says why)
+};
+
+// Opens the root and then each folder of place without following links,
+// making the missing ones when create is set. *stop is the index of the
+// folder where the walk ended.
+Reach ReachFolder(const TargetPlace& place, bool create, HeldFolder& folder, size_t* stop);
+
+}  // namespace zef
+
+#endif
