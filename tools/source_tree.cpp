@@ -18,6 +18,13 @@ class TreeWalk {
 
   // path: on disk; name: in the archive ("" for the top of "." or "/").
   void Add(const std::string& path, const std::string& name, const SourceStatus& info) {
+    // The library takes '\' for a separator, in the path it reads and in
+    // the name it stores: such a file would be missed or stored as another.
+    if (path.find('\\') != std::string::npos) {
+      problems_.push_back("'" + path + "': a name with '\\' cannot be stored in an archive");
+      namesDistinct_ = false;
+      return;
+    }
     if (info.isFolder) {
       AddFolder(path, name, info);
     } else if (info.isRegular) {
@@ -31,7 +38,8 @@ class TreeWalk {
     }
   }
 
-  // False when two different files would share an entry name.
+  // False when two different files would share an entry name, or a name
+  // cannot be stored.
   bool NamesAreDistinct() const { return namesDistinct_; }
 
  private:
@@ -85,7 +93,7 @@ class TreeWalk {
         problems_.push_back("warning: skipping '" + childPath + "': " + reason);
         continue;
       }
-      Add(childPath, name.empty() ? childName : name + "/" + childName, childInfo);
+      Add(childPath, EntryNameForPath(name + "/" + childName), childInfo);
     }
     ancestors_.erase(id);
   }
@@ -100,20 +108,19 @@ class TreeWalk {
 }  // namespace
 
 std::string EntryNameForPath(const std::string& path) {
-  size_t start = 0;
-  for (;;) {
-    if (start < path.size() && path[start] == '/') {
-      ++start;
-    } else if (path.compare(start, 2, "./") == 0) {
-      start += 2;
-    } else {
-      break;
+  // As the name is stored and compared: no empty or "." components.
+  std::string name;
+  size_t begin = 0;
+  while (begin <= path.size()) {
+    size_t end = path.find('/', begin);
+    if (end == std::string::npos) end = path.size();
+    if (end > begin && path.compare(begin, end - begin, ".") != 0) {
+      if (!name.empty()) name += '/';
+      name.append(path, begin, end - begin);
     }
+    begin = end + 1;
   }
-  size_t end = path.size();
-  while (end > start && path[end - 1] == '/') --end;
-  std::string name = path.substr(start, end - start);
-  return name == "." ? std::string() : name;
+  return name;
 }
 
 bool CollectSources(const std::vector<std::string>& paths, SourceList& sources,

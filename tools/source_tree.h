@@ -24,14 +24,16 @@ using SourceList = std::map<std::string, Source>;
 
 // Collects the sources below each path. A path that does not exist is an
 // error (its reason goes to problems), and so are two different files that
-// would get the same entry name; what cannot be added inside a folder (a
+// would get the same entry name and a path with a '\' (which the library
+// takes for a separator); what cannot be added inside a folder (a
 // dangling link, a loop, a device) is skipped with a warning in problems.
 // False after an error.
 bool CollectSources(const std::vector<std::string>& paths, SourceList& sources,
                     std::vector<std::string>& problems);
 
-// The name an entry gets for a path given on the command line: without
-// leading '/' and "./", and without trailing '/'. "" for "." or "/".
+// The name an entry gets for a path given on the command line, as it is
+// stored: without a leading '/', empty components ("//") and "."
+// components. "" for "." or "/".
 std::string EntryNameForPath(const std::string& path);
 
 }  // namespace zef::tool

@@ -30,7 +30,8 @@ TEST(SourceTreeTest, EntryNamesKeepThePathAsGiven) {
       {"/usr/x", "usr/x"}, {"//usr/x/", "usr/x"},
       {"../up", "../up"},  {".", ""},
       {"./", ""},          {"/", ""},
-      {"a/./b", "a/./b"},
+      {"a/./b", "a/b"},    {"src//a.txt", "src/a.txt"},
+      {"a/.", "a"},        {"a/.hidden", "a/.hidden"},
   };
   for (const auto& c : cases) EXPECT_EQ(EntryNameForPath(c.path), c.name) << c.path;
 }
@@ -130,6 +131,42 @@ TEST(SourceTreeTest, EveryEntryNameIsStoredOnce) {
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0],
             "'" + absolute + "' and '" + relative + "' would both be stored as '" + relative + "'");
+}
+
+TEST(SourceTreeTest, NamesAreComparedAsTheyAreStored) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  MakeDirs("src");
+  WriteFile("src/a.txt", "a");
+  SourceList sources;
+  std::vector<std::string> problems;
+  ASSERT_TRUE(CollectSources({"src/./a.txt", "src//a.txt", "src/a.txt", "src"}, sources, problems));
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(Names(sources), (std::vector<std::string>{"src/", "src/a.txt"}));
+}
+
+TEST(SourceTreeTest, ABackslashInANameIsRefusedBeforeTheBuild) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  MakeDirs("d");
+  MakeDirs("n/a");
+  WriteFile("d/x\\y", "1");
+  WriteFile("n/a\\b.txt", "two");
+  WriteFile("n/a/b.txt", "three");
+  const struct {
+    std::vector<std::string> paths;
+    const char* problem;
+  } cases[] = {
+      {{"d/x\\y"}, "'d/x\\y': a name with '\\' cannot be stored in an archive"},
+      {{"d"}, "'d/x\\y': a name with '\\' cannot be stored in an archive"},
+      {{"n"}, "'n/a\\b.txt': a name with '\\' cannot be stored in an archive"},
+  };
+  for (const auto& c : cases) {
+    SourceList sources;
+    std::vector<std::string> problems;
+    EXPECT_FALSE(CollectSources(c.paths, sources, problems)) << c.paths[0];
+    EXPECT_EQ(problems, std::vector<std::string>{c.problem}) << c.paths[0];
+  }
 }
 
 TEST(SourceTreeTest, AMissingPathIsAnError) {

@@ -530,6 +530,33 @@ TEST(ZefToolTest, AMissingSourceFailsTheBuild) {
   EXPECT_FALSE(PathExists(dir / "x.zef"));
 }
 
+TEST(ZefToolTest, NamesTheArchiveCannotHoldOrWouldShareAreRefusedFirst) {
+  TempDir dir;
+  MakeDirs(dir / "d");
+  MakeDirs(dir / "n/a");
+  WriteFile(dir / "d/x\\y", "1");
+  WriteFile(dir / "n/a\\b.txt", "two");
+  WriteFile(dir / "n/a/b.txt", "three");
+  WriteFile(dir / "x.zef", "an older archive");
+  const struct {
+    const char* args;
+    const char* err;
+  } cases[] = {
+      {"create x.zef 'd/x\\y'", "zef: 'd/x\\y': a name with '\\' cannot be stored in an archive\n"},
+      {"create x.zef n", "zef: 'n/a\\b.txt': a name with '\\' cannot be stored in an archive\n"},
+  };
+  for (const auto& c : cases) {
+    const ZefRun run = RunZef(dir, c.args);
+    EXPECT_EQ(run.exitCode, 1) << c.args;
+    EXPECT_EQ(run.err, c.err) << c.args;
+    EXPECT_EQ(ReadFile(dir / "x.zef"), "an older archive") << c.args;
+  }
+  // The same file under names that are stored alike goes in once.
+  const ZefRun once = RunZef(dir, "create y.zef n/./a/b.txt n//a/b.txt n/a/b.txt");
+  EXPECT_EQ(once.exitCode, 0) << once.err;
+  EXPECT_EQ(ListedNames(RunZef(dir, "list y.zef").out), std::vector<std::string>{"n/a/b.txt"});
+}
+
 // Here the current folder holds nothing but the archive being made.
 TEST(ZefToolTest, NothingToAddFailsTheBuild) {
   TempDir dir;
