@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "zip/codec.h"
 #include "zip/end_record_search.h"
 #include "zip/zip_headers.h"
 
@@ -13,6 +14,10 @@ namespace zef {
 namespace {
 
 constexpr uint32_t kInputBufferSize = 16384;
+// Readers that ask for small pieces (extraction takes 8192 bytes) are
+// served from this much inflated data: inflating 8 KiB at a time cost a
+// fifth of the time.
+constexpr uint32_t kStagingSize = 131072;
 constexpr uint32_t kOpenModeRead = ZipFileIO::ModeRead | ZipFileIO::ModeExisting;
 // A count above this would read as a negative status.
 constexpr uint32_t kMaxReadCount = 0x7FFFFFFF;
@@ -40,21 +45,39 @@ bool TooLargeForFormat(ZipFileIO& io) {
 }  // namespace
 
 struct UnzipArchive::ReadState {
-  ~ReadState() {
-    if (inflateReady) inflateEnd(&stream);
-  }
-
   std::unique_ptr<unsigned char[]> input;
-  z_stream stream{};
-  bool inflateReady = false;
+  const uint8_t* nextIn = nullptr;
+  uint32_t availIn = 0;
+  codec::InflateStream inflater;  // method 8 only
+  bool ended = false;             // the deflate data has ended
+  // Inflated bytes not yet delivered: staged[stagedStart, stagedEnd).
+  std::unique_ptr<uint8_t[]> staged;
+  uint32_t stagedStart = 0;
+  uint32_t stagedEnd = 0;
   uint32_t nextCompressedPos = 0;  // relative to the archive start
   uint32_t compressedRemaining = 0;
-  uint32_t uncompressedRemaining = 0;
-  uint32_t crc = 0;
+  uint32_t uncompressedRemaining = 0;  // not yet delivered
+  uint32_t inflatedRemaining = 0;      // not yet inflated
+  uint32_t storedCrc = 0;              // method 0; method 8 has the inflater's
   uint32_t expectedCrc = 0;
   uint32_t method = 0;
   uint32_t bytesBeforeArchive = 0;
   ZipFileIO* io = nullptr;
+
+  // Reads the next chunk when the buffered input is used up.
+  bool FillInput() {
+    if (availIn > 0 || compressedRemaining == 0) return true;
+    const uint32_t chunk = std::min(kInputBufferSize, compressedRemaining);
+    if (io->Seek(nextCompressedPos + bytesBeforeArchive, ZipFileIO::SeekSet) != 0 ||
+        io->Read(input.get(), chunk) != chunk)
+      return false;
+    nextCompressedPos += chunk;
+    compressedRemaining -= chunk;
+    nextIn = input.get();
+    availIn = chunk;
+    return true;
+  }
+  uint32_t Crc() const { return method == kMethodDeflated ? inflater.Crc() : storedCrc; }
 };
 
 UnzipArchive::UnzipArchive() = default;
@@ -298,17 +321,17 @@ int32_t UnzipArchive::OpenCurrentFile() {
   if (!state->input) return ZIPSTATUS_INTERNAL_ERROR;
 
   state->expectedCrc = currentInfo_.crc32;
-  state->crc = 0;
   state->compressedRemaining = currentInfo_.compressedSize;
   state->uncompressedRemaining = currentInfo_.uncompressedSize;
+  state->inflatedRemaining = currentInfo_.uncompressedSize;
   state->nextCompressedPos = dataOffset;
   state->method = currentInfo_.compressionMethod;
   state->bytesBeforeArchive = bytesBeforeArchive_;
   state->io = io_.get();
   if (state->method == kMethodDeflated) {
-    // Raw deflate data: no zlib header or trailer. A failed set-up leaves
-    // the stream empty and the first read reports zlib's error.
-    state->inflateReady = inflateInit2(&state->stream, -MAX_WBITS) == Z_OK;
+    // A failed set-up leaves the stream unusable and the first read
+    // reports zlib's error.
+    state->inflater.Init();
   }
   readState_ = std::move(state);
   return ZIPSTATUS_OK;
@@ -321,44 +344,61 @@ int32_t UnzipArchive::ReadCurrentFile(void* buffer, uint32_t length) {
   uint32_t room = std::min({length, rs.uncompressedRemaining, kMaxReadCount});
   if (room == 0) return 0;
 
-  unsigned char* out = static_cast<unsigned char*>(buffer);
+  uint8_t* out = static_cast<uint8_t*>(buffer);
   uint32_t count = 0;
-  rs.stream.next_out = out;
-  rs.stream.avail_out = room;
-  while (rs.stream.avail_out > 0) {
-    if (rs.stream.avail_in == 0 && rs.compressedRemaining > 0) {
-      const uint32_t chunk = std::min(kInputBufferSize, rs.compressedRemaining);
-      if (rs.io->Seek(rs.nextCompressedPos + rs.bytesBeforeArchive, ZipFileIO::SeekSet) != 0 ||
-          rs.io->Read(rs.input.get(), chunk) != chunk)
-        return ZIPSTATUS_IO_ERROR;
-      rs.nextCompressedPos += chunk;
-      rs.compressedRemaining -= chunk;
-      rs.stream.next_in = rs.input.get();
-      rs.stream.avail_in = chunk;
-    }
+  // Hands over n bytes that are in place at out.
+  auto deliver = [&](uint32_t n) {
+    out += n;
+    room -= n;
+    count += n;
+    rs.uncompressedRemaining -= n;
+  };
 
-    if (rs.method == kMethodDeflated) {
-      if (!rs.inflateReady) return Z_STREAM_ERROR;
-      unsigned char* const before = rs.stream.next_out;
-      const int result = inflate(&rs.stream, Z_SYNC_FLUSH);
-      const uint32_t produced = static_cast<uint32_t>(rs.stream.next_out - before);
-      rs.crc = static_cast<uint32_t>(crc32(rs.crc, before, produced));
-      rs.uncompressedRemaining -= produced;
-      count += produced;
-      if (result == Z_STREAM_END) return static_cast<int32_t>(count);
-      if (result != Z_OK) return result;
+  if (rs.method != kMethodDeflated) {
+    while (room > 0) {
+      if (!rs.FillInput()) return ZIPSTATUS_IO_ERROR;
+      if (rs.availIn == 0) break;
+      const uint32_t copy = std::min(room, rs.availIn);
+      std::memcpy(out, rs.nextIn, copy);
+      rs.storedCrc = codec::Crc32(rs.storedCrc, out, copy);
+      rs.nextIn += copy;
+      rs.availIn -= copy;
+      deliver(copy);
+    }
+    return static_cast<int32_t>(count);
+  }
+
+  while (room > 0) {
+    if (rs.stagedStart < rs.stagedEnd) {
+      const uint32_t n = std::min(room, rs.stagedEnd - rs.stagedStart);
+      std::memcpy(out, rs.staged.get() + rs.stagedStart, n);
+      rs.stagedStart += n;
+      deliver(n);
+      continue;
+    }
+    if (rs.ended) break;
+    if (!rs.FillInput()) return ZIPSTATUS_IO_ERROR;
+
+    // Straight into the caller's buffer when it takes a big piece or the
+    // rest of the entry; through the staging buffer otherwise.
+    const bool direct = room >= kStagingSize || room >= rs.inflatedRemaining;
+    if (!direct && !rs.staged) rs.staged.reset(new (std::nothrow) uint8_t[kStagingSize]);
+    uint8_t* target = direct || !rs.staged ? out : rs.staged.get();
+    uint32_t targetRoom = target == out ? room : std::min(kStagingSize, rs.inflatedRemaining);
+    uint8_t* const start = target;
+    const int result = rs.inflater.Inflate(rs.nextIn, rs.availIn, target, targetRoom);
+    const uint32_t produced = static_cast<uint32_t>(target - start);
+    rs.inflatedRemaining -= produced;
+    if (start == out) {
+      deliver(produced);
     } else {
-      if (rs.stream.avail_in == 0 && rs.compressedRemaining == 0)
-        return static_cast<int32_t>(count);
-      const uint32_t copy = std::min(rs.stream.avail_out, rs.stream.avail_in);
-      std::memcpy(rs.stream.next_out, rs.stream.next_in, copy);
-      rs.crc = static_cast<uint32_t>(crc32(rs.crc, rs.stream.next_out, copy));
-      rs.stream.next_out += copy;
-      rs.stream.avail_out -= copy;
-      rs.stream.next_in += copy;
-      rs.stream.avail_in -= copy;
-      rs.uncompressedRemaining -= copy;
-      count += copy;
+      rs.stagedStart = 0;
+      rs.stagedEnd = produced;
+    }
+    if (result == Z_STREAM_END) {
+      rs.ended = true;
+    } else if (result != Z_OK) {
+      return result;
     }
   }
   return static_cast<int32_t>(count);
@@ -371,7 +411,7 @@ uint32_t UnzipArchive::CurrentFileRemaining() const {
 int32_t UnzipArchive::CloseCurrentFile() {
   if (!open_ || !readState_) return ZIPSTATUS_PARAM_ERROR;
   int32_t status = ZIPSTATUS_OK;
-  if (readState_->uncompressedRemaining == 0 && readState_->crc != readState_->expectedCrc)
+  if (readState_->uncompressedRemaining == 0 && readState_->Crc() != readState_->expectedCrc)
     status = ZIPSTATUS_CRC_ERROR;
   readState_.reset();
   return status;

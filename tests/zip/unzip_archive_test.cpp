@@ -211,6 +211,32 @@ TEST_F(UnzipArchiveTest, PartlyReadEntryClosesWithoutCrcCheck) {
   EXPECT_EQ(archive_.CloseCurrentFile(), ZIPSTATUS_PARAM_ERROR);
 }
 
+// Small pieces are served from a larger inflated buffer, big ones straight:
+// the bytes, the end and the CRC check must not depend on the piece size.
+TEST_F(UnzipArchiveTest, AnyPieceSizeGivesTheSameEntry) {
+  const std::string data = PatternData(700000, 6);
+  RawEntry good = MakeDeflated("good", data);
+  RawEntry bad = MakeDeflated("bad", data);
+  bad.crc32 = Crc32(data) ^ 1;
+  ASSERT_TRUE(OpenBytes(BuildZip({good, bad, MakeDeflated("small", "tiny")})));
+  for (uint32_t piece : {1u, 100u, 8192u, 131071u, 131072u, 200000u, 700000u, 1000000u}) {
+    SCOPED_TRACE(piece);
+    ASSERT_EQ(archive_.GoToFirstFile(), ZIPSTATUS_OK);
+    ReadBack back = ReadCurrentEntry(archive_, piece);
+    EXPECT_TRUE(back.data == data);
+    EXPECT_EQ(back.readStatus, ZIPSTATUS_OK);
+    EXPECT_EQ(back.closeStatus, ZIPSTATUS_OK);
+    ASSERT_EQ(archive_.GoToNextFile(), ZIPSTATUS_OK);
+    back = ReadCurrentEntry(archive_, piece);
+    EXPECT_TRUE(back.data == data);
+    EXPECT_EQ(back.closeStatus, ZIPSTATUS_CRC_ERROR);
+    ASSERT_EQ(archive_.GoToNextFile(), ZIPSTATUS_OK);
+    back = ReadCurrentEntry(archive_, piece);
+    EXPECT_EQ(back.data, "tiny");
+    EXPECT_EQ(back.closeStatus, ZIPSTATUS_OK);
+  }
+}
+
 TEST_F(UnzipArchiveTest, NeverMoreThanTheRecordedSize) {
   const std::string data = PatternData(20000, 4);
   for (uint32_t method : {0u, 8u}) {
