@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "zip/codec.h"
+#include "zip/text_flag.h"
 #include "zip/zip_headers.h"
 
 namespace zef {
@@ -32,40 +34,16 @@ uint32_t FlagsForLevel(int level) {
   return flags;
 }
 
+// zlib's own check of a level (-1 is its default, 6).
+bool IsZlibLevel(int level) { return level >= Z_DEFAULT_COMPRESSION && level <= 9; }
+
+int EffectiveLevel(int level) { return level == Z_DEFAULT_COMPRESSION ? 6 : level; }
+
 }  // namespace
 
-// One deflate stream serves every entry of the archive, reset between
-// entries: setting one up costs some 256 KiB of fresh memory, which for
-// many small files took longer than compressing them.
-struct ZipArchive::Deflater {
-  ~Deflater() { End(); }
-
-  // Ready for a new entry at level: reset when the level is the same,
-  // set up anew otherwise. A zlib status.
-  int Begin(int wanted) {
-    if (ready && level == wanted) return deflateReset(&stream);
-    End();
-    const int result = deflateInit2(&stream, wanted, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    ready = result == Z_OK;
-    level = wanted;
-    return result;
-  }
-  void End() {
-    if (ready) deflateEnd(&stream);
-    ready = false;
-  }
-
-  z_stream stream{};
-  bool ready = false;
-  int level = 0;
-};
-
 struct ZipArchive::EntryState {
-  explicit EntryState(z_stream& deflateStream) : stream(deflateStream) {}
-
-  // The archive's deflate stream; for a stored entry only its buffer
-  // pointers are used.
-  z_stream& stream;
+  uint8_t* nextOut = nullptr;  // into the output buffer
+  uint32_t availOut = 0;
   uint32_t pending = 0;  // bytes of output waiting to be written
   uint32_t localHeaderPos = 0;
   LocalHeader local;
@@ -74,6 +52,11 @@ struct ZipArchive::EntryState {
   std::unique_ptr<unsigned char[]> centralBytes;
   uint32_t centralBytesSize = 0;
   uint32_t method = 0;
+  int level = 0;
+  // A deflated entry is held until it is known to fit the whole-buffer
+  // codec; past that, or without one, it goes through zlib's stream.
+  bool holding = false;
+  uint32_t held = 0;
   uint32_t crc = 0;
   uint64_t totalIn = 0;  // kept wide so the 4 GiB check cannot wrap
   uint64_t totalOut = 0;
@@ -105,9 +88,83 @@ int32_t ZipArchive::FlushPending() {
   EntryState& e = *entry_;
   const int32_t status = Append(output_.get(), e.pending);
   e.pending = 0;
-  e.stream.next_out = output_.get();
-  e.stream.avail_out = kOutputBufferSize;
+  e.nextOut = output_.get();
+  e.availOut = kOutputBufferSize;
   return status;
+}
+
+int32_t ZipArchive::StartStreaming() {
+  EntryState& e = *entry_;
+  const int result = deflater_->Begin(e.level);
+  if (result != Z_OK) return result;
+  e.holding = false;
+  // What was held so far goes in first.
+  return Compress(held_.get(), e.held, false);
+}
+
+int32_t ZipArchive::Compress(const uint8_t* in, uint32_t length, bool finish) {
+  EntryState& e = *entry_;
+  int32_t status = ZIPSTATUS_OK;
+  while ((length > 0 || finish) && status == ZIPSTATUS_OK) {
+    if (e.availOut == 0) {
+      status = FlushPending();
+      if (status != ZIPSTATUS_OK) break;
+    }
+    const uint32_t roomBefore = e.availOut;
+    const int result = deflater_->Deflate(in, length, e.nextOut, e.availOut, finish);
+    e.pending += roomBefore - e.availOut;
+    e.totalOut += roomBefore - e.availOut;
+    if (result == Z_STREAM_END) break;
+    if (result != Z_OK) status = result;
+  }
+  return status;
+}
+
+bool ZipArchive::Hold(const uint8_t* in, uint32_t length) {
+  EntryState& e = *entry_;
+  const size_t needed = size_t{e.held} + length;
+  if (needed > codec::WholeDeflateLimit()) return false;
+  if (needed > heldCapacity_) {
+    // Grown by doubling, so that many small entries keep a small buffer.
+    size_t capacity = std::max<size_t>(heldCapacity_ * 2, 65536);
+    capacity = std::min(std::max(capacity, needed), codec::WholeDeflateLimit());
+    std::unique_ptr<uint8_t[]> bigger(new (std::nothrow) uint8_t[capacity]);
+    if (!bigger) return false;
+    if (e.held > 0) std::memcpy(bigger.get(), held_.get(), e.held);
+    held_ = std::move(bigger);
+    heldCapacity_ = capacity;
+  }
+  std::memcpy(held_.get() + e.held, in, length);
+  e.held += length;
+  return true;
+}
+
+// The held entry in one call of the whole-buffer codec. ZIPSTATUS_OK with
+// *done false when its memory was not available: the entry is then
+// streamed instead.
+int32_t ZipArchive::CompressHeld(bool* done) {
+  EntryState& e = *entry_;
+  *done = true;
+  if (e.held == 0) {
+    // zlib's empty stream, two bytes; the codec's would be a stored block.
+    static const uint8_t kEmptyDeflate[2] = {0x03, 0x00};
+    e.totalOut = sizeof kEmptyDeflate;
+    return Append(kEmptyDeflate, sizeof kEmptyDeflate);
+  }
+  *done = false;
+  const size_t bound = whole_->Bound(e.held);
+  if (bound > wholeOutCapacity_) {
+    wholeOut_.reset(new (std::nothrow) uint8_t[bound]);
+    wholeOutCapacity_ = wholeOut_ ? bound : 0;
+    if (!wholeOut_) return ZIPSTATUS_OK;
+  }
+  const size_t size = whole_->Compress(e.level, held_.get(), e.held, wholeOut_.get(), bound);
+  if (size == 0) return ZIPSTATUS_OK;
+  *done = true;
+  e.totalOut = size;
+  if (ZlibWouldFlagText(held_.get(), e.held, e.level, *deflater_, output_.get(), kOutputBufferSize))
+    e.central.internalAttributes = 1;
+  return Append(wholeOut_.get(), static_cast<uint32_t>(size));
 }
 
 int32_t ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* info, int method,
@@ -131,13 +188,16 @@ int32_t ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* info,
   }
   const uint32_t flags = FlagsForLevel(level);
 
-  if (!deflater_) deflater_.reset(new (std::nothrow) Deflater);
+  if (!deflater_) deflater_.reset(new (std::nothrow) codec::DeflateStream);
   if (!deflater_) return ZIPSTATUS_INTERNAL_ERROR;
+  if (!whole_) whole_.reset(new (std::nothrow) codec::WholeDeflater);
+  if (!whole_) return ZIPSTATUS_INTERNAL_ERROR;
   if (!output_) output_.reset(new (std::nothrow) unsigned char[kOutputBufferSize]);
   if (!output_) return ZIPSTATUS_INTERNAL_ERROR;
-  std::unique_ptr<EntryState> e(new (std::nothrow) EntryState(deflater_->stream));
+  std::unique_ptr<EntryState> e(new (std::nothrow) EntryState);
   if (!e) return ZIPSTATUS_INTERNAL_ERROR;
   e->method = static_cast<uint32_t>(method);
+  e->level = EffectiveLevel(level);
   e->localHeaderPos = io_->Tell();
 
   // CRC and sizes are filled in at close.
@@ -173,14 +233,17 @@ int32_t ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* info,
   if (status != ZIPSTATUS_OK) return status;
 
   if (method == kMethodDeflated) {
-    // Raw deflate data: no zlib header or trailer, 32 KiB window.
-    const int result = deflater_->Begin(level);
-    if (result != Z_OK) return result;
+    if (!IsZlibLevel(level)) return Z_STREAM_ERROR;
+    // Levels 1 to 9 may go to the whole-buffer codec; zlib's level 0
+    // (stored deflate blocks) has no counterpart there.
+    e->holding = codec::WholeDeflateLimit() > 0 && e->level >= 1;
+    if (!e->holding) {
+      const int result = deflater_->Begin(e->level);
+      if (result != Z_OK) return result;
+    }
   }
-  e->stream.next_in = nullptr;
-  e->stream.avail_in = 0;
-  e->stream.next_out = output_.get();
-  e->stream.avail_out = kOutputBufferSize;
+  e->nextOut = output_.get();
+  e->availOut = kOutputBufferSize;
   entry_ = std::move(e);
   return ZIPSTATUS_OK;
 }
@@ -191,40 +254,34 @@ int32_t ZipArchive::WriteFileInZip(const void* buffer, uint32_t length) {
   EntryState& e = *entry_;
   // The uncompressed size must fit its field; refuse before taking any of it.
   if (e.totalIn + length > kMaxArchiveSize) return ZIPSTATUS_PARAM_ERROR;
-  const unsigned char* in = static_cast<const unsigned char*>(buffer);
-  e.crc = static_cast<uint32_t>(crc32(e.crc, in, length));
+  const uint8_t* in = static_cast<const uint8_t*>(buffer);
+  e.crc = codec::Crc32(e.crc, in, length);
+  e.totalIn += length;
+
+  if (e.method == kMethodDeflated) {
+    if (e.holding && Hold(in, length)) return ZIPSTATUS_OK;
+    if (e.holding) {
+      const int32_t started = StartStreaming();
+      if (started != ZIPSTATUS_OK) return started;
+    }
+    return Compress(in, length, false);
+  }
 
   int32_t status = ZIPSTATUS_OK;
-  e.stream.next_in = const_cast<unsigned char*>(in);
-  e.stream.avail_in = length;
-  while (e.stream.avail_in > 0 && status == ZIPSTATUS_OK) {
-    if (e.stream.avail_out == 0) {
+  while (length > 0 && status == ZIPSTATUS_OK) {
+    if (e.availOut == 0) {
       status = FlushPending();
       if (status != ZIPSTATUS_OK) break;
     }
-    if (e.method == kMethodDeflated) {
-      const uint32_t roomBefore = e.stream.avail_out;
-      const uint32_t inBefore = e.stream.avail_in;
-      const int result = deflate(&e.stream, Z_NO_FLUSH);
-      e.pending += roomBefore - e.stream.avail_out;
-      e.totalOut += roomBefore - e.stream.avail_out;
-      e.totalIn += inBefore - e.stream.avail_in;
-      if (result != Z_OK) status = result;
-    } else {
-      const uint32_t copy = std::min(e.stream.avail_in, e.stream.avail_out);
-      std::memcpy(e.stream.next_out, e.stream.next_in, copy);
-      e.stream.next_in += copy;
-      e.stream.avail_in -= copy;
-      e.stream.next_out += copy;
-      e.stream.avail_out -= copy;
-      e.pending += copy;
-      e.totalIn += copy;
-      e.totalOut += copy;
-    }
+    const uint32_t copy = std::min(length, e.availOut);
+    std::memcpy(e.nextOut, in, copy);
+    in += copy;
+    length -= copy;
+    e.nextOut += copy;
+    e.availOut -= copy;
+    e.pending += copy;
+    e.totalOut += copy;
   }
-  // The caller's buffer is not kept past this call.
-  e.stream.next_in = nullptr;
-  e.stream.avail_in = 0;
   return status;
 }
 
@@ -245,25 +302,15 @@ int32_t ZipArchive::PatchLocalHeader() {
 int32_t ZipArchive::CloseFileInZip() {
   if (!open_ || !entry_) return ZIPSTATUS_PARAM_ERROR;
   EntryState& e = *entry_;
-  e.stream.next_in = nullptr;
-  e.stream.avail_in = 0;
   int32_t status = ZIPSTATUS_OK;
 
   if (e.method == kMethodDeflated) {
-    for (;;) {
-      if (e.stream.avail_out == 0) {
-        status = FlushPending();
-        if (status != ZIPSTATUS_OK) break;
-      }
-      const uint32_t roomBefore = e.stream.avail_out;
-      const int result = deflate(&e.stream, Z_FINISH);
-      e.pending += roomBefore - e.stream.avail_out;
-      e.totalOut += roomBefore - e.stream.avail_out;
-      if (result == Z_STREAM_END) break;
-      if (result != Z_OK) {
-        status = result;
-        break;
-      }
+    bool done = false;
+    if (e.holding) status = CompressHeld(&done);
+    if (status == ZIPSTATUS_OK && !done) {
+      if (e.holding) status = StartStreaming();
+      if (status == ZIPSTATUS_OK) status = Compress(nullptr, 0, true);
+      if (deflater_->DataType() == Z_TEXT) e.central.internalAttributes = 1;
     }
   }
   if (e.pending > 0 && status == ZIPSTATUS_OK) status = FlushPending();
@@ -275,7 +322,6 @@ int32_t ZipArchive::CloseFileInZip() {
   central.crc32 = e.local.crc32;
   central.compressedSize = e.local.compressedSize;
   central.uncompressedSize = e.local.uncompressedSize;
-  if (e.method == kMethodDeflated && e.stream.data_type == Z_TEXT) central.internalAttributes = 1;
   RecordWriter out(e.centralBytes.get(), CentralRecord::kSize);
   BuildCentralRecord(out, central);
 
@@ -317,7 +363,12 @@ int32_t ZipArchive::Close() {
   if (io_->Close() != 0 && status == ZIPSTATUS_OK) status = ZIPSTATUS_IO_ERROR;
   io_.reset();
   deflater_.reset();
+  whole_.reset();
   output_.reset();
+  held_.reset();
+  heldCapacity_ = 0;
+  wholeOut_.reset();
+  wholeOutCapacity_ = 0;
   open_ = false;
   return status;
 }

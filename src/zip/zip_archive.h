@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "zip/central_directory_buffer.h"
+#include "zip/codec.h"
 #include "zip/zip_file_io.h"
 #include "zip/zip_records.h"
 #include "zip/zip_status.h"
@@ -30,7 +31,6 @@ class ZipArchive {
   int32_t Close();
 
  private:
-  struct Deflater;
   struct EntryState;
 
   // True when size more bytes keep the archive below 4 GiB, so that every
@@ -40,14 +40,26 @@ class ZipArchive {
   // anything is written, when they do not fit.
   int32_t Append(const void* data, uint32_t size);
   int32_t FlushPending();
+  // Deflated entries: held whole while they may fit the whole-buffer codec,
+  // streamed through zlib otherwise.
+  bool Hold(const uint8_t* in, uint32_t length);
+  int32_t CompressHeld(bool* done);
+  int32_t StartStreaming();
+  int32_t Compress(const uint8_t* in, uint32_t length, bool finish);
   int32_t PatchLocalHeader();
 
   bool open_ = false;
   std::unique_ptr<ZipFileIO> io_;
   CentralDirectoryBuffer centralDirectory_;
   uint32_t entryCount_ = 0;
-  std::unique_ptr<Deflater> deflater_;  // kept from entry to entry
+  // Kept from entry to entry, released when the archive is closed.
+  std::unique_ptr<codec::DeflateStream> deflater_;
+  std::unique_ptr<codec::WholeDeflater> whole_;
   std::unique_ptr<unsigned char[]> output_;
+  std::unique_ptr<uint8_t[]> held_;  // the data of a held entry
+  size_t heldCapacity_ = 0;
+  std::unique_ptr<uint8_t[]> wholeOut_;  // its compressed form
+  size_t wholeOutCapacity_ = 0;
   std::unique_ptr<EntryState> entry_;  // present while an entry is open
 };
 

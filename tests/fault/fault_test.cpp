@@ -46,6 +46,10 @@ std::string Noise(size_t size, uint32_t seed) {
   return bytes;
 }
 
+// Longer than the entries the writer holds whole until their close, so
+// that the data reaches the archive while it is read.
+constexpr size_t kStreamedSize = 1300000;
+
 bool Create(const std::string& archive, const std::vector<std::string>& sources) {
   std::vector<const char*> paths;
   for (const std::string& s : sources) paths.push_back(s.c_str());
@@ -72,8 +76,8 @@ TEST(FaultBuildTest, DiskFullWhileTheArchiveIsWritten) {
   {
     TempDir dir;
     ScopedChdir cd(dir.path());
-    WriteFile("a.bin", Noise(200000, 1));
-    WriteFile("b.bin", Noise(200000, 2));
+    WriteFile("a.bin", Noise(kStreamedSize, 1));
+    WriteFile("b.bin", Noise(kStreamedSize, 2));
     ASSERT_TRUE(Create("app.zef", {"a.bin", "b.bin"}));
     whole = static_cast<rlim_t>(ReadFile("app.zef").size());
   }
@@ -82,7 +86,7 @@ TEST(FaultBuildTest, DiskFullWhileTheArchiveIsWritten) {
     const char* errors;
   } cases[] = {
       {1000, "Error in writing 'a.bin'\nError in closing 'app.zef'\n"},
-      {300000, "Error in writing 'b.bin'\nError in closing 'app.zef'\n"},
+      {kStreamedSize + 300000, "Error in writing 'b.bin'\nError in closing 'app.zef'\n"},
       {whole - 30, "Error in closing 'app.zef'\n"},
   };
   for (const auto& c : cases) {
@@ -90,8 +94,8 @@ TEST(FaultBuildTest, DiskFullWhileTheArchiveIsWritten) {
     for (const bool oldArchive : {false, true}) {
       TempDir dir;
       ScopedChdir cd(dir.path());
-      WriteFile("a.bin", Noise(200000, 1));
-      WriteFile("b.bin", Noise(200000, 2));
+      WriteFile("a.bin", Noise(kStreamedSize, 1));
+      WriteFile("b.bin", Noise(kStreamedSize, 2));
       if (oldArchive) WriteFile("app.zef", "the archive of yesterday");
       ChannelCapture capture;
       bool built;
@@ -134,7 +138,7 @@ TEST(FaultBuildTest, DiskFullWhileAnArchiveIsRewrittenInPlace) {
     TempDir dir;
     ScopedChdir cd(dir.path());
     chmod(dir.path().c_str(), 0755);
-    WriteFile("a.bin", Noise(200000, 1));
+    WriteFile("a.bin", Noise(kStreamedSize, 1));
     test::MakeDirs("ro");
     WriteFile("ro/app.zef", "the archive of yesterday");
     chmod("ro/app.zef", 0666);
@@ -171,9 +175,10 @@ TEST(FaultBuildTest, DiskFullNamesTheSourceAsEachMessageDoes) {
     const char* errors;
   } cases[] = {
       // The first entry fits the archive file's buffer; the second
-      // overflows it only with the rest of its data, flushed at its close.
+      // overflows it only with the rest of its data, flushed at its close
+      // (or, when the writer holds it whole, written only then).
       {70000, "Error in closing 'in/b.bin' in the zipfile.\nError in closing 'app.zef'\n"},
-      {400000, "Error in writing 'in\\b.bin'\nError in closing 'app.zef'\n"},
+      {kStreamedSize, "Error in writing 'in\\b.bin'\nError in closing 'app.zef'\n"},
   };
   for (const auto& c : cases) {
     TempDir dir;

@@ -11,6 +11,7 @@
 
 #include "support/test_support.h"
 #include "support/zip_builder.h"
+#include "zip/codec.h"
 #include "zip/zip_headers.h"
 #include "zip/zip_test_util.h"
 
@@ -118,6 +119,21 @@ std::vector<NewEntry> VarietyOfEntries() {
   return entries;
 }
 
+// The text flag zlib gives data it compresses at level (its data type).
+uint32_t ZlibTextFlag(const std::string& data, int level) {
+  z_stream s{};
+  EXPECT_EQ(deflateInit2(&s, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out(deflateBound(&s, data.size()), '\0');
+  s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  s.avail_in = static_cast<uInt>(data.size());
+  s.next_out = reinterpret_cast<Bytef*>(&out[0]);
+  s.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&s, Z_FINISH), Z_STREAM_END);
+  const int type = s.data_type;
+  deflateEnd(&s);
+  return type == Z_TEXT ? 1 : 0;
+}
+
 class ZipArchiveTest : public ::testing::Test {
  protected:
   TempDir dir_;
@@ -188,7 +204,16 @@ TEST_F(ZipArchiveTest, RecordsHoldTheExpectedValues) {
 TEST_F(ZipArchiveTest, PeersAcceptAndReadBackTheSameEntries) {
   if (!HaveProgram("python3") || !HaveProgram("unzip")) GTEST_SKIP() << "peers not installed";
   std::vector<NewEntry> entries = VarietyOfEntries();
+  // Entries up to 1 MiB may be compressed whole, longer ones are streamed;
+  // the text flag stays zlib's either way, also where zlib's first block
+  // decides it (a control byte after the first 16383 bytes).
   entries.push_back(Entry("big/deflated.bin", PatternData(1 << 20, 77), 8, 6));
+  entries.push_back(Entry("big/streamed.bin", PatternData((1 << 20) + 1, 78), 8, 6));
+  std::string lateControl(200000, 'x');
+  for (size_t i = 0; i < lateControl.size(); i += 61) lateControl[i] = '\n';
+  lateControl[150000] = 1;
+  entries.push_back(Entry("late-control.txt", lateControl, 8, 6));
+  entries.push_back(Entry("late-control-fast.txt", lateControl, 8, 1));
   WriteArchive(path_, entries, 4096);
 
   const CommandResult tested = RunCommand("unzip -t " + ShellQuote(path_));
@@ -222,7 +247,7 @@ with zipfile.ZipFile('out.zip') as z:
     EXPECT_EQ(method, static_cast<uint32_t>(e.method));
     EXPECT_EQ(date, "2010-3-15-13-45-30");
     EXPECT_EQ(external, e.info.externalAttributes);
-    EXPECT_EQ(internal, e.name == "text.txt" ? 1u : 0u);
+    EXPECT_EQ(internal, e.method == 8 ? ZlibTextFlag(e.data, e.level) : 0u);
     EXPECT_EQ(size, e.data.size());
     EXPECT_EQ(system, 3u);
     EXPECT_EQ(version, 20u);
@@ -473,7 +498,9 @@ TEST(ZipArchiveLimits, OffsetsMustStayBelow4GiB) {
       // buffered output is written, at the latest when the entry is closed.
       {500, 0, 600, kOk, kOk, kRefused, kOk},
       {500, 8, 10000, kOk, kOk, kRefused, kOk},
-      {100000, 8, 200000, kOk, kRefused, kRefused, kOk},
+      {100000, 8, 1300000, kOk, kRefused, kRefused, kOk},
+      // An entry held whole until its close is refused there.
+      {100000, 8, 200000, kOk, codec::WholeDeflateLimit() > 0 ? kOk : kRefused, kRefused, kOk},
   };
   for (const HighOffsetCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.bytesBelow4GiB) + " " + std::to_string(c.dataSize));
