@@ -9,10 +9,12 @@ zef tool is given, by zef itself, from a small tree of files.
 """
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import zipfile
+import zlib
 
 SINGLE, DOUBLE = b"\x00", b"\xf0"  # code page bytes: single-byte, 932
 
@@ -57,6 +59,25 @@ def source_tree(root):
     write(os.path.join(root, "src", "sub"), "stored.txt", b"s")
 
 
+def all_zip64(entries):
+    """Stored entries whose sizes and offsets all lie in ZIP64 fields."""
+    body, central = b"", b""
+    for name, data in entries:
+        crc, offset = zlib.crc32(data), len(body)
+        sizes = struct.pack("<HHQQ", 1, 16, len(data), len(data))
+        body += struct.pack("<IHHHIIIIHH", 0x04034B50, 45, 0, 0, 0, crc, 0xFFFFFFFF, 0xFFFFFFFF,
+                            len(name), len(sizes)) + name.encode() + sizes + data
+        extra = struct.pack("<HHQQQ", 1, 24, len(data), len(data), offset)
+        central += struct.pack("<IHHHHIIIIHHHHHII", 0x02014B50, 0x032D, 45, 0, 0, 0, crc, 0xFFFFFFFF,
+                               0xFFFFFFFF, len(name), len(extra), 0, 0, 0, 0o100644 << 16,
+                               0xFFFFFFFF) + name.encode() + extra
+    end64 = struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 0x032D, 45, 0, 0, len(entries), len(entries),
+                        len(central), len(body))
+    locator = struct.pack("<IIQI", 0x07064B50, 0, len(body) + len(central), 1)
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0)
+    return body + central + end64 + locator + end
+
+
 def archive_seeds(out, zef):
     work = tempfile.mkdtemp(prefix="zef-seeds-")
     try:
@@ -89,6 +110,19 @@ def archive_seeds(out, zef):
                 sink.write(f.read())
         subprocess.run(["zip", "-qA", os.path.join(work, "sfx.zip")], check=True)
         made.append("sfx.zip")
+        # ZIP64: local ZIP64 blocks from Python's force_zip64; Info-ZIP -fz,
+        # whose central records hold only the values that are saturated; and
+        # every value in ZIP64 fields with a ZIP64 end record and locator.
+        with zipfile.ZipFile(os.path.join(work, "python-zip64.zip"), "w", zipfile.ZIP_DEFLATED) as zf:
+            with zf.open("forced.txt", "w", force_zip64=True) as f:
+                f.write(b"hello zip64\n" * 20)
+            zf.writestr("plain.bin", bytes(range(256)))
+        made.append("python-zip64.zip")
+        subprocess.run(["zip", "-q", "-X", "-fz", os.path.join(work, "infozip-zip64.zip"), "src/a.txt",
+                        "src/sub/b.bin"], cwd=work, check=True)
+        made.append("infozip-zip64.zip")
+        write(work, "all-zip64.zip", all_zip64([("a.txt", b"hello zip64\n" * 20), ("empty", b"")]))
+        made.append("all-zip64.zip")
         # A zef that cannot create yet adds nothing.
         if zef and subprocess.run([zef, "create", "-6", os.path.join(work, "zef.zef"), "src"], cwd=work,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:

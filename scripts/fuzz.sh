@@ -31,13 +31,13 @@ for target in "${targets[@]}"; do
   regressions=()
   [ -d "fuzz/regressions/$target" ] && regressions=("$(pwd)/fuzz/regressions/$target")
   # Paths and dates are short; archives need room for a few entries. The
-  # single-entry read allocates the size an entry declares (up to 4 GiB),
-  # which the system maps lazily: the malloc limit lets that through, the
-  # resident-memory limit still catches real growth. Archive targets also
-  # get the record signatures as a dictionary.
+  # single-entry read sets aside no more than an entry's data can give (at
+  # most 1032 bytes per byte of a 64 KiB input), so the default malloc limit
+  # (the resident-memory limit) holds every target. Archive targets also get
+  # the record signatures as a dictionary.
   options=(-rss_limit_mb=2048)
   case "$target" in
-    *archive* | *extract*) max_len=65536 options+=(-malloc_limit_mb=4200 "-dict=$(pwd)/fuzz/archive.dict") ;;
+    *archive* | *extract*) max_len=65536 options+=("-dict=$(pwd)/fuzz/archive.dict") ;;
     *) max_len=1024 ;;
   esac
   echo "== $target (${seconds} s)"

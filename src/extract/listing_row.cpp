@@ -53,9 +53,18 @@ const char* ListingMethodName(uint32_t compressionMethod, uint32_t flags) {
   }
 }
 
-uint64_t ListingRatio(uint32_t compressedSize, uint32_t uncompressedSize) {
+uint64_t ListingRatio(uint64_t compressedSize, uint64_t uncompressedSize) {
   if (uncompressedSize == 0) return 0;
-  return uint64_t{compressedSize} * 100 / uncompressedSize;
+  // Whole hundreds first, so that sizes of any width cannot wrap the product.
+  const uint64_t whole = compressedSize / uncompressedSize;
+  const uint64_t rest = compressedSize % uncompressedSize;
+  const uint64_t fraction = rest <= UINT64_MAX / 100
+                                ? rest * 100 / uncompressedSize
+                                : static_cast<uint64_t>(static_cast<long double>(rest) * 100 /
+                                                        static_cast<long double>(uncompressedSize));
+  // A ratio beyond the widest number shows as the widest number.
+  if (whole > (UINT64_MAX - 99) / 100) return UINT64_MAX;
+  return whole * 100 + fraction;
 }
 
 void WriteListingRow(std::ostream& out, const ZipEntryInfo& info, const std::string& name) {

@@ -15,7 +15,7 @@ const char* ListingMethodName(uint32_t compressionMethod, uint32_t flags);
 
 // The compressed size as a percentage of the uncompressed size (0 for an
 // empty entry), without 32-bit wrap-around.
-uint64_t ListingRatio(uint32_t compressedSize, uint32_t uncompressedSize);
+uint64_t ListingRatio(uint64_t compressedSize, uint64_t uncompressedSize);
 
 // Writes the row, ended with std::endl, and leaves the stream's format flags
 // as they were.

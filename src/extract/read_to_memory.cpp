@@ -41,9 +41,18 @@ int32_t UnzipDriver::ReadFileToMemory(const char* entryName, void** place, bool 
     return status;
   }
 
+  // A declared size that the entry's data cannot give would fail the read
+  // anyway; nothing is set aside for it.
+  const uint64_t size = info.uncompressedSize;
+  if (size > archive_.CurrentFileDataLimit()) {
+    ReportZipFailure(UNZIPDRIVER_ZIPFILE_IN_UNZREADCURRENTFILE);
+    archive_.CloseCurrentFile();
+    if (closeWhenDone) archive_.Close();
+    return ZIPSTATUS_BAD_ARCHIVE;
+  }
+
   // The size comes from the archive: size + 1 must not wrap, neither in the
   // sum nor where size_t is narrower than 64 bits.
-  const uint64_t size = info.uncompressedSize;
   std::unique_ptr<char, FreeDeleter> buffer(
       size < SIZE_MAX ? static_cast<char*>(std::calloc(static_cast<size_t>(size + 1), 1))
                       : nullptr);

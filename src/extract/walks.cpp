@@ -26,7 +26,7 @@ int32_t UnzipDriver::ExtractAll(bool closeWhenDone) {
     ReportZipFailure(UNZIPDRIVER_ZIPFILE_IN_UNZGETGLOBALINFO);
     global.entryCount = 0;
   }
-  for (uint32_t i = 0; i < global.entryCount;) {
+  for (uint64_t i = 0; i < global.entryCount;) {
     status = ExtractCurrentFile();
     if (status != 0) break;
     if (++i == global.entryCount) break;
@@ -48,7 +48,7 @@ int32_t UnzipDriver::List(bool closeWhenDone) {
     global.entryCount = 0;
   }
   Report(UNZIPDRIVER_FILE_INFO_HEADER);
-  for (uint32_t i = 0; i < global.entryCount;) {
+  for (uint64_t i = 0; i < global.entryCount;) {
     ZipEntryInfo info;
     char name[256];
     const int32_t status =

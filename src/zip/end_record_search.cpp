@@ -13,23 +13,23 @@ constexpr uint32_t kChunk = kStep + 4;  // chunks overlap so no signature is spl
 
 }  // namespace
 
-uint32_t FindEndRecord(ZipFileIO& io) {
+uint64_t FindEndRecord(ZipFileIO& io) {
   if (io.Seek(0, ZipFileIO::SeekEnd) != 0) return 0;
-  const uint32_t fileSize = io.Tell();
-  const uint32_t window = std::min(fileSize, kMaxWindow);
+  const uint64_t fileSize = io.Tell();
+  const uint32_t window = static_cast<uint32_t>(std::min(fileSize, uint64_t{kMaxWindow}));
   if (window <= 4) return 0;
 
   unsigned char chunk[kChunk];
   uint32_t back = 4;
   while (back < window) {
     back = std::min(back + kStep, window);
-    const uint32_t readPos = fileSize - back;
-    const uint32_t readSize = std::min(kChunk, fileSize - readPos);
+    const uint64_t readPos = fileSize - back;
+    const uint32_t readSize = std::min(kChunk, back);
     if (io.Seek(readPos, ZipFileIO::SeekSet) != 0) return 0;
     if (io.Read(chunk, readSize) != readSize) return 0;
     for (uint32_t i = readSize - 4 + 1; i-- > 0;) {
       if (RecordReader(chunk + i, 4).U32() == EndRecord::kSignature) {
-        const uint32_t found = readPos + i;
+        const uint64_t found = readPos + i;
         if (found != 0) return found;
         break;
       }

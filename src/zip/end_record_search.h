@@ -11,7 +11,7 @@ namespace zef {
 // The record's position, the one nearest the end of the file when several
 // signatures lie in the window; 0 when none was found (a record at the very
 // first byte counts as not found).
-uint32_t FindEndRecord(ZipFileIO& io);
+uint64_t FindEndRecord(ZipFileIO& io);
 
 }  // namespace zef
 

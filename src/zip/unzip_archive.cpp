@@ -34,13 +34,46 @@ bool NamesMatch(const char* a, const char* b, size_t length) {
   return true;
 }
 
-// True when the file has a byte at offset 0xFFFFFFFF, i.e. is 4 GiB or more:
-// its positions no longer fit the 32-bit fields.
-bool TooLargeForFormat(ZipFileIO& io) {
-  unsigned char byte;
-  if (io.Seek(0xFFFFFFFFu, ZipFileIO::SeekSet) != 0) return false;
-  return io.Read(&byte, 1) == 1;
+bool ReadAt(ZipFileIO& io, uint64_t position, void* buffer, uint32_t size) {
+  return io.Seek(position, ZipFileIO::SeekSet) == 0 && io.Read(buffer, size) == size;
 }
+
+enum class Zip64End { kAbsent, kFound, kBroken };
+
+// The ZIP64 end record, when its locator lies just before the end record at
+// endRecordPos; recordPos is where it was found. kBroken when a locator is
+// there but leads to no record that fits before it.
+Zip64End ReadZip64End(ZipFileIO& io, uint64_t endRecordPos, Zip64EndRecord* record,
+                      uint64_t* recordPos) {
+  if (endRecordPos < Zip64Locator::kSize) return Zip64End::kAbsent;
+  const uint64_t locatorPos = endRecordPos - Zip64Locator::kSize;
+  unsigned char bytes[Zip64EndRecord::kSize];
+  Zip64Locator locator;
+  if (!ReadAt(io, locatorPos, bytes, Zip64Locator::kSize) ||
+      !ParseZip64Locator(RecordReader(bytes, Zip64Locator::kSize), &locator))
+    return Zip64End::kAbsent;
+  if (locator.endRecordDisk != 0 || locator.diskCount > 1) return Zip64End::kBroken;
+
+  // The locator's offset counts from the archive start; with bytes before
+  // the archive the record is the one right before the locator.
+  const uint64_t candidates[] = {locator.endRecordOffset, locatorPos - Zip64EndRecord::kSize};
+  for (const uint64_t at : candidates) {
+    if (at > locatorPos || locatorPos - at < Zip64EndRecord::kSize) continue;
+    if (!ReadAt(io, at, bytes, Zip64EndRecord::kSize) ||
+        !ParseZip64EndRecord(RecordReader(bytes, Zip64EndRecord::kSize), record))
+      continue;
+    // Its extensible data, too, must end before the locator.
+    if (record->recordSize > locatorPos - at - Zip64EndRecord::kLeadSize) continue;
+    *recordPos = at;
+    return Zip64End::kFound;
+  }
+  return Zip64End::kBroken;
+}
+
+// A deflate code of at least two bits (length and distance) gives at most
+// 258 bytes, and a literal of at least one bit one byte: no deflate stream
+// expands more than 1032 times.
+constexpr uint64_t kMaxDeflateRatio = 1032;
 
 }  // namespace
 
@@ -54,20 +87,22 @@ struct UnzipArchive::ReadState {
   std::unique_ptr<uint8_t[]> staged;
   uint32_t stagedStart = 0;
   uint32_t stagedEnd = 0;
-  uint32_t nextCompressedPos = 0;  // relative to the archive start
-  uint32_t compressedRemaining = 0;
-  uint32_t uncompressedRemaining = 0;  // not yet delivered
-  uint32_t inflatedRemaining = 0;      // not yet inflated
-  uint32_t storedCrc = 0;              // method 0; method 8 has the inflater's
+  uint64_t nextCompressedPos = 0;  // relative to the archive start
+  uint64_t compressedRemaining = 0;
+  uint64_t uncompressedRemaining = 0;  // not yet delivered
+  uint64_t inflatedRemaining = 0;      // not yet inflated
+  uint64_t dataLimit = 0;
+  uint32_t storedCrc = 0;  // method 0; method 8 has the inflater's
   uint32_t expectedCrc = 0;
   uint32_t method = 0;
-  uint32_t bytesBeforeArchive = 0;
+  uint64_t bytesBeforeArchive = 0;
   ZipFileIO* io = nullptr;
 
   // Reads the next chunk when the buffered input is used up.
   bool FillInput() {
     if (availIn > 0 || compressedRemaining == 0) return true;
-    const uint32_t chunk = std::min(kInputBufferSize, compressedRemaining);
+    const uint32_t chunk =
+        static_cast<uint32_t>(std::min(uint64_t{kInputBufferSize}, compressedRemaining));
     if (io->Seek(nextCompressedPos + bytesBeforeArchive, ZipFileIO::SeekSet) != 0 ||
         io->Read(input.get(), chunk) != chunk)
       return false;
@@ -88,31 +123,57 @@ bool UnzipArchive::Open(const char* path, ZipFileIO* io) {
   io_.reset(io != nullptr ? io : new ZipFileIO);
   if (!io_->Open(path, kOpenModeRead)) return false;
 
-  if (TooLargeForFormat(*io_)) {
+  if (io_->Seek(0, ZipFileIO::SeekEnd) != 0) {
     io_->Close();
     return false;
   }
+  fileSize_ = io_->Tell();
 
-  const uint32_t recordPos = FindEndRecord(*io_);
+  const uint64_t recordPos = FindEndRecord(*io_);
   unsigned char bytes[EndRecord::kSize];
   EndRecord end;
-  const bool found = recordPos != 0 && io_->Seek(recordPos, ZipFileIO::SeekSet) == 0 &&
-                     io_->Read(bytes, EndRecord::kSize) == EndRecord::kSize &&
-                     ParseEndRecord(RecordReader(bytes, EndRecord::kSize), &end);
-  // One disk only: a spanned archive is refused.
-  const bool oneDisk =
-      found && end.entriesTotal == end.entriesHere && end.thisDisk == 0 && end.centralDirDisk == 0;
-  if (!oneDisk || recordPos < end.centralDirOffset + end.centralDirSize) {
+  bool ok = recordPos != 0 && ReadAt(*io_, recordPos, bytes, EndRecord::kSize) &&
+            ParseEndRecord(RecordReader(bytes, EndRecord::kSize), &end);
+  bool oneDisk = end.thisDisk == 0 && end.centralDirDisk == 0;
+  uint64_t entriesHere = end.entriesHere;
+  uint64_t entriesTotal = end.entriesTotal;
+  uint64_t cdSize = end.centralDirSize;
+  uint64_t cdOffset = end.centralDirOffset;
+  // Where the central directory ends: at the end record, or at the ZIP64
+  // end record when there is one, whose values then hold.
+  uint64_t directoryEnd = recordPos;
+  Zip64EndRecord end64;
+  if (ok) {
+    switch (ReadZip64End(*io_, recordPos, &end64, &directoryEnd)) {
+      case Zip64End::kAbsent:
+        break;
+      case Zip64End::kFound:
+        oneDisk = end64.thisDisk == 0 && end64.centralDirDisk == 0;
+        entriesHere = end64.entriesHere;
+        entriesTotal = end64.entriesTotal;
+        cdSize = end64.centralDirSize;
+        cdOffset = end64.centralDirOffset;
+        break;
+      case Zip64End::kBroken:
+        ok = false;
+        break;
+    }
+  }
+  // One disk only: a spanned archive is refused. The directory must lie
+  // before its end record, its offset and size summed without a wrap.
+  ok = ok && oneDisk && entriesTotal == entriesHere && cdSize <= directoryEnd &&
+       cdOffset <= directoryEnd - cdSize;
+  if (!ok) {
     io_->Close();
     return false;
   }
 
-  globalInfo_.entryCount = end.entriesHere;
+  globalInfo_.entryCount = entriesHere;
   globalInfo_.commentSize = end.commentSize;
   endRecordPos_ = recordPos;
-  centralDirSize_ = end.centralDirSize;
-  centralDirOffset_ = end.centralDirOffset;
-  bytesBeforeArchive_ = recordPos - end.centralDirOffset - end.centralDirSize;
+  centralDirSize_ = cdSize;
+  centralDirOffset_ = cdOffset;
+  bytesBeforeArchive_ = directoryEnd - cdOffset - cdSize;
   readState_.reset();
   open_ = true;
   GoToFirstFile();
@@ -125,26 +186,68 @@ int32_t UnzipArchive::GetGlobalInfo(ZipGlobalInfo* info) {
   return ZIPSTATUS_OK;
 }
 
-int32_t UnzipArchive::ReadCentralRecord(ZipEntryInfo* info, uint32_t* localHeaderOffset, char* name,
+namespace {
+
+// The first size bytes of a stored string into a caller's buffer, with a
+// terminator when it is shorter than the buffer.
+void CopyStored(const unsigned char* stored, uint32_t size, char* buffer, uint32_t bufferSize) {
+  if (buffer == nullptr) return;
+  if (size < bufferSize) {
+    buffer[size] = '\0';
+  } else {
+    size = bufferSize;
+  }
+  if (size > 0) std::memcpy(buffer, stored, size);
+}
+
+}  // namespace
+
+bool UnzipArchive::EnsureVariablePart(uint32_t size) {
+  if (!variablePart_) {
+    variablePart_.reset(new (std::nothrow) unsigned char[kVariablePartSize]);
+    if (!variablePart_) return false;
+  }
+  return size <= kVariablePartSize;
+}
+
+int32_t UnzipArchive::ReadCentralRecord(ZipEntryInfo* info, uint64_t* localHeaderOffset, char* name,
                                         uint32_t nameBufferSize, void* extra,
                                         uint32_t extraBufferSize, char* comment,
                                         uint32_t commentBufferSize) {
   ZipFileIO& io = *io_;
-  int32_t status = ZIPSTATUS_OK;
   if (io.Seek(currentRecordOffset_ + bytesBeforeArchive_, ZipFileIO::SeekSet) != 0)
-    status = ZIPSTATUS_IO_ERROR;
+    return ZIPSTATUS_IO_ERROR;
 
   // The fixed part in one read: a listing of many entries would otherwise
   // pay a call per byte.
   unsigned char fixed[CentralRecord::kSize];
+  const uint32_t got = io.Read(fixed, CentralRecord::kSize);
   CentralRecord central;
-  if (status == ZIPSTATUS_OK) {
-    const uint32_t got = io.Read(fixed, CentralRecord::kSize);
-    status = ParseCentralRecord(RecordReader(fixed, got), &central);
+  const int32_t status = ParseCentralRecord(RecordReader(fixed, got), &central);
+  if (status != ZIPSTATUS_OK) return status;
+
+  // Name and extra field follow in memory: the extra field holds what the
+  // fixed part cannot.
+  const uint32_t variableSize = central.nameSize + central.extraSize;
+  if (!EnsureVariablePart(variableSize)) return ZIPSTATUS_INTERNAL_ERROR;
+  const unsigned char* storedName = variablePart_.get();
+  const unsigned char* storedExtra = storedName + central.nameSize;
+  if (variableSize > 0 && io.Read(variablePart_.get(), variableSize) != variableSize)
+    return ZIPSTATUS_IO_ERROR;
+  if (!ApplyZip64Extra(RecordReader(storedExtra, central.extraSize), &central))
+    return ZIPSTATUS_BAD_ARCHIVE;
+
+  CopyStored(storedName, central.nameSize, name, nameBufferSize);
+  if (extra != nullptr)
+    std::memcpy(extra, storedExtra, std::min(central.extraSize, extraBufferSize));
+  if (comment != nullptr) {
+    const uint32_t toRead = std::min(central.commentSize, commentBufferSize);
+    if (toRead > 0 && io.Read(comment, toRead) != toRead) return ZIPSTATUS_IO_ERROR;
+    if (central.commentSize < commentBufferSize) comment[central.commentSize] = '\0';
   }
 
-  ZipEntryInfo record;
-  if (status == ZIPSTATUS_OK) {
+  if (info != nullptr) {
+    ZipEntryInfo& record = *info;
     record.versionMadeBy = central.versionMadeBy;
     record.versionNeeded = central.versionNeeded;
     record.flags = central.flags;
@@ -159,50 +262,10 @@ int32_t UnzipArchive::ReadCentralRecord(ZipEntryInfo* info, uint32_t* localHeade
     record.diskNumberStart = central.diskNumberStart;
     record.internalAttributes = central.internalAttributes;
     record.externalAttributes = central.externalAttributes;
+    record.dateTime = ZipDateTimeFromDosDateTime(record.dosDateTime);
   }
-  record.dateTime = ZipDateTimeFromDosDateTime(record.dosDateTime);
-
-  if (status == ZIPSTATUS_OK) {
-    uint32_t skip = record.nameSize;
-    if (name != nullptr) {
-      uint32_t toRead = nameBufferSize;
-      if (record.nameSize < nameBufferSize) {
-        name[record.nameSize] = '\0';
-        toRead = record.nameSize;
-      }
-      if (toRead > 0 && io.Read(name, toRead) != toRead) status = ZIPSTATUS_IO_ERROR;
-      skip -= toRead;
-    }
-    if (status == ZIPSTATUS_OK && extra != nullptr) {
-      const uint32_t toRead = std::min(record.extraFieldSize, extraBufferSize);
-      if (toRead > 0) {
-        if (skip > 0 && io.Seek(skip, ZipFileIO::SeekCur) != 0) status = ZIPSTATUS_IO_ERROR;
-        skip = 0;
-        if (status == ZIPSTATUS_OK && io.Read(extra, toRead) != toRead) status = ZIPSTATUS_IO_ERROR;
-      }
-      skip += record.extraFieldSize - toRead;
-    } else {
-      skip += record.extraFieldSize;
-    }
-    if (status == ZIPSTATUS_OK && comment != nullptr) {
-      uint32_t toRead = commentBufferSize;
-      if (record.commentSize < commentBufferSize) {
-        comment[record.commentSize] = '\0';
-        toRead = record.commentSize;
-      }
-      if (toRead > 0) {
-        if (skip > 0 && io.Seek(skip, ZipFileIO::SeekCur) != 0) status = ZIPSTATUS_IO_ERROR;
-        if (status == ZIPSTATUS_OK && io.Read(comment, toRead) != toRead)
-          status = ZIPSTATUS_IO_ERROR;
-      }
-    }
-  }
-
-  if (status == ZIPSTATUS_OK) {
-    if (info != nullptr) *info = record;
-    if (localHeaderOffset != nullptr) *localHeaderOffset = central.localHeaderOffset;
-  }
-  return status;
+  if (localHeaderOffset != nullptr) *localHeaderOffset = central.localHeaderOffset;
+  return ZIPSTATUS_OK;
 }
 
 int32_t UnzipArchive::MoveTo(bool first, char* name, uint32_t nameBufferSize) {
@@ -243,10 +306,10 @@ int32_t UnzipArchive::LocateFile(const char* name) {
   if (!currentValid_) return ZIPSTATUS_END_OF_LIST;
 
   struct Position {
-    uint32_t index;
-    uint32_t recordOffset;
+    uint64_t index;
+    uint64_t recordOffset;
     ZipEntryInfo info;
-    uint32_t localHeaderOffset;
+    uint64_t localHeaderOffset;
   };
   const Position saved{currentIndex_, currentRecordOffset_, currentInfo_,
                        currentLocalHeaderOffset_};
@@ -282,12 +345,15 @@ int32_t UnzipArchive::LocateFile(const char* name) {
   return folded ? ZIPSTATUS_OK : status;
 }
 
-int32_t UnzipArchive::CheckLocalHeader(uint32_t* dataOffset) {
+int32_t UnzipArchive::CheckLocalHeader(uint64_t* dataOffset) {
   ZipFileIO& io = *io_;
+  // An offset so large that the archive's start would carry it past the
+  // end of the positions is no offset in this file.
+  const uint64_t headerPos = currentLocalHeaderOffset_ + bytesBeforeArchive_;
+  if (headerPos < currentLocalHeaderOffset_) return ZIPSTATUS_BAD_ARCHIVE;
   unsigned char bytes[LocalHeader::kSize];
   LocalHeader header;
-  if (io.Seek(currentLocalHeaderOffset_ + bytesBeforeArchive_, ZipFileIO::SeekSet) != 0 ||
-      io.Read(bytes, LocalHeader::kSize) != LocalHeader::kSize ||
+  if (!ReadAt(io, headerPos, bytes, LocalHeader::kSize) ||
       !ParseLocalHeader(RecordReader(bytes, LocalHeader::kSize), &header))
     return ZIPSTATUS_BAD_ARCHIVE;
   const ZipEntryInfo& central = currentInfo_;
@@ -297,11 +363,22 @@ int32_t UnzipArchive::CheckLocalHeader(uint32_t* dataOffset) {
       (header.method != kMethodStored && header.method != kMethodDeflated) ||
       header.nameSize != central.nameSize)
     return ZIPSTATUS_BAD_ARCHIVE;
-  // With a data descriptor the sizes follow the data; the directory is trusted.
-  if ((header.flags & kFlagDataDescriptor) == 0 &&
-      (header.crc32 != central.crc32 || header.compressedSize != central.compressedSize ||
-       header.uncompressedSize != central.uncompressedSize))
-    return ZIPSTATUS_BAD_ARCHIVE;
+
+  // With a data descriptor the sizes follow the data; the directory is
+  // trusted. Otherwise they must agree, ZIP64 values included.
+  if ((header.flags & kFlagDataDescriptor) == 0) {
+    if (header.compressedSize == kSaturated32 || header.uncompressedSize == kSaturated32) {
+      if (!EnsureVariablePart(header.extraSize)) return ZIPSTATUS_INTERNAL_ERROR;
+      if (io.Seek(header.nameSize, ZipFileIO::SeekCur) != 0 ||
+          io.Read(variablePart_.get(), header.extraSize) != header.extraSize)
+        return ZIPSTATUS_BAD_ARCHIVE;
+      ApplyZip64Extra(RecordReader(variablePart_.get(), header.extraSize), &header);
+    }
+    if (header.crc32 != central.crc32 || header.compressedSize != central.compressedSize ||
+        header.uncompressedSize != central.uncompressedSize)
+      return ZIPSTATUS_BAD_ARCHIVE;
+  }
+  // The header was read, so it lies in the file and these sums cannot wrap.
   *dataOffset = currentLocalHeaderOffset_ + LocalHeader::kSize + header.nameSize + header.extraSize;
   return ZIPSTATUS_OK;
 }
@@ -311,7 +388,7 @@ int32_t UnzipArchive::OpenCurrentFile() {
   if (!currentValid_) return ZIPSTATUS_PARAM_ERROR;
   if (readState_) CloseCurrentFile();
 
-  uint32_t dataOffset = 0;
+  uint64_t dataOffset = 0;
   const int32_t status = CheckLocalHeader(&dataOffset);
   if (status != ZIPSTATUS_OK) return status;
 
@@ -327,6 +404,12 @@ int32_t UnzipArchive::OpenCurrentFile() {
   state->nextCompressedPos = dataOffset;
   state->method = currentInfo_.compressionMethod;
   state->bytesBeforeArchive = bytesBeforeArchive_;
+  const uint64_t dataPos = dataOffset + bytesBeforeArchive_;
+  const uint64_t inFile = std::min(currentInfo_.compressedSize,
+                                   dataPos < fileSize_ ? fileSize_ - dataPos : uint64_t{0});
+  state->dataLimit = state->method == kMethodStored           ? inFile
+                     : inFile > UINT64_MAX / kMaxDeflateRatio ? UINT64_MAX
+                                                              : inFile * kMaxDeflateRatio;
   state->io = io_.get();
   if (state->method == kMethodDeflated) {
     // A failed set-up leaves the stream unusable and the first read
@@ -341,7 +424,8 @@ int32_t UnzipArchive::ReadCurrentFile(void* buffer, uint32_t length) {
   if (!open_ || !readState_) return ZIPSTATUS_PARAM_ERROR;
   ReadState& rs = *readState_;
   if (length == 0) return 0;
-  uint32_t room = std::min({length, rs.uncompressedRemaining, kMaxReadCount});
+  uint32_t room = static_cast<uint32_t>(
+      std::min({uint64_t{length}, rs.uncompressedRemaining, uint64_t{kMaxReadCount}}));
   if (room == 0) return 0;
 
   uint8_t* out = static_cast<uint8_t*>(buffer);
@@ -381,10 +465,13 @@ int32_t UnzipArchive::ReadCurrentFile(void* buffer, uint32_t length) {
 
     // Straight into the caller's buffer when it takes a big piece or the
     // rest of the entry; through the staging buffer otherwise.
-    const bool direct = room >= kStagingSize || room >= rs.inflatedRemaining;
+    const bool direct = room >= kStagingSize || uint64_t{room} >= rs.inflatedRemaining;
     if (!direct && !rs.staged) rs.staged.reset(new (std::nothrow) uint8_t[kStagingSize]);
     uint8_t* target = direct || !rs.staged ? out : rs.staged.get();
-    uint32_t targetRoom = target == out ? room : std::min(kStagingSize, rs.inflatedRemaining);
+    uint32_t targetRoom =
+        target == out
+            ? room
+            : static_cast<uint32_t>(std::min(uint64_t{kStagingSize}, rs.inflatedRemaining));
     uint8_t* const start = target;
     const int result = rs.inflater.Inflate(rs.nextIn, rs.availIn, target, targetRoom);
     const uint32_t produced = static_cast<uint32_t>(target - start);
@@ -404,8 +491,12 @@ int32_t UnzipArchive::ReadCurrentFile(void* buffer, uint32_t length) {
   return static_cast<int32_t>(count);
 }
 
-uint32_t UnzipArchive::CurrentFileRemaining() const {
+uint64_t UnzipArchive::CurrentFileRemaining() const {
   return readState_ ? readState_->uncompressedRemaining : 0;
+}
+
+uint64_t UnzipArchive::CurrentFileDataLimit() const {
+  return readState_ ? readState_->dataLimit : 0;
 }
 
 int32_t UnzipArchive::CloseCurrentFile() {

@@ -38,33 +38,45 @@ class UnzipArchive {
   // Uncompressed bytes of the open entry not yet delivered (0 when no entry
   // is open). Non-zero after ReadCurrentFile answered 0 means the entry's
   // data ended before its recorded size.
-  uint32_t CurrentFileRemaining() const;
+  uint64_t CurrentFileRemaining() const;
+  // The most uncompressed bytes the open entry's data can give (0 when no
+  // entry is open): its compressed bytes that lie in the file, for deflate
+  // at most 1032 times over. A declared size beyond it cannot be read whole,
+  // so nothing need be set aside for it.
+  uint64_t CurrentFileDataLimit() const;
   // Number of the current entry, from 0.
-  uint32_t CurrentIndex() const { return currentIndex_; }
+  uint64_t CurrentIndex() const { return currentIndex_; }
 
  private:
   struct ReadState;
 
-  int32_t ReadCentralRecord(ZipEntryInfo* info, uint32_t* localHeaderOffset, char* name,
+  int32_t ReadCentralRecord(ZipEntryInfo* info, uint64_t* localHeaderOffset, char* name,
                             uint32_t nameBufferSize, void* extra, uint32_t extraBufferSize,
                             char* comment, uint32_t commentBufferSize);
   // To the first record, or the one after the current; the name, when
   // asked for, is read as GetCurrentFileInfo reads it.
   int32_t MoveTo(bool first, char* name, uint32_t nameBufferSize);
-  int32_t CheckLocalHeader(uint32_t* dataOffset);
+  int32_t CheckLocalHeader(uint64_t* dataOffset);
+  // The buffer for a record's name and extra field, made on first use;
+  // false when it cannot be made or is smaller than size.
+  bool EnsureVariablePart(uint32_t size);
+
+  static constexpr uint32_t kVariablePartSize = 2 * 0xFFFF;
 
   bool open_ = false;
   std::unique_ptr<ZipFileIO> io_;
   ZipGlobalInfo globalInfo_;
-  uint32_t bytesBeforeArchive_ = 0;
-  uint32_t currentIndex_ = 0;
-  uint32_t currentRecordOffset_ = 0;
+  uint64_t fileSize_ = 0;
+  uint64_t bytesBeforeArchive_ = 0;
+  uint64_t currentIndex_ = 0;
+  uint64_t currentRecordOffset_ = 0;
   bool currentValid_ = false;
-  uint32_t endRecordPos_ = 0;
-  uint32_t centralDirSize_ = 0;
-  uint32_t centralDirOffset_ = 0;
+  uint64_t endRecordPos_ = 0;
+  uint64_t centralDirSize_ = 0;
+  uint64_t centralDirOffset_ = 0;
   ZipEntryInfo currentInfo_;
-  uint32_t currentLocalHeaderOffset_ = 0;
+  uint64_t currentLocalHeaderOffset_ = 0;
+  std::unique_ptr<unsigned char[]> variablePart_;
   std::unique_ptr<ReadState> readState_;
 };
 

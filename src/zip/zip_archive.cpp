@@ -45,7 +45,7 @@ struct ZipArchive::EntryState {
   uint8_t* nextOut = nullptr;  // into the output buffer
   uint32_t availOut = 0;
   uint32_t pending = 0;  // bytes of output waiting to be written
-  uint32_t localHeaderPos = 0;
+  uint64_t localHeaderPos = 0;
   LocalHeader local;
   CentralRecord central;
   // The central record's bytes, the name already behind the fixed part.
@@ -287,7 +287,7 @@ int32_t ZipArchive::WriteFileInZip(const void* buffer, uint32_t length) {
 
 int32_t ZipArchive::PatchLocalHeader() {
   const EntryState& e = *entry_;
-  const uint32_t resume = io_->Tell();
+  const uint64_t resume = io_->Tell();
   unsigned char fields[LocalHeader::kCrcAndSizesSize];
   RecordWriter out(fields, sizeof fields);
   BuildLocalCrcAndSizes(out, e.local);
@@ -339,7 +339,7 @@ int32_t ZipArchive::Close() {
   int32_t status = ZIPSTATUS_OK;
   if (entry_) status = CloseFileInZip();
 
-  const uint32_t centralDirOffset = io_->Tell();
+  const uint64_t centralDirOffset = io_->Tell();
   const uint64_t centralDirSize = centralDirectory_.TotalSize();
   if (status == ZIPSTATUS_OK && !Fits(centralDirSize + EndRecord::kSize))
     status = ZIPSTATUS_PARAM_ERROR;
@@ -351,7 +351,7 @@ int32_t ZipArchive::Close() {
     end.entriesHere = entryCount_;
     end.entriesTotal = entryCount_;
     end.centralDirSize = static_cast<uint32_t>(centralDirSize);
-    end.centralDirOffset = centralDirOffset;
+    end.centralDirOffset = static_cast<uint32_t>(centralDirOffset);
     unsigned char record[EndRecord::kSize];
     RecordWriter out(record, sizeof record);
     BuildEndRecord(out, end);

@@ -45,12 +45,12 @@ uint32_t ZipFileIO::Write(const void* buffer, uint32_t size) {
   return stream_->file.Bad() ? 0 : static_cast<uint32_t>(n);
 }
 
-uint32_t ZipFileIO::Tell() {
-  if (!stream_ || !stream_->file.IsOpen()) return 0xFFFFFFFFu;
-  return static_cast<uint32_t>(stream_->file.Position());
+uint64_t ZipFileIO::Tell() {
+  if (!stream_ || !stream_->file.IsOpen()) return UINT64_MAX;
+  return stream_->file.Position();
 }
 
-int ZipFileIO::Seek(uint32_t offset, int origin) {
+int ZipFileIO::Seek(uint64_t offset, int origin) {
   if (!stream_) return -1;
   BufferedFile& file = stream_->file;
   switch (origin) {

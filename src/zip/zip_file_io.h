@@ -21,8 +21,10 @@ class ZipFileIO {
   virtual bool Open(const char* path, uint32_t mode);
   virtual uint32_t Read(void* buffer, uint32_t size);
   virtual uint32_t Write(const void* buffer, uint32_t size);
-  virtual uint32_t Tell();
-  virtual int Seek(uint32_t offset, int origin);
+  // Positions are 64 bits wide: archives may be of any size the file
+  // system holds.
+  virtual uint64_t Tell();
+  virtual int Seek(uint64_t offset, int origin);
   virtual int Close();
   virtual bool Remove(const char* path);
   virtual bool HasError();

@@ -7,7 +7,7 @@
 namespace zef {
 
 struct ZipGlobalInfo {
-  uint32_t entryCount = 0;  // entries on this disk, from the end record
+  uint64_t entryCount = 0;  // entries on this disk, from the (ZIP64) end record
   uint32_t commentSize = 0;
 };
 
@@ -21,7 +21,8 @@ struct ZipDateTime {
   uint32_t year = 0;
 };
 
-// The central-directory numbers of one entry, widened to 32 bits.
+// The central-directory numbers of one entry, widened to 32 bits; the sizes
+// are 64 bits wide, as a ZIP64 extra field gives them.
 struct ZipEntryInfo {
   uint32_t versionMadeBy = 0;
   uint32_t versionNeeded = 0;
@@ -29,8 +30,8 @@ struct ZipEntryInfo {
   uint32_t compressionMethod = 0;
   uint32_t dosDateTime = 0;
   uint32_t crc32 = 0;
-  uint32_t compressedSize = 0;
-  uint32_t uncompressedSize = 0;
+  uint64_t compressedSize = 0;
+  uint64_t uncompressedSize = 0;
   uint32_t nameSize = 0;
   uint32_t extraFieldSize = 0;
   uint32_t commentSize = 0;

@@ -147,5 +147,29 @@ TEST(ListingRowTest, WidestValuesOfTheFormat) {
   }
 }
 
+TEST(ListingRowTest, SizesOfZip64Entries) {
+  const struct {
+    uint64_t uncompressed, compressed;
+    const char* ratio;
+  } rows[] = {
+      {uint64_t{5} << 30, uint64_t{1} << 30, "20"},
+      {UINT64_MAX, UINT64_MAX, "100"},
+      {UINT64_MAX, 1, "0"},
+      {3, UINT64_MAX - 1, "18446744073709551615"},  // too wide: the widest number
+      {1, UINT64_MAX, "18446744073709551615"},
+  };
+  for (const auto& r : rows) {
+    ZipEntryInfo info;
+    info.uncompressedSize = r.uncompressed;
+    info.compressedSize = r.compressed;
+    info.dateTime = ZipDateTimeFromDosDateTime(0);
+    std::ostringstream out;
+    WriteListingRow(out, info, "n");
+    EXPECT_EQ(out.str(), Padded(std::to_string(r.uncompressed), 71) + "  Stored " +
+                             Padded(std::to_string(r.compressed), 71) + " " + Padded(r.ratio, 31) +
+                             "%%  0-0-80  0:0  0  n\n");
+  }
+}
+
 }  // namespace
 }  // namespace zef

@@ -20,6 +20,7 @@ namespace zef {
 namespace {
 
 using test::BuildZip;
+using test::BuildZip64;
 using test::ChannelCapture;
 using test::MakeDeflated;
 using test::MakeStored;
@@ -27,6 +28,7 @@ using test::RawEntry;
 using test::ScopedChdir;
 using test::TempDir;
 using test::WriteFile;
+using test::Zip64Layout;
 
 std::string SingleEntryZip(const std::string& name, const std::string& data) {
   return BuildZip({MakeStored(name, data)});
@@ -336,7 +338,13 @@ TEST(ReadOneFileTest, NoMemoryForTheDeclaredSizeFailsTheRead) {
   if (kAddressSanitizer) GTEST_SKIP() << "address space limits break the address sanitizer";
   TempDir dir;
   ScopedChdir cd(dir.path());
-  RawEntry huge = MakeStored("huge", "tiny");
+  // Deflated bytes enough for the size (no deflate stream gives more than
+  // 1032 bytes per byte), so the size is one the data could justify.
+  RawEntry huge;
+  huge.name = "huge";
+  huge.data = "tiny";
+  huge.method = 8;
+  huge.payload = std::string(4u << 20, 'x');
   huge.uncompressedSize = 0xFFFFFFFF;
   WriteFile("a.zef", BuildZip({huge}));
   ChannelCapture capture;
@@ -348,6 +356,29 @@ TEST(ReadOneFileTest, NoMemoryForTheDeclaredSizeFailsTheRead) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.buffer, nullptr);
   EXPECT_EQ(capture.ErrorText(), "Error allocating memory\n");
+}
+
+TEST(ReadOneFileTest, Zip64EntriesReadAndUnjustifiedSizesAllocateNothing) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  Zip64Layout layout;
+  WriteFile("a.zef", BuildZip64({MakeDeflated("text", "zip64 text")}, layout));
+  ReadResult r = Read("a", "text");
+  ASSERT_TRUE(r.ok);
+  EXPECT_STREQ(static_cast<char*>(r.buffer), "zip64 text");
+  std::free(r.buffer);
+
+  // 2^40 bytes declared in both ZIP64 blocks for 12 deflated bytes: the
+  // data can give no more than 1032 times that, so nothing is allocated
+  // (under the address sanitizer an allocation that size would abort).
+  layout.centralUncompressedSize = uint64_t{1} << 40;
+  layout.localUncompressedSize = uint64_t{1} << 40;
+  WriteFile("huge.zef", BuildZip64({MakeDeflated("text", "zip64 text")}, layout));
+  ChannelCapture capture;
+  r = Read("huge", "text");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.buffer, nullptr);
+  EXPECT_EQ(capture.ErrorText(), "Error\nwith zipfile in unzReadCurrentFile\n");
 }
 
 TEST(ReadOneFileTest, ReadFileToMemoryAnswersTwoForAMissingEntry) {

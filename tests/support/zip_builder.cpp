@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace zef::test {
@@ -32,16 +33,31 @@ std::string EndRecordBytes(uint32_t entries, uint32_t cdSize, uint32_t cdOffset,
          Le32(cdSize) + Le32(cdOffset) + Le16(static_cast<uint32_t>(comment.size())) + comment;
 }
 
+namespace {
+
+// What an entry's records declare and store, overrides applied.
+struct EntryValues {
+  std::string payload;
+  uint32_t method;
+  uint32_t crc;
+  uint64_t size;
+};
+
+EntryValues ValuesOf(const RawEntry& e) {
+  return {e.payload ? *e.payload : (e.deflate ? RawDeflate(e.data) : e.data),
+          e.method ? *e.method : (e.deflate ? 8u : 0u), e.crc32 ? *e.crc32 : Crc32(e.data),
+          e.uncompressedSize ? *e.uncompressedSize : e.data.size()};
+}
+
+}  // namespace
+
 std::string BuildZip(const std::vector<RawEntry>& entries, const std::string& prefix,
                      const std::string& comment) {
   std::string body;
   std::string central;
   for (const RawEntry& e : entries) {
-    const std::string payload = e.payload ? *e.payload : (e.deflate ? RawDeflate(e.data) : e.data);
-    const uint32_t method = e.method ? *e.method : (e.deflate ? 8u : 0u);
-    const uint32_t crc = e.crc32 ? *e.crc32 : Crc32(e.data);
-    const uint32_t size =
-        e.uncompressedSize ? *e.uncompressedSize : static_cast<uint32_t>(e.data.size());
+    const auto [payload, method, crc, wideSize] = ValuesOf(e);
+    const uint32_t size = static_cast<uint32_t>(wideSize);
     const uint32_t storedSize = static_cast<uint32_t>(payload.size());
     const uint32_t nameSize = static_cast<uint32_t>(e.name.size());
     const uint32_t offset = static_cast<uint32_t>(body.size());
@@ -60,6 +76,71 @@ std::string BuildZip(const std::vector<RawEntry>& entries, const std::string& pr
          EndRecordBytes(static_cast<uint32_t>(entries.size()),
                         static_cast<uint32_t>(central.size()), static_cast<uint32_t>(body.size()),
                         comment);
+}
+
+std::string Le64(uint64_t value) {
+  return Le32(static_cast<uint32_t>(value)) + Le32(static_cast<uint32_t>(value >> 32));
+}
+
+std::string BuildZip64(const std::vector<RawEntry>& entries, const Zip64Layout& layout,
+                       const std::string& prefix) {
+  std::string body;
+  std::string central;
+  for (const RawEntry& e : entries) {
+    const auto [payload, method, crc, size] = ValuesOf(e);
+    const uint64_t storedSize = payload.size();
+    const uint32_t nameSize = static_cast<uint32_t>(e.name.size());
+    const uint64_t offset = body.size();
+
+    const std::string localBlock = Le16(1) + Le16(16) +
+                                   Le64(layout.localUncompressedSize.value_or(size)) +
+                                   Le64(layout.localCompressedSize.value_or(storedSize));
+    body += std::string("PK\x03\x04", 4) + Le16(45) + Le16(e.flags) + Le16(method) +
+            Le32(e.dosDateTime) + Le32(crc);
+    if (layout.localBlock) {
+      body += Le32(0xFFFFFFFF) + Le32(0xFFFFFFFF) + Le16(nameSize) + Le16(20) + e.name + localBlock;
+    } else {
+      body += Le32(static_cast<uint32_t>(storedSize)) + Le32(static_cast<uint32_t>(size)) +
+              Le16(nameSize) + Le16(0) + e.name;
+    }
+    body += payload;
+
+    std::string extra = e.extra;
+    std::string fields;
+    if (layout.centralBlock) {
+      std::string block = Le64(layout.centralUncompressedSize.value_or(size)) +
+                          Le64(layout.centralCompressedSize.value_or(storedSize)) +
+                          Le64(layout.centralOffset.value_or(offset));
+      block.resize(std::min(block.size(), layout.centralBlockSize));
+      extra = Le16(1) + Le16(static_cast<uint32_t>(block.size())) + block + extra;
+      fields = Le32(0xFFFFFFFF) + Le32(0xFFFFFFFF);
+    } else {
+      fields = Le32(static_cast<uint32_t>(storedSize)) + Le32(static_cast<uint32_t>(size));
+    }
+    central += std::string("PK\x01\x02", 4) + Le16(0x032D) + Le16(45) + Le16(e.flags) +
+               Le16(method) + Le32(e.dosDateTime) + Le32(crc) + fields + Le16(nameSize) +
+               Le16(static_cast<uint32_t>(extra.size())) +
+               Le16(static_cast<uint32_t>(e.comment.size())) + Le16(0) + Le16(0) +
+               Le32(e.externalAttributes) +
+               Le32(layout.centralBlock ? 0xFFFFFFFF : static_cast<uint32_t>(offset)) + e.name +
+               extra + e.comment;
+  }
+  const uint64_t endRecordPos = body.size() + central.size();
+  const std::string end64 = std::string("PK\x06\x06", 4) + Le64(layout.endRecordSize.value_or(44)) +
+                            Le16(0x032D) + Le16(45) + Le32(0) + Le32(0) +
+                            Le64(layout.entries.value_or(entries.size())) +
+                            Le64(layout.entries.value_or(entries.size())) +
+                            Le64(layout.centralDirSize.value_or(central.size())) +
+                            Le64(layout.centralDirOffset.value_or(body.size()));
+  const std::string locator = std::string("PK\x06\x07", 4) + Le32(layout.locatorDisk) +
+                              Le64(layout.locatorOffset.value_or(endRecordPos)) +
+                              Le32(layout.diskCount);
+  const uint32_t count = static_cast<uint32_t>(entries.size());
+  const std::string end = layout.saturateClassicEnd
+                              ? EndRecordBytes(0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF)
+                              : EndRecordBytes(count, static_cast<uint32_t>(central.size()),
+                                               static_cast<uint32_t>(body.size()));
+  return prefix + body + central + end64 + locator + end;
 }
 
 uint32_t Crc32(const std::string& data) {

@@ -42,6 +42,32 @@ RawEntry MakeDeflated(const std::string& name, const std::string& data, uint32_t
 // (offsets are not adjusted, as with a self-extractor stub).
 std::string BuildZip(const std::vector<RawEntry>& entries, const std::string& prefix = "",
                      const std::string& comment = "");
+
+// How BuildZip64 writes an archive: every size and offset in ZIP64 fields
+// (the 32-bit fields 0xFFFFFFFF), a ZIP64 end record and its locator, the
+// classic end record's fields saturated; the overrides make it lie.
+struct Zip64Layout {
+  bool localBlock = true;           // local headers: ZIP64 block with both sizes
+  bool centralBlock = true;         // central records: ZIP64 block with both sizes and the offset
+  bool saturateClassicEnd = true;   // the end record's counts, size and offset 0xFFFF...
+  std::optional<uint64_t> entries;  // declared by the ZIP64 end record
+  std::optional<uint64_t> centralDirSize;    // declared by the ZIP64 end record
+  std::optional<uint64_t> centralDirOffset;  // declared by the ZIP64 end record
+  std::optional<uint64_t> endRecordSize;     // the ZIP64 end record's own size field
+  std::optional<uint64_t> locatorOffset;     // where the locator says the ZIP64 end record is
+  uint32_t locatorDisk = 0;
+  uint32_t diskCount = 1;
+  std::optional<uint64_t> centralCompressedSize;  // in the central ZIP64 block
+  std::optional<uint64_t> centralUncompressedSize;
+  std::optional<uint64_t> centralOffset;
+  std::optional<uint64_t> localCompressedSize;  // in the local ZIP64 block
+  std::optional<uint64_t> localUncompressedSize;
+  size_t centralBlockSize = 24;  // bytes of the central ZIP64 block kept
+};
+std::string BuildZip64(const std::vector<RawEntry>& entries, const Zip64Layout& layout = {},
+                       const std::string& prefix = "");
+std::string Le64(uint64_t value);
+
 std::string EndRecordBytes(uint32_t entries, uint32_t cdSize, uint32_t cdOffset,
                            const std::string& comment = "");
 

@@ -330,11 +330,13 @@ TEST_F(UnzipArchiveTest, ManyEntriesAreWalkedInOrder) {
   EXPECT_EQ(ReadCurrentEntry(archive_).data, std::to_string(2999 * 7));
 }
 
-TEST_F(UnzipArchiveTest, FilesOf4GiBOrMoreAreRefused) {
+TEST_F(UnzipArchiveTest, FilesOf4GiBOrMoreRead) {
   // Sparse files: a long run of leading zeros, then a small archive at the
-  // very end, so its offsets (plus the leading bytes) sit near 4 GiB.
+  // very end, so its positions (plus the leading bytes) sit near or beyond
+  // 4 GiB.
   const std::string archive = BuildZip({MakeStored("near-the-end", "data")});
-  for (const uint64_t fileSize : {uint64_t{0xFFFFFFFF}, uint64_t{0x100000000}}) {
+  for (const uint64_t fileSize :
+       {uint64_t{0xFFFFFFFF}, uint64_t{0x100000000}, uint64_t{0x100000000} + 0x1000}) {
     SCOPED_TRACE(fileSize);
     path_ = dir_ / "sparse.zip";
     WriteFile(path_, "");
@@ -344,16 +346,12 @@ TEST_F(UnzipArchiveTest, FilesOf4GiBOrMoreAreRefused) {
       out.write(archive.data(), static_cast<std::streamsize>(archive.size()));
     }
     ASSERT_EQ(std::filesystem::file_size(path_), fileSize);
-    if (fileSize <= 0xFFFFFFFF) {
-      ASSERT_TRUE(archive_.Open(path_.c_str()));
-      const ReadBack back = ReadCurrentEntry(archive_);
-      EXPECT_EQ(back.name, "near-the-end");
-      EXPECT_EQ(back.data, "data");
-      EXPECT_EQ(back.closeStatus, ZIPSTATUS_OK);
-      archive_.Close();
-    } else {
-      EXPECT_FALSE(archive_.Open(path_.c_str())) << "positions no longer fit 32 bits";
-    }
+    ASSERT_TRUE(archive_.Open(path_.c_str()));
+    const ReadBack back = ReadCurrentEntry(archive_);
+    EXPECT_EQ(back.name, "near-the-end");
+    EXPECT_EQ(back.data, "data");
+    EXPECT_EQ(back.closeStatus, ZIPSTATUS_OK);
+    archive_.Close();
     std::filesystem::remove(path_);
   }
 }

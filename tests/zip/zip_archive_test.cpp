@@ -438,8 +438,8 @@ class HighOffsetFileIO : public ZipFileIO {
     position_ += size;
     return size;
   }
-  uint32_t Tell() override { return static_cast<uint32_t>(position_); }
-  int Seek(uint32_t offset, int origin) override {
+  uint64_t Tell() override { return position_; }
+  int Seek(uint64_t offset, int origin) override {
     if (origin != SeekSet) return -1;
     position_ = offset;
     return 0;

@@ -17,7 +17,7 @@ struct ReadBack {
   int32_t openStatus = 0;
   int32_t readStatus = 0;  // the first negative ReadCurrentFile result, or 0
   int32_t closeStatus = 0;
-  uint32_t remaining = 0;  // CurrentFileRemaining() when the data ended
+  uint64_t remaining = 0;  // CurrentFileRemaining() when the data ended
 };
 
 // Reads the current entry in pieces of pieceSize bytes.
