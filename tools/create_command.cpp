@@ -40,23 +40,20 @@ void LeaveOutFile(SourceList& sources, const std::string& path) {
   }
 }
 
-// Consecutive runs of the sources, each small enough to keep the progress
-// display moving. There is always at least one, possibly empty.
-std::vector<ZEFEntryMap> MakeBatches(const SourceList& sources) {
-  std::vector<ZEFEntryMap> batches(1);
-  uint64_t batchBytes = 0;
-  for (const auto& [path, source] : sources) {
-    if (batches.back().size() >= kBatchEntries || batchBytes >= kBatchBytes) {
-      batches.emplace_back();
-      batchBytes = 0;
-    }
+// The next run of sources from it on, small enough to keep the progress
+// display moving; it ends up behind the run.
+ZEFEntryMap NextBatch(SourceList::const_iterator& it, SourceList::const_iterator end,
+                      uint64_t& batchBytes) {
+  ZEFEntryMap batch;
+  batchBytes = 0;
+  for (; it != end && batch.size() < kBatchEntries && batchBytes < kBatchBytes; ++it) {
     ZEFEntry entry;
     entry.param.flag = 0;
-    entry.archiveName = source.name;
-    batches.back().emplace(path, entry);
-    batchBytes += source.size;
+    entry.archiveName = it->second.name;
+    batch.emplace(it->first, entry);
+    batchBytes += it->second.size;
   }
-  return batches;
+  return batch;
 }
 
 class ErrorTextHook {
@@ -96,23 +93,27 @@ int RunCreate(const CommandLine& line) {
   Progress progress(!line.quiet && StandardErrorIsTerminal(), sources.size(), totalBytes);
   ErrorTextHook hook(progress);
 
-  const std::vector<ZEFEntryMap> batches = MakeBatches(sources);
   ZEFSourceContext context;
   size_t filesDone = 0;
   uint64_t bytesDone = 0;
   progress.Show(filesDone, bytesDone);
-  for (size_t i = 0; i < batches.size(); ++i) {
-    const bool last = i + 1 == batches.size();
-    if (writer->AddFiles(batches[i], context, last) != 0) {
+  // One batch at a time, each source dropped once it is in: the list of a
+  // big build would otherwise stay whole beside the writer's directory.
+  SourceList::const_iterator next = sources.begin();
+  while (next != sources.end()) {
+    const SourceList::const_iterator first = next;
+    uint64_t batchBytes = 0;
+    const ZEFEntryMap batch = NextBatch(next, sources.end(), batchBytes);
+    const bool last = next == sources.end();
+    if (writer->AddFiles(batch, context, last) != 0) {
       // The writer abandons an archive it has not finished: no partial
       // archive is left, and one that was there before stays as it was.
       writer.reset();
       return 1;
     }
-    for (const auto& item : batches[i]) {
-      ++filesDone;
-      bytesDone += sources.at(item.first).size;
-    }
+    filesDone += batch.size();
+    bytesDone += batchBytes;
+    sources.erase(first, next);
     progress.Show(filesDone, bytesDone);
   }
   return 0;

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "platform/source_walk.h"
@@ -29,9 +30,7 @@ class TreeWalk {
       AddFolder(path, name, info);
     } else if (info.isRegular) {
       if (!Claim(path, name, info)) return;
-      Source& source = sources_[path];
-      source.name = name;
-      source.size = info.size;
+      sources_.at(path).size = info.size;
     } else {
       // Reading a pipe or a device could block or never end.
       problems_.push_back("warning: skipping '" + path + "': not a regular file or folder");
@@ -47,19 +46,22 @@ class TreeWalk {
   // already: silently when by the same file (given twice, say as "a" and
   // "./a"), with a problem when by another one, which zip refuses too.
   bool Claim(const std::string& path, const std::string& name, const SourceStatus& info) {
-    const auto [taken, isNew] = pathOfName_.emplace(name, path);
-    if (isNew) {
-      Source& source = sources_[path];
+    const auto taken = pathOfName_.find(name);
+    if (taken == pathOfName_.end()) {
+      auto& [storedPath, source] = *sources_.try_emplace(path).first;
+      source.name = name;
       source.device = info.device;
       source.inode = info.inode;
+      pathOfName_.emplace(source.name, &storedPath);
       return true;
     }
-    const Source& other = sources_.at(taken->second);
+    const std::string& otherPath = *taken->second;
+    const Source& other = sources_.at(otherPath);
     if (other.device == info.device && other.inode == info.inode) {
       return false;
     }
-    problems_.push_back("'" + taken->second + "' and '" + path + "' would both be stored as '" +
-                        name + "'");
+    problems_.push_back("'" + otherPath + "' and '" + path + "' would both be stored as '" + name +
+                        "'");
     namesDistinct_ = false;
     return false;
   }
@@ -72,9 +74,7 @@ class TreeWalk {
     }
     if (!name.empty()) {
       if (!Claim(path, name, info)) return;
-      Source& source = sources_[path];
-      source.name = name;
-      source.isDirectory = true;
+      sources_.at(path).isDirectory = true;
     }
     std::vector<std::string> names;
     std::string reason;
@@ -100,8 +100,10 @@ class TreeWalk {
 
   SourceList& sources_;
   std::vector<std::string>& problems_;
-  std::set<FileId> ancestors_;                     // folders on the way down to the current one
-  std::map<std::string, std::string> pathOfName_;  // entry name -> the path stored under it
+  std::set<FileId> ancestors_;  // folders on the way down to the current one
+  // Entry name -> the path stored under it; both live in the sources' nodes,
+  // which never move, so a build of many files keeps one copy of each.
+  std::map<std::string_view, const std::string*> pathOfName_;
   bool namesDistinct_ = true;
 };
 
