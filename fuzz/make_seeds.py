@@ -78,6 +78,28 @@ def all_zip64(entries):
     return body + central + end64 + locator + end
 
 
+def extra_block(block_id, body):
+    return struct.pack("<HH", block_id, len(body)) + body
+
+
+def names_and_times_seed(work):
+    """Names and times in the extra blocks peers write: a Unicode path
+    (0x7075) beside a name that could not hold its character, a flagged
+    UTF-8 name, an NTFS time (0x000A) and an extended timestamp (0x5455)."""
+    name = "names-times.zip"
+    with zipfile.ZipFile(os.path.join(work, name), "w") as zf:
+        stored = b"caf_.txt"
+        info = zipfile.ZipInfo(stored.decode())
+        info.extra = extra_block(0x7075, b"\x01" + struct.pack("<I", zlib.crc32(stored)) +
+                                 "caf\u00e9.txt".encode()) + extra_block(0x5455, b"\x01" + struct.pack("<I", 1721044801))
+        zf.writestr(info, b"accented")
+        info = zipfile.ZipInfo("\u65e5\u672c/\u30bd.txt")
+        ticks = (1721044801 + 11644473600) * 10000000
+        info.extra = extra_block(0x000A, b"\0" * 4 + extra_block(1, struct.pack("<QQQ", ticks, ticks, ticks)))
+        zf.writestr(info, b"japanese")
+    return name
+
+
 def archive_seeds(out, zef):
     work = tempfile.mkdtemp(prefix="zef-seeds-")
     try:
@@ -123,6 +145,9 @@ def archive_seeds(out, zef):
         made.append("infozip-zip64.zip")
         write(work, "all-zip64.zip", all_zip64([("a.txt", b"hello zip64\n" * 20), ("empty", b"")]))
         made.append("all-zip64.zip")
+
+
+        made.append(names_and_times_seed(work))
         # A zef that cannot create yet adds nothing.
         if zef and subprocess.run([zef, "create", "-6", os.path.join(work, "zef.zef"), "src"], cwd=work,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:

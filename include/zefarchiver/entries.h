@@ -59,13 +59,16 @@ typedef struct zef_archive zef_archive;
 /* One entry, as the central directory describes it. */
 typedef struct zef_entry_info {
   uint64_t index;
-  /* The name as stored: name_length bytes (zero bytes included), followed
-   * by one zero byte that is not part of it. */
+  /* The name: name_length bytes (zero bytes included), followed by one
+   * zero byte that is not part of it. A UTF-8 name (flag bit 11, or an
+   * Info-ZIP Unicode path field) comes in the process's code page; a
+   * character the code page lacks shows as '?', and such a name is found
+   * by no lookup. Other names are the bytes as stored. */
   const char* name;
   size_t name_length;
   /* The name as extraction would hand it to the file system (the path
    * under the extraction folder); zero-terminated, cut at a zero byte in
-   * the stored name. */
+   * the name. */
   const char* file_name;
   uint64_t size;            /* uncompressed */
   uint64_t compressed_size; /* as stored */
@@ -77,7 +80,8 @@ typedef struct zef_entry_info {
   uint32_t dos_date_time; /* local time, date in the high 16 bits */
   /* dos_date_time decoded; month 1-12, seconds even. */
   unsigned year, month, day, hour, minute, second;
-  int has_utc_time;         /* 1 when the entry carries a UTC time of its own */
+  int has_utc_time;         /* 1 when the entry carries a UTC time of its own
+                               (NTFS or extended timestamp extra field) */
   int64_t utc_time;         /* seconds since 1970-01-01 UTC, when has_utc_time */
   uint16_t version_made_by; /* the host system in the high byte (3 for Unix) */
   uint32_t external_attributes;

@@ -91,12 +91,15 @@ int EntriesArchive::InfoAt(uint64_t index, zef_entry_info* info) {
       archive_.GetCurrentFileInfo(&entry, name_.get(), kNameBufferSize, nullptr, 0, nullptr, 0));
   if (status != ZEF_OK) return status;
 
-  const std::string stored(name_.get(), entry.nameSize);
+  // The name as the reader delivers it, in the process's code page.
+  const size_t nameLength = std::min<size_t>(entry.nameInCodePageSize, kNameBufferSize);
+  name_[nameLength] = '\0';
+  const std::string stored(name_.get(), nameLength);
   fileName_ = NativePath(stored.c_str());
   *info = zef_entry_info{};
   info->index = index;
   info->name = name_.get();
-  info->name_length = entry.nameSize;
+  info->name_length = nameLength;
   info->file_name = fileName_.c_str();
   info->size = entry.uncompressedSize;
   info->compressed_size = entry.compressedSize;
@@ -111,7 +114,8 @@ int EntriesArchive::InfoAt(uint64_t index, zef_entry_info* info) {
   info->hour = entry.dateTime.hour;
   info->minute = entry.dateTime.minute;
   info->second = entry.dateTime.second;
-  info->has_utc_time = 0;
+  info->has_utc_time = entry.hasUtcModificationTime ? 1 : 0;
+  info->utc_time = entry.hasUtcModificationTime ? entry.utcModificationTime : 0;
   info->version_made_by = static_cast<uint16_t>(entry.versionMadeBy);
   info->external_attributes = entry.externalAttributes;
   const uint32_t host = entry.versionMadeBy >> 8;

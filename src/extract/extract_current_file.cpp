@@ -117,8 +117,10 @@ int32_t UnzipDriver::ExtractCurrentFile() {
   const std::string lastComponent = fullPath.substr(LastComponentOffset(fullPath));
 
   // Nothing is created, written or removed for an entry that would land
-  // outside the extraction folder, or whose name was cut.
-  if (info.nameSize >= kNameBufferSize || !IsContainedEntryName(entryName) ||
+  // outside the extraction folder, whose name was cut, or whose name the
+  // code page cannot hold.
+  if (info.nameSize >= kNameBufferSize || entryName.size() >= kNameBufferSize ||
+      !info.nameFitsCodePage || !IsContainedEntryName(entryName) ||
       (!usePaths_ && !lastComponent.empty() && !IsUsableFileName(lastComponent))) {
     Report(UNZIPDRIVER_ERROR_OPENING_FILE, entryName);
     return UNZIPDRIVER_CANNOT_OPEN_TARGET;
@@ -308,7 +310,12 @@ int32_t UnzipDriver::WriteTargetFile(const TargetPlace& place, const ZipEntryInf
   }
   if (status != 0) return status;
 
-  SetFileDosDateTime(targetPath.c_str(), info.dosDateTime);
+  // A UTC time is exact; the DOS time is local time of some zone.
+  if (info.hasUtcModificationTime) {
+    SetFileLastWriteTime(targetPath.c_str(), info.utcModificationTime);
+  } else {
+    SetFileDosDateTime(targetPath.c_str(), info.dosDateTime);
+  }
   if (!SetFileMode(targetPath.c_str(), ExtractedFileMode(info.externalAttributes))) {
     Report(UNZIPDRIVER_ERROR_SETTING_PERMISSIONS, targetPath);
     return UNZIPDRIVER_WRITE_FAILED;

@@ -58,7 +58,12 @@ int32_t UnzipDriver::List(bool closeWhenDone) {
       break;
     }
     // A name that fills the buffer is not terminated: show what fits.
-    WriteListingRow(GetOutputStream(), info, std::string(name, strnlen(name, sizeof name)));
+    const std::string entryName(name, strnlen(name, sizeof name));
+    if (info.nameFitsCodePage) {
+      WriteListingRow(GetOutputStream(), info, entryName);
+    } else {
+      Report(UNZIPDRIVER_ERROR_OPENING_FILE, entryName);
+    }
     if (++i < global.entryCount) {
       const int32_t next = archive_.GoToNextFile();
       if (next != ZIPSTATUS_OK) {

@@ -36,6 +36,16 @@ int CurrentCodePage() {
   return SystemCodePage();
 }
 
+std::string CodePageCharset() {
+  if (override_code_page > 0) return "CP" + std::to_string(override_code_page);
+  return SystemCharset();
+}
+
+bool CodePageIsUtf8() {
+  const std::string name = Normalized(CodePageCharset().c_str());
+  return name == "UTF8" || name == "CP65001";
+}
+
 void SetCodePageOverride(int codePage) { override_code_page = codePage; }
 
 }  // namespace zef

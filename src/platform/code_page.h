@@ -2,6 +2,8 @@
 #ifndef ZEF_PLATFORM_CODE_PAGE_H
 #define ZEF_PLATFORM_CODE_PAGE_H
 
+#include <string>
+
 namespace zef {
 
 // 0 for a single-byte code page (UTF-8 counts as one: none of its bytes can
@@ -13,10 +15,27 @@ int CurrentCodePage();
 // LC_CTYPE codeset on Linux, the ANSI code page on Windows.
 int SystemCodePage();
 
+// The character set as the system gives it, by a name the text converter
+// knows: the LC_CTYPE codeset on Linux ("UTF-8" for the plain C locale),
+// "CP" and the ANSI code page on Windows.
+std::string SystemCharset();
+
 // The code page of a codeset name as nl_langinfo(CODESET) gives it
 // ("SHIFT_JIS", "GBK", "UTF-8"...): 932, 936, 949, 950, or 0 for the
 // single-byte ones and UTF-8.
 int CodePageOfCodeset(const char* codeset);
+
+// True when the names the process hands the library, and takes back, are
+// UTF-8: the codeset of the LC_CTYPE locale is UTF-8, or the locale is the
+// plain C one, under which Linux takes names as bytes that are UTF-8 by
+// convention; on Windows the ANSI code page is 65001. False while a
+// double-byte code page is set below.
+bool CodePageIsUtf8();
+
+// The name of the process's character set for the text converter: the
+// system's (SystemCharset), or CP932... for a double-byte code page set
+// below.
+std::string CodePageCharset();
 
 // True when byte starts a double-byte character in codePage.
 bool IsLeadByteInCodePage(int codePage, unsigned char byte);

@@ -1,5 +1,6 @@
 #include <langinfo.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/code_page.h"
@@ -20,6 +21,15 @@ int SystemCodePage() {
     cached_code_page = CodePageOfCodeset(codeset);
   }
   return cached_code_page;
+}
+
+std::string SystemCharset() {
+  const char* codeset = nl_langinfo(CODESET);
+  if (codeset == nullptr) return "UTF-8";
+  // glibc's name for the character set of the C locale.
+  if (std::strcmp(codeset, "ANSI_X3.4-1968") == 0 || std::strcmp(codeset, "ASCII") == 0)
+    return "UTF-8";
+  return codeset;
 }
 
 bool IsLeadByteInCodePage(int codePage, unsigned char byte) {

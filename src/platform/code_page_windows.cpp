@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <string>
+
 #include "platform/code_page.h"
 
 namespace zef {
@@ -16,6 +18,8 @@ int SystemCodePage() {
       return 0;
   }
 }
+
+std::string SystemCharset() { return "CP" + std::to_string(GetACP()); }
 
 bool IsLeadByteInCodePage(int codePage, unsigned char byte) {
   if (codePage == 0) return false;

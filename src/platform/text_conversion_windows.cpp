@@ -78,4 +78,36 @@ bool TextConverter::Convert(const char* text, char* buffer, size_t size) {
   return true;
 }
 
+bool TextConverter::ConvertAll(const std::string& text, std::string& out) {
+  out.clear();
+  if (!IsOpen()) return false;
+  if (text.empty()) return true;
+  // Names and messages: far below the 2 GiB an int counts.
+  const int textLength = static_cast<int>(text.size());
+  const int wideLength =
+      MultiByteToWideChar(fromCodePage_, MB_ERR_INVALID_CHARS, text.data(), textLength, nullptr, 0);
+  if (wideLength <= 0) return false;
+  std::vector<wchar_t> wide(static_cast<size_t>(wideLength));
+  if (MultiByteToWideChar(fromCodePage_, MB_ERR_INVALID_CHARS, text.data(), textLength, wide.data(),
+                          wideLength) != wideLength)
+    return false;
+  // A character the target code page lacks becomes '?' and fails the
+  // conversion; no look-alike stands in for it.
+  const bool utf8 = toCodePage_ == CP_UTF8;
+  const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+  const char* const questionMark = utf8 ? nullptr : "?";
+  BOOL usedDefault = FALSE;
+  BOOL* const used = utf8 ? nullptr : &usedDefault;
+  const int length = WideCharToMultiByte(toCodePage_, flags, wide.data(), wideLength, nullptr, 0,
+                                         questionMark, used);
+  if (length <= 0) return false;
+  out.resize(static_cast<size_t>(length));
+  if (WideCharToMultiByte(toCodePage_, flags, wide.data(), wideLength, &out[0], length,
+                          questionMark, used) != length) {
+    out.clear();
+    return false;
+  }
+  return usedDefault == FALSE;
+}
+
 }  // namespace zef

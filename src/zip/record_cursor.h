@@ -18,6 +18,7 @@ class RecordReader {
   RecordReader(const void* data, size_t size)
       : data_(static_cast<const unsigned char*>(data)), size_(size) {}
 
+  uint32_t U8() { return static_cast<uint32_t>(Take(1)); }
   uint32_t U16() { return static_cast<uint32_t>(Take(2)); }
   uint32_t U32() { return static_cast<uint32_t>(Take(4)); }
   uint64_t U64() { return Take(8); }

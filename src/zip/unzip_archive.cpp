@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "zip/codec.h"
 #include "zip/end_record_search.h"
+#include "zip/entry_names.h"
+#include "zip/extra_fields.h"
 #include "zip/zip_headers.h"
 
 namespace zef {
@@ -190,14 +194,16 @@ namespace {
 
 // The first size bytes of a stored string into a caller's buffer, with a
 // terminator when it is shorter than the buffer.
-void CopyStored(const unsigned char* stored, uint32_t size, char* buffer, uint32_t bufferSize) {
+// A name shorter than the buffer is terminated; a longer one fills it.
+void CopyName(const std::string& name, char* buffer, uint32_t bufferSize) {
   if (buffer == nullptr) return;
+  size_t size = name.size();
   if (size < bufferSize) {
     buffer[size] = '\0';
   } else {
     size = bufferSize;
   }
-  if (size > 0) std::memcpy(buffer, stored, size);
+  if (size > 0) std::memcpy(buffer, name.data(), size);
 }
 
 }  // namespace
@@ -210,10 +216,9 @@ bool UnzipArchive::EnsureVariablePart(uint32_t size) {
   return size <= kVariablePartSize;
 }
 
-int32_t UnzipArchive::ReadCentralRecord(ZipEntryInfo* info, uint64_t* localHeaderOffset, char* name,
-                                        uint32_t nameBufferSize, void* extra,
-                                        uint32_t extraBufferSize, char* comment,
-                                        uint32_t commentBufferSize) {
+int32_t UnzipArchive::ReadCentralRecord(ZipEntryInfo* info, uint64_t* localHeaderOffset,
+                                        std::string* name, void* extra, uint32_t extraBufferSize,
+                                        char* comment, uint32_t commentBufferSize) {
   ZipFileIO& io = *io_;
   if (io.Seek(currentRecordOffset_ + bytesBeforeArchive_, ZipFileIO::SeekSet) != 0)
     return ZIPSTATUS_IO_ERROR;
@@ -237,7 +242,12 @@ int32_t UnzipArchive::ReadCentralRecord(ZipEntryInfo* info, uint64_t* localHeade
   if (!ApplyZip64Extra(RecordReader(storedExtra, central.extraSize), &central))
     return ZIPSTATUS_BAD_ARCHIVE;
 
-  CopyStored(storedName, central.nameSize, name, nameBufferSize);
+  // The name as the process sees it, which may come from the extra field.
+  std::string entryName;
+  const RecordReader extraField(storedExtra, central.extraSize);
+  const bool nameFits =
+      EntryNameInCodePage(std::string(reinterpret_cast<const char*>(storedName), central.nameSize),
+                          central.flags, extraField, &entryName);
   if (extra != nullptr)
     std::memcpy(extra, storedExtra, std::min(central.extraSize, extraBufferSize));
   if (comment != nullptr) {
@@ -263,12 +273,19 @@ int32_t UnzipArchive::ReadCentralRecord(ZipEntryInfo* info, uint64_t* localHeade
     record.internalAttributes = central.internalAttributes;
     record.externalAttributes = central.externalAttributes;
     record.dateTime = ZipDateTimeFromDosDateTime(record.dosDateTime);
+    UtcTime modified;
+    record.hasUtcModificationTime = FindUtcModificationTime(extraField, &modified);
+    record.utcModificationTime = record.hasUtcModificationTime ? modified.seconds : 0;
+    record.utcModificationNanoseconds = record.hasUtcModificationTime ? modified.nanoseconds : 0;
+    record.nameInCodePageSize = static_cast<uint32_t>(entryName.size());
+    record.nameFitsCodePage = nameFits;
   }
+  if (name != nullptr) *name = std::move(entryName);
   if (localHeaderOffset != nullptr) *localHeaderOffset = central.localHeaderOffset;
   return ZIPSTATUS_OK;
 }
 
-int32_t UnzipArchive::MoveTo(bool first, char* name, uint32_t nameBufferSize) {
+int32_t UnzipArchive::MoveTo(bool first, std::string* name) {
   if (!open_) return ZIPSTATUS_PARAM_ERROR;
   if (first) {
     currentRecordOffset_ = centralDirOffset_;
@@ -280,22 +297,27 @@ int32_t UnzipArchive::MoveTo(bool first, char* name, uint32_t nameBufferSize) {
     currentRecordOffset_ += CentralRecord::kSize + currentInfo_.nameSize +
                             currentInfo_.extraFieldSize + currentInfo_.commentSize;
   }
-  const int32_t status = ReadCentralRecord(&currentInfo_, &currentLocalHeaderOffset_, name,
-                                           nameBufferSize, nullptr, 0, nullptr, 0);
+  const int32_t status =
+      ReadCentralRecord(&currentInfo_, &currentLocalHeaderOffset_, name, nullptr, 0, nullptr, 0);
   currentValid_ = status == ZIPSTATUS_OK;
   return status;
 }
 
-int32_t UnzipArchive::GoToFirstFile() { return MoveTo(true, nullptr, 0); }
+int32_t UnzipArchive::GoToFirstFile() { return MoveTo(true, nullptr); }
 
-int32_t UnzipArchive::GoToNextFile() { return MoveTo(false, nullptr, 0); }
+int32_t UnzipArchive::GoToNextFile() { return MoveTo(false, nullptr); }
 
 int32_t UnzipArchive::GetCurrentFileInfo(ZipEntryInfo* info, char* name, uint32_t nameBufferSize,
                                          void* extra, uint32_t extraBufferSize, char* comment,
                                          uint32_t commentBufferSize) {
   if (!open_) return ZIPSTATUS_PARAM_ERROR;
-  return ReadCentralRecord(info, nullptr, name, nameBufferSize, extra, extraBufferSize, comment,
-                           commentBufferSize);
+  std::string entryName;
+  const int32_t status = ReadCentralRecord(info, nullptr, name != nullptr ? &entryName : nullptr,
+                                           extra, extraBufferSize, comment, commentBufferSize);
+  if (status == ZIPSTATUS_OK) {
+    CopyName(entryName, name, nameBufferSize);
+  }
+  return status;
 }
 
 int32_t UnzipArchive::LocateFile(const char* name) {
@@ -320,20 +342,21 @@ int32_t UnzipArchive::LocateFile(const char* name) {
   Position firstFolded{};
 
   // Each record's name comes with the record in one pass.
-  char entryName[256];
-  int32_t status = MoveTo(true, entryName, sizeof entryName);
+  std::string entryName;
+  int32_t status = MoveTo(true, &entryName);
   while (status == ZIPSTATUS_OK) {
     // Names are compared whole: an entry name with a zero byte inside
-    // does not match its first part.
-    if (currentInfo_.nameSize == length) {
-      if (std::memcmp(entryName, name, length) == 0) return ZIPSTATUS_OK;
-      if (!folded && NamesMatch(entryName, name, length)) {
+    // does not match its first part. A name the code page cannot hold
+    // matches nothing.
+    if (currentInfo_.nameFitsCodePage && entryName.size() == length) {
+      if (std::memcmp(entryName.data(), name, length) == 0) return ZIPSTATUS_OK;
+      if (!folded && NamesMatch(entryName.data(), name, length)) {
         folded = true;
         firstFolded = {currentIndex_, currentRecordOffset_, currentInfo_,
                        currentLocalHeaderOffset_};
       }
     }
-    status = MoveTo(false, entryName, sizeof entryName);
+    status = MoveTo(false, &entryName);
   }
 
   const Position& back = folded ? firstFolded : saved;

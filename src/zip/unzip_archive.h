@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "zip/zip_file_io.h"
 #include "zip/zip_records.h"
@@ -50,12 +51,13 @@ class UnzipArchive {
  private:
   struct ReadState;
 
-  int32_t ReadCentralRecord(ZipEntryInfo* info, uint64_t* localHeaderOffset, char* name,
-                            uint32_t nameBufferSize, void* extra, uint32_t extraBufferSize,
-                            char* comment, uint32_t commentBufferSize);
-  // To the first record, or the one after the current; the name, when
-  // asked for, is read as GetCurrentFileInfo reads it.
-  int32_t MoveTo(bool first, char* name, uint32_t nameBufferSize);
+  // name is the name as the process sees it (see EntryNameInCodePage).
+  int32_t ReadCentralRecord(ZipEntryInfo* info, uint64_t* localHeaderOffset, std::string* name,
+                            void* extra, uint32_t extraBufferSize, char* comment,
+                            uint32_t commentBufferSize);
+  // To the first record, or the one after the current, with its name when
+  // asked for.
+  int32_t MoveTo(bool first, std::string* name);
   int32_t CheckLocalHeader(uint64_t* dataOffset);
   // The buffer for a record's name and extra field, made on first use;
   // false when it cannot be made or is smaller than size.

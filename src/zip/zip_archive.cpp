@@ -7,6 +7,7 @@
 #include <new>
 
 #include "zip/codec.h"
+#include "zip/entry_names.h"
 #include "zip/text_flag.h"
 #include "zip/zip_headers.h"
 
@@ -186,7 +187,7 @@ int32_t ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* info,
     dosDateTime =
         info->dosDateTime != 0 ? info->dosDateTime : DosDateTimeFromZipDateTime(info->dateTime);
   }
-  const uint32_t flags = FlagsForLevel(level);
+  const uint32_t flags = FlagsForLevel(level) | NameFlagsForWriting(name, nameLength);
 
   if (!deflater_) deflater_.reset(new (std::nothrow) codec::DeflateStream);
   if (!deflater_) return ZIPSTATUS_INTERNAL_ERROR;

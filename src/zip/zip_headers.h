@@ -13,6 +13,7 @@ namespace zef {
 // General purpose flag bits.
 constexpr uint32_t kFlagEncrypted = 1u << 0;       // ZipCrypto or strong encryption
 constexpr uint32_t kFlagDataDescriptor = 1u << 3;  // CRC and sizes follow the data
+constexpr uint32_t kFlagUtf8Name = 1u << 11;       // name and comment are UTF-8
 
 // Compression methods.
 constexpr uint32_t kMethodStored = 0;

@@ -39,6 +39,18 @@ struct ZipEntryInfo {
   uint32_t internalAttributes = 0;
   uint32_t externalAttributes = 0;
   ZipDateTime dateTime;
+  // The modification time in UTC when an NTFS or extended timestamp extra
+  // block carries one; unlike the DOS time it does not depend on the time
+  // zone of the machine that wrote the archive.
+  bool hasUtcModificationTime = false;
+  int64_t utcModificationTime = 0;  // seconds since 1970
+  uint32_t utcModificationNanoseconds = 0;
+  // The name the reader delivers is the name in the process's code page
+  // (nameSize is the stored one's length): its length, and false when it is
+  // UTF-8 and holds a character the code page has no form for, which then
+  // has '?' in its place so that the name serves for messages only.
+  uint32_t nameInCodePageSize = 0;
+  bool nameFitsCodePage = true;
 };
 
 // What the writer is given for a new entry. dosDateTime 0 means: encode

@@ -257,6 +257,48 @@ TEST(EntriesTest, LocateFindsNamesAsTheReaderDoes) {
   }
 }
 
+// Names as the reader delivers them and the UTC time of the extra fields:
+// a Unicode path block beside a code page 437 name, a flagged UTF-8 name
+// with an NTFS time, an extended timestamp.
+TEST(EntriesTest, UnicodeNamesAndUtcTimesAsTheReaderSeesThem) {
+  TempDir dir;
+  const std::string cafe = "caf\xC3\xA9.txt";
+  RawEntry unicodePath = MakeStored("caf\x82.txt", "accented");
+  const std::string pathBody = "\x01" + test::Le32(test::Crc32("caf\x82.txt")) + cafe;
+  unicodePath.extra = test::Le16(0x7075) + test::Le16(static_cast<uint32_t>(pathBody.size())) +
+                      pathBody + test::Le16(0x5455) + test::Le16(5) + "\x01" +
+                      test::Le32(1721044801);
+  RawEntry flagged = MakeStored("\xE6\x97\xA5.txt", "japanese");
+  flagged.flags = 0x800;
+  const uint64_t ticks = (uint64_t{1705320001} + 11644473600u) * 10000000u;
+  const std::string ticksBytes =
+      test::Le32(static_cast<uint32_t>(ticks)) + test::Le32(static_cast<uint32_t>(ticks >> 32));
+  flagged.extra = test::Le16(0x000A) + test::Le16(32) + test::Le32(0) + test::Le16(1) +
+                  test::Le16(24) + ticksBytes + ticksBytes + ticksBytes;
+  WriteFile(dir / "t.zip", BuildZip({unicodePath, flagged, MakeStored("plain", "p")}));
+  ArchivePtr archive = OpenOrFail(dir / "t.zip");
+  ASSERT_TRUE(archive);
+
+  const struct {
+    std::string name;
+    int hasUtcTime;
+    int64_t utcTime;
+  } expected[] = {{cafe, 1, 1721044801}, {"\xE6\x97\xA5.txt", 1, 1705320001}, {"plain", 0, 0}};
+  for (uint64_t i = 0; i < 3; ++i) {
+    zef_entry_info info;
+    ASSERT_EQ(zef_entry_info_at(archive.get(), i, &info), ZEF_OK);
+    EXPECT_EQ(std::string(info.name, info.name_length), expected[i].name);
+    EXPECT_EQ(info.name[info.name_length], '\0');
+    EXPECT_EQ(std::string(info.file_name), expected[i].name);
+    EXPECT_EQ(info.has_utc_time, expected[i].hasUtcTime) << expected[i].name;
+    EXPECT_EQ(info.utc_time, expected[i].utcTime) << expected[i].name;
+    uint64_t index = 99;
+    EXPECT_EQ(zef_locate(archive.get(), expected[i].name.data(), expected[i].name.size(), &index),
+              ZEF_OK);
+    EXPECT_EQ(index, i);
+  }
+}
+
 TEST(EntriesTest, OpenSaysWhyAnArchiveDoesNotOpen) {
   TempDir dir;
   WriteFile(dir / "app.zef", BuildZip({MakeStored("a", "a")}));

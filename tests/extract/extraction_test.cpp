@@ -76,11 +76,12 @@ int64_t LocalOffsetAt(int64_t utcSeconds) {
   return local.tm_gmtoff;
 }
 
-TEST(ExtractionTest, InfoZipTimesComeBackUnderTheOffsetInForceNow) {
+TEST(ExtractionTest, InfoZipTimesComeBackExactOrUnderTheOffsetInForceNow) {
   if (!test::HaveProgram("zip")) GTEST_SKIP() << "Info-ZIP zip is not installed";
-  // zip stores each time as local time under the offset of its own date;
-  // extraction reads it back under today's offset, so the file of the other
-  // season moves by the summer-time hour.
+  // zip stores each time as local time under the offset of its own date,
+  // and unless told otherwise (-X) the UTC time beside it. The UTC time
+  // comes back as it was; the DOS time alone is read back under today's
+  // offset, so the file of the other season moves by the summer-time hour.
   test::ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
   TempDir dir;
   MakeDirs(dir / "src");
@@ -90,14 +91,24 @@ TEST(ExtractionTest, InfoZipTimesComeBackUnderTheOffsetInForceNow) {
     WriteFile(file, date);
     ASSERT_EQ(RunCommand("touch -d '" + std::string(date) + "' " + ShellQuote(file)).exitCode, 0);
   }
-  ASSERT_EQ(RunCommand("cd " + ShellQuote(dir / "src") + " && zip -q -r ../app.zef .").exitCode, 0);
-  UnzipDriver driver(true, true);
-  ASSERT_EQ(driver.ExtractAllTo((dir / "app.zef").c_str(), (dir / "out").c_str()), 0);
   const int64_t offsetNow = LocalOffsetAt(static_cast<int64_t>(time(nullptr)));
-  for (const char* date : dates) {
-    const std::string name = std::string(date, 7) + ".txt";
-    const int64_t source = MtimeOf(dir / ("src/" + name));
-    EXPECT_EQ(MtimeOf(dir / ("out/" + name)), source + LocalOffsetAt(source) - offsetNow) << date;
+  for (const bool utc : {true, false}) {
+    SCOPED_TRACE(utc ? "with UTC times" : "DOS times only");
+    const std::string options = utc ? "-q -r" : "-q -r -X";
+    const std::string archive = utc ? "utc.zef" : "dos.zef";
+    ASSERT_EQ(
+        RunCommand("cd " + ShellQuote(dir / "src") + " && zip " + options + " ../" + archive + " .")
+            .exitCode,
+        0);
+    UnzipDriver driver(true, true);
+    ASSERT_EQ(driver.ExtractAllTo((dir / archive).c_str(), (dir / ("out-" + archive)).c_str()), 0);
+    for (const char* date : dates) {
+      const std::string name = std::string(date, 7) + ".txt";
+      const int64_t source = MtimeOf(dir / ("src/" + name));
+      EXPECT_EQ(MtimeOf(dir / ("out-" + archive + "/" + name)),
+                utc ? source : source + LocalOffsetAt(source) - offsetNow)
+          << date;
+    }
   }
 }
 

@@ -85,6 +85,34 @@ TEST(HostileArchiveTest, NamesOutsideTheFolderAreRefused) {
   }
 }
 
+// An Info-ZIP Unicode path block whose CRC matches the stored name, so that
+// its own name is the one used.
+std::string UnicodePathBlock(const std::string& stored, const std::string& name) {
+  const std::string body = "\x01" + test::Le32(test::Crc32(stored)) + name;
+  return test::Le16(0x7075) + test::Le16(static_cast<uint32_t>(body.size())) + body;
+}
+
+TEST(HostileArchiveTest, NamesFromTheUnicodePathBlockMeetTheSameRules) {
+  const std::string longName = std::string(300, 'u');
+  for (const std::string& name :
+       {std::string("../escape.txt"), std::string("/tmp/zef-unicode-escape.txt"), longName}) {
+    TempDir dir;
+    MakeDirs(dir / "work/out");
+    RawEntry entry = MakeStored("safe.txt", "data");
+    entry.extra = UnicodePathBlock("safe.txt", name);
+    WriteFile(dir / "app.zef", BuildZip({entry}));
+    ScopedChdir cd(dir / "work/out");
+    UnzipDriver driver(true, true);
+    ASSERT_EQ(driver.OpenInFolder((dir / "app").c_str(), "", true, true), 0);
+    ChannelCapture capture;
+    EXPECT_EQ(driver.ExtractAll(true), -1000) << name;
+    EXPECT_EQ(capture.ErrorText(), "Error opening '" + name.substr(0, 256) + "'\n");
+    EXPECT_TRUE(TreeOf(dir / "work/out").empty()) << name;
+    EXPECT_FALSE(PathExists(dir / "work/escape.txt"));
+    EXPECT_FALSE(PathExists("/tmp/zef-unicode-escape.txt"));
+  }
+}
+
 TEST(HostileArchiveTest, DataEndingBeforeItsSizeFailsTheEntry) {
   RawEntry shortStored = MakeStored("short-stored.txt", "hello");
   shortStored.uncompressedSize = 10;

@@ -5,6 +5,7 @@
 #include "platform/code_page.h"
 #include "platform/hx_multibyte.h"
 #include "platform/native_path.h"
+#include "platform/text_conversion.h"
 
 namespace zef {
 namespace {
@@ -66,6 +67,43 @@ TEST(NativePathTest, BackslashesBecomeSlashesExceptTrailBytes) {
   EXPECT_EQ(NativePath("dir\\\x95\x5C\\x"), "dir/\x95\x5C/x");
   EXPECT_EQ(NativePath(""), "");
   EXPECT_EQ(NativePath(nullptr), "");
+}
+
+TEST(CodePageTest, CLocaleCountsAsUtf8AndADoubleByteOverrideDoesNot) {
+#ifndef _WIN32
+  // The tests run in the C locale, whose names are bytes taken as UTF-8.
+  EXPECT_TRUE(CodePageIsUtf8());
+  EXPECT_EQ(CodePageCharset(), "UTF-8");
+#endif
+  CodePageOverride cp(932);
+  EXPECT_FALSE(CodePageIsUtf8());
+  EXPECT_EQ(CodePageCharset(), "CP932");
+}
+
+TEST(TextConversionTest, Utf8BecomesTheCodePageOrQuestionMarksWhereItCannot) {
+  struct Case {
+    int codePage;
+    const char* utf8;
+    bool converted;
+    const char* expected;
+  } cases[] = {
+      {-1, "caf\xC3\xA9/\xF0\x9F\x98\x80", true, "caf\xC3\xA9/\xF0\x9F\x98\x80"},
+      {932, "\xE6\x97\xA5\xE6\x9C\xAC.txt", true, "\x93\xFA\x96\x7B.txt"},
+      // U+30BD, katakana SO, whose trail byte in code page 932 is '\'.
+      {932, "d/\xE3\x82\xBD", true, "d/\x83\x5C"},
+      {932,
+       "a\xF0\x9F\x98\x80"
+       "b\xC3\xA9",
+       false, "a?b?"},
+      {932, "", true, ""},
+      {936, "\xE4\xB8\xAD", true, "\xD6\xD0"},
+  };
+  for (const Case& c : cases) {
+    CodePageOverride cp(c.codePage);
+    std::string out;
+    EXPECT_EQ(Utf8ToCodePage(c.utf8, out), c.converted) << c.utf8;
+    EXPECT_EQ(out, c.expected) << c.utf8;
+  }
 }
 
 }  // namespace

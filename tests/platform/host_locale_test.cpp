@@ -66,6 +66,7 @@ test::TempDir* HostLocaleTest::folder_ = nullptr;
 TEST_F(HostLocaleTest, Utf8LocaleIsSingleByteAndGetsUtf8Japanese) {
   if (!Use(LC_ALL, "UTF-8")) GTEST_SKIP() << "cannot make the ja_JP.UTF-8 locale";
   EXPECT_EQ(CurrentCodePage(), 0);
+  EXPECT_TRUE(CodePageIsUtf8());
   EXPECT_FALSE(hxIsMultiByteCharSet());
   EXPECT_FALSE(hxIsMultiByteLead(0xE3));
   EXPECT_EQ(EmittedFileExists(), kExistsUtf8);
@@ -81,6 +82,12 @@ TEST_F(HostLocaleTest, ShiftJisLocaleIsCodePage932AndGetsTheStoredText) {
   char expected[256];
   ASSERT_TRUE(toShiftJis.Convert(kExistsUtf8, expected, sizeof expected));
   EXPECT_EQ(EmittedFileExists(), expected);
+
+  // Entry names follow the locale's character set as well.
+  EXPECT_FALSE(CodePageIsUtf8());
+  std::string name;
+  EXPECT_TRUE(Utf8ToCodePage("\xE6\x97\xA5\xE6\x9C\xAC/\xE3\x82\xBD", name));
+  EXPECT_EQ(name, "\x93\xFA\x96\x7B/\x83\x5C");
 }
 
 TEST_F(HostLocaleTest, OnlyTheMessageLocaleDecidesTheLanguage) {

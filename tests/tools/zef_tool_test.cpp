@@ -13,50 +13,25 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "tools/zef_run.h"
 
 namespace {
 
 using zef::test::CommandResult;
 using zef::test::HaveProgram;
+using zef::test::ListedNames;
+using zef::test::ListingRows;
 using zef::test::MakeDirs;
 using zef::test::PathExists;
 using zef::test::ReadFile;
 using zef::test::RunCommand;
 using zef::test::RunPython;
+using zef::test::RunZef;
 using zef::test::ShellQuote;
 using zef::test::TempDir;
+using zef::test::Tree;
 using zef::test::WriteFile;
-
-struct ZefRun {
-  int exitCode = -1;
-  std::string out;  // standard output, byte for byte
-  std::string err;  // standard error
-};
-
-// Runs zef with args (already quoted for the shell) in dir, with input on
-// its standard input; standard error is not a terminal.
-ZefRun RunZef(const TempDir& dir, const std::string& args, const std::string& input = "") {
-  WriteFile(dir / ".zef-in", input);
-  // In a subshell, so that its redirections are the last word.
-  const std::string command = "(cd " + ShellQuote(dir.path()) + " && " + ShellQuote(ZEF_TOOL_PATH) +
-                              " " + args + " <.zef-in >.zef-out 2>.zef-err)";
-  ZefRun run;
-  run.exitCode = RunCommand(command).exitCode;
-  run.out = ReadFile(dir / ".zef-out");
-  run.err = ReadFile(dir / ".zef-err");
-  return run;
-}
-
-// Every file and folder below root: "d" for a folder, "f" and the bytes
-// for a file.
-std::map<std::string, std::string> Tree(const std::string& root) {
-  std::map<std::string, std::string> tree;
-  for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
-    const std::string name = std::filesystem::relative(item.path(), root).string();
-    tree[name] = item.is_directory() ? "d" : "f" + ReadFile(item.path().string());
-  }
-  return tree;
-}
+using zef::test::ZefRun;
 
 std::string AllBytes() {
   std::string bytes;
@@ -75,34 +50,6 @@ void MakeSampleTree(const std::string& root) {
   WriteFile(root + "/docs/guide.md", std::string(5000, 'g') + "\nend\n");
   WriteFile(root + "/docs/deep/er/blob.bin", AllBytes());
   WriteFile(root + "/docs/deep/nothing", "");
-}
-
-// The rows of a listing, without the header's two lines.
-std::vector<std::string> ListingRows(const std::string& listing) {
-  std::vector<std::string> rows;
-  size_t start = 0;
-  int line = 0;
-  while (start < listing.size()) {
-    size_t end = listing.find('\n', start);
-    if (end == std::string::npos) end = listing.size();
-    if (line++ >= 2) rows.push_back(listing.substr(start, end - start));
-    start = end + 1;
-  }
-  return rows;
-}
-
-// The last name of every row: what follows the CRC and its two spaces.
-std::vector<std::string> ListedNames(const std::string& listing) {
-  std::vector<std::string> names;
-  for (const std::string& row : ListingRows(listing)) {
-    size_t pos = row.find("%%");
-    for (int field = 0; field < 3 && pos != std::string::npos; ++field) {
-      pos = row.find_first_not_of(' ', row.find(' ', pos));
-    }
-    pos = row.find("  ", pos);
-    names.push_back(pos == std::string::npos ? row : row.substr(pos + 2));
-  }
-  return names;
 }
 
 const char kListingHeader[] =

@@ -1,6 +1,7 @@
 #include "zip/zip_test_util.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zef::test {
 
@@ -8,7 +9,7 @@ ReadBack ReadCurrentEntry(UnzipArchive& archive, uint32_t pieceSize) {
   ReadBack result;
   char name[256];
   archive.GetCurrentFileInfo(&result.info, name, sizeof name, nullptr, 0, nullptr, 0);
-  result.name.assign(name, std::min<size_t>(result.info.nameSize, sizeof name));
+  result.name.assign(name, strnlen(name, sizeof name));
   result.openStatus = archive.OpenCurrentFile();
   if (result.openStatus != ZIPSTATUS_OK) return result;
   std::vector<char> piece(pieceSize);

@@ -1,0 +1,37 @@
+// Entry names between the archive and the process: which bytes a name is
+// stored as, and which bytes the process sees. A name is UTF-8 when its
+// flag bit 11 says so, or when an Info-ZIP Unicode path field carries the
+// UTF-8 form of the name it stands beside; otherwise it is the bytes the
+// writer had, in whatever code page that was.
+#ifndef ZEF_ZIP_ENTRY_NAMES_H
+#define ZEF_ZIP_ENTRY_NAMES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "zip/record_cursor.h"
+
+namespace zef {
+
+// True when text is well-formed UTF-8: no stray continuation bytes, no
+// overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(const char* text, size_t size);
+
+// The flag bits the name of a new entry calls for: kUtf8NameFlag when the
+// process's code page is UTF-8 and the name is valid UTF-8 with at least one
+// byte above 127; 0 for every other name, which is written as it is.
+uint32_t NameFlagsForWriting(const char* name, size_t size);
+
+// The name of an entry in the process's code page, from the stored name,
+// the record's flags and its extra data. False when the name is UTF-8 and
+// has a character the code page cannot hold: name is then fit only for a
+// message, with '?' in the character's place. A flagged name that is not
+// valid UTF-8, and a Unicode path field that does not hold a valid one,
+// count as absent: the stored bytes are the name.
+bool EntryNameInCodePage(const std::string& stored, uint32_t flags, RecordReader extra,
+                         std::string* name);
+
+}  // namespace zef
+
+#endif

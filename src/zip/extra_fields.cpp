@@ -1,0 +1,75 @@
+#include "zip/extra_fields.h"
+
+#include <zlib.h>
+
+#include "zip/zip_headers.h"
+
+namespace zef {
+namespace {
+
+constexpr uint32_t kTimestampHasModification = 1;
+
+constexpr uint32_t kNtfsTimesTag = 1;
+constexpr uint32_t kNtfsTimesSize = 24;
+constexpr uint64_t kNtfsTicksPerSecond = 10000000;
+constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
+
+constexpr uint32_t kUnicodePathVersion = 1;
+
+}  // namespace
+
+bool FindExtraBlock(RecordReader extra, uint32_t id, RecordReader* data) {
+  bool found = false;
+  ForEachExtraBlock(extra, [&](uint32_t blockId, RecordReader blockData) {
+    if (blockId != id) return true;
+    *data = blockData;
+    found = true;
+    return false;
+  });
+  return found;
+}
+
+bool DecodeExtendedTimestamp(RecordReader data, UtcTime* time) {
+  const uint32_t flags = data.U8();
+  const uint32_t modified = data.U32();
+  if (!data.Ok() || (flags & kTimestampHasModification) == 0) return false;
+  time->seconds = modified;
+  time->nanoseconds = 0;
+  return true;
+}
+
+bool DecodeNtfsTime(RecordReader data, UtcTime* time) {
+  data.Skip(4);
+  RecordReader times;
+  // The attributes are laid out as extra blocks are.
+  if (!data.Ok() || !FindExtraBlock(data, kNtfsTimesTag, &times) ||
+      times.Remaining() < kNtfsTimesSize)
+    return false;
+  const uint64_t ticks = times.U64();
+  if (ticks == 0) return false;
+  time->seconds = static_cast<int64_t>(ticks / kNtfsTicksPerSecond) - kSecondsFrom1601To1970;
+  time->nanoseconds = static_cast<uint32_t>(ticks % kNtfsTicksPerSecond) * 100;
+  return true;
+}
+
+bool FindUtcModificationTime(RecordReader extra, UtcTime* time) {
+  RecordReader data;
+  if (FindExtraBlock(extra, kNtfsId, &data) && DecodeNtfsTime(data, time)) return true;
+  return FindExtraBlock(extra, kExtendedTimestampId, &data) && DecodeExtendedTimestamp(data, time);
+}
+
+bool DecodeUnicodePath(RecordReader data, const std::string& storedName, std::string* utf8) {
+  const uint32_t version = data.U8();
+  const uint32_t nameCrc = data.U32();
+  if (!data.Ok() || version != kUnicodePathVersion || data.Remaining() == 0) return false;
+  const uLong storedCrc =
+      crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(storedName.data()),
+            static_cast<uInt>(storedName.size()));
+  if (nameCrc != static_cast<uint32_t>(storedCrc)) return false;
+  const std::string name(reinterpret_cast<const char*>(data.Here()), data.Remaining());
+  if (name.find('\0') != std::string::npos) return false;
+  *utf8 = name;
+  return true;
+}
+
+}  // namespace zef

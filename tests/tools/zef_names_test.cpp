@@ -1,0 +1,280 @@
+// zef with the names and times of other tools' archives: Japanese, accented
+// and emoji names as Python, Info-ZIP and 7-Zip store them, in a UTF-8 and
+// in a Shift_JIS locale, and UTC times across a change of summer time.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "tools/zef_run.h"
+
+namespace zef::test {
+namespace {
+
+const char kCafe[] = "caf\xC3\xA9.txt";
+const char kJapanese[] = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt";  // 日本語.txt
+const char kEmoji[] = "\xF0\x9F\x98\x80smile.txt";
+const char kFolder[] = "\xE3\x83\x87\xE3\x82\xA3\xE3\x83\xAC\xE3\x82\xAF\xE3\x83\x88\xE3\x83\xAA";
+const char kInFolder[] = "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB.txt";  // ファイル.txt
+
+void MakeNamedTree(const std::string& root) {
+  MakeDirs(root + "/" + kFolder);
+  WriteFile(root + "/" + kCafe, "accented");
+  WriteFile(root + "/" + kJapanese, "japanese");
+  WriteFile(root + "/" + kEmoji, "emoji");
+  WriteFile(root + "/" + kFolder + "/" + kInFolder, "in a folder");
+}
+
+// What Info-ZIP's Windows builds write: each name in the code page of the
+// system (437 for the accented name, 932 for the Japanese one, '_' for the
+// emoji), the UTF-8 form in a Unicode path block beside it. zip on Linux
+// writes no such block, so it is put together here.
+const char kUnicodePathScript[] =
+    "import struct, zlib\n"
+    "def block(stored, name):\n"
+    "    body = b'\\x01' + struct.pack('<I', zlib.crc32(stored)) + name.encode()\n"
+    "    return struct.pack('<HH', 0x7075, len(body)) + body\n"
+    "entries = [(b'caf\\x82.txt', 'caf\\u00e9.txt', b'accented'),\n"
+    "           ('\\u65e5\\u672c\\u8a9e.txt'.encode('cp932'), '\\u65e5\\u672c\\u8a9e.txt',\n"
+    "            b'japanese'),\n"
+    "           (b'_smile.txt', '\\U0001F600smile.txt', b'emoji')]\n"
+    "files = central = b''\n"
+    "for stored, name, data in entries:\n"
+    "    extra, crc, at = block(stored, name), zlib.crc32(data), len(files)\n"
+    "    sizes = struct.pack('<III', crc, len(data), len(data))\n"
+    "    files += struct.pack('<IHHHI', 0x04034b50, 20, 0, 0, 0x58EF6000) + sizes\n"
+    "    files += struct.pack('<HH', len(stored), len(extra)) + stored + extra + data\n"
+    "    central += struct.pack('<IHHHHI', 0x02014b50, 0x0b14, 20, 0, 0, 0x58EF6000) + sizes\n"
+    "    central += struct.pack('<HHHHHII', len(stored), len(extra), 0, 0, 0, 0o100644 << 16,\n"
+    "                           at) + stored + extra\n"
+    "end = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 3, 3, len(central), len(files), 0)\n"
+    "open('unicode-path.zip', 'wb').write(files + central + end)\n";
+
+const char kPythonScript[] =
+    "import os, sys, zipfile\n"
+    "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+    "    os.chdir(sys.argv[2] if len(sys.argv) > 2 else 'tree')\n"
+    "    for top, dirs, files in os.walk('.'):\n"
+    "        for f in dirs + files:\n"
+    "            z.write(os.path.normpath(os.path.join(top, f)))\n";
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The names Info-ZIP's unzip lists, which takes the UTF-8 flag and the
+// Unicode path block as they are meant.
+std::vector<std::string> UnzipNames(const TempDir& dir, const std::string& archive) {
+  const CommandResult listed =
+      RunCommand("cd " + ShellQuote(dir.path()) + " && unzip -Z1 " + ShellQuote(archive));
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start < listed.output.size()) {
+    const size_t end = listed.output.find('\n', start);
+    names.push_back(listed.output.substr(start, end - start));
+    start = end + 1;
+  }
+  return Sorted(names);
+}
+
+// Makes the archives of every peer at hand from dir/tree; the names of
+// those made.
+std::vector<std::string> MakePeerArchives(const TempDir& dir, const std::string& environment) {
+  std::vector<std::string> made;
+  const std::string in = "cd " + ShellQuote(dir.path()) + " && " + environment + " ";
+  if (HaveProgram("python3") &&
+      RunCommand(in + "python3 -c " + ShellQuote(kPythonScript) + " python.zip").exitCode == 0)
+    made.push_back("python.zip");
+  if (RunCommand(in + "cd tree && zip -qr ../infozip.zip .").exitCode == 0)
+    made.push_back("infozip.zip");
+  if (HaveProgram("7z") &&
+      RunCommand(in + "cd tree && 7z a -tzip ../7zip.zip . >/dev/null").exitCode == 0)
+    made.push_back("7zip.zip");
+  return made;
+}
+
+TEST(ZefNamesTest, NamesOfEveryPeerComeOutAsThePeersShowThem) {
+  if (!HaveProgram("zip") || !HaveProgram("unzip") || !HaveProgram("python3"))
+    GTEST_SKIP() << "zip, unzip or python3 missing";
+  TempDir dir;
+  MakeNamedTree(dir / "tree");
+  const std::vector<std::string> archives = MakePeerArchives(dir, "");
+  ASSERT_GE(archives.size(), 2u);
+
+  const std::vector<std::string> expected =
+      Sorted({kCafe, kJapanese, kEmoji, std::string(kFolder) + "/",
+              std::string(kFolder) + "/" + kInFolder});
+  for (const std::string& archive : archives) {
+    SCOPED_TRACE(archive);
+    EXPECT_EQ(UnzipNames(dir, archive), expected);
+    ZefRun run = RunZef(dir, "list " + archive);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Sorted(ListedNames(run.out)), expected);
+
+    run = RunZef(dir, "extract -d " + ShellQuote("out-" + archive) + " " + archive);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Tree(dir / ("out-" + archive)), Tree(dir / "tree"));
+
+    run = RunZef(dir, "cat " + archive + " " + ShellQuote(kJapanese));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "japanese");
+  }
+
+  // Names stored in other code pages with their UTF-8 form beside them.
+  ASSERT_EQ(RunCommand("cd " + ShellQuote(dir.path()) + " && python3 -c " +
+                       ShellQuote(kUnicodePathScript))
+                .exitCode,
+            0);
+  const std::vector<std::string> unicodeNames = Sorted({kCafe, kJapanese, kEmoji});
+  EXPECT_EQ(UnzipNames(dir, "unicode-path.zip"), unicodeNames);
+  ZefRun run = RunZef(dir, "list unicode-path.zip");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Sorted(ListedNames(run.out)), unicodeNames);
+  run = RunZef(dir, "extract -d out-unicode unicode-path.zip");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Tree(dir / "out-unicode"),
+            (std::map<std::string, std::string>{
+                {kCafe, "faccented"}, {kJapanese, "fjapanese"}, {kEmoji, "femoji"}}));
+}
+
+TEST(ZefNamesTest, ArchivesZefMakesShowTheirUtf8NamesInThePeers) {
+  if (!HaveProgram("unzip") || !HaveProgram("python3")) GTEST_SKIP() << "unzip/python3 missing";
+  TempDir dir;
+  MakeNamedTree(dir / "tree");
+  ASSERT_EQ(RunZef(dir, "create t.zef tree").exitCode, 0);
+  std::vector<std::string> expected;
+  for (const std::string& name : {std::string(kCafe), std::string(kJapanese), std::string(kEmoji),
+                                  std::string(kFolder) + "/" + kInFolder})
+    expected.push_back("tree/" + name);
+  expected = Sorted(expected);
+
+  std::vector<std::string> unzipped;
+  for (const std::string& name : UnzipNames(dir, "t.zef")) {
+    if (name.back() != '/') unzipped.push_back(name);
+  }
+  EXPECT_EQ(unzipped, expected);
+  const CommandResult python = RunCommand(
+      "cd " + ShellQuote(dir.path()) + " && python3 -c " +
+      ShellQuote("import sys, zipfile\n"
+                 "for i in zipfile.ZipFile('t.zef').infolist():\n"
+                 "    if not i.is_dir(): sys.stdout.buffer.write(i.filename.encode() + b'\\n')\n"));
+  ASSERT_EQ(python.exitCode, 0) << python.output;
+  std::vector<std::string> pythonNames;
+  for (size_t start = 0; start < python.output.size();) {
+    const size_t end = python.output.find('\n', start);
+    pythonNames.push_back(python.output.substr(start, end - start));
+    start = end + 1;
+  }
+  EXPECT_EQ(Sorted(pythonNames), expected);
+}
+
+// A Shift_JIS locale made with localedef in dir/locales; false when it
+// cannot be made here.
+bool MakeShiftJisLocale(const TempDir& dir) {
+  if (!HaveProgram("localedef")) return false;
+  RunCommand("localedef -c -i ja_JP -f SHIFT_JIS " + ShellQuote(dir / "locales/ja_JP.SHIFT_JIS"));
+  return PathExists(dir / "locales/ja_JP.SHIFT_JIS");
+}
+
+TEST(ZefNamesTest, UnderShiftJisNamesAreShiftJisAndTheRestAreRefused) {
+  if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+  TempDir dir;
+  MakeDirs(dir / "locales");
+  if (!MakeShiftJisLocale(dir)) GTEST_SKIP() << "cannot make the ja_JP.SHIFT_JIS locale";
+  // glibc's newlocale does not free the search list it builds from LOCPATH:
+  // under the leak checker that is no fault of zef.
+  WriteFile(dir / "leaks.supp", "leak:__argz_add_sep\n");
+  const std::string shiftJis =
+      "LOCPATH=" + ShellQuote(dir / "locales") +
+      " LC_ALL=ja_JP.SHIFT_JIS LSAN_OPTIONS=suppressions=" + ShellQuote(dir / "leaks.supp");
+  const std::string japanese = "\x93\xFA\x96\x7B\x8C\xEA.txt";
+  const std::string inFolder =
+      "\x83\x66\x83\x42\x83\x8C\x83\x4E\x83\x67\x83\x8A/\x83\x74\x83\x40\x83\x43\x83\x8B.txt";
+
+  MakeNamedTree(dir / "tree");
+  ASSERT_EQ(RunCommand("cd " + ShellQuote(dir.path()) + " && python3 -c " +
+                       ShellQuote(kPythonScript) + " all.zip")
+                .exitCode,
+            0);
+  // The listing shows what the code page holds and names the rest.
+  ZefRun run = RunZef(dir, "list all.zip", "", shiftJis);
+  EXPECT_EQ(run.exitCode, 1);
+  const std::vector<std::string> listed = Sorted(ListedNames(run.out));
+  EXPECT_EQ(listed, Sorted({japanese, inFolder, inFolder.substr(0, inFolder.find('/') + 1)}));
+  // (in Japanese, as the locale asks)
+  EXPECT_NE(run.err.find("'caf?.txt'"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("'?smile.txt'"), std::string::npos) << run.err;
+
+  // Extraction writes Shift_JIS names, and finds entries by them.
+  MakeDirs(dir / "jp");
+  WriteFile(dir / ("jp/" + std::string(kJapanese)), "japanese");
+  ASSERT_EQ(RunCommand("cd " + ShellQuote(dir.path()) + " && python3 -c " +
+                       ShellQuote(kPythonScript) + " jp.zip jp")
+                .exitCode,
+            0);
+  run = RunZef(dir, "extract -d out jp.zip", "", shiftJis);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir / ("out/" + japanese)), "japanese");
+  run = RunZef(dir, "extract -d named all.zip " + ShellQuote(japanese) + " " + ShellQuote(inFolder),
+               "", shiftJis);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir / ("named/" + japanese)), "japanese");
+  EXPECT_EQ(ReadFile(dir / ("named/" + inFolder)), "in a folder");
+  // An entry whose name has no form in the code page is not written.
+  run = RunZef(dir, "extract -d emoji all.zip", "", shiftJis);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.err.find("'caf?.txt'") != std::string::npos ||
+              run.err.find("'?smile.txt'") != std::string::npos)
+      << run.err;
+}
+
+TEST(ZefNamesTest, UtcTimesOfInfoZipAnd7ZipComeBackExactAcrossSummerTime) {
+  if (!HaveProgram("zip")) GTEST_SKIP() << "zip is not installed";
+  TempDir dir;
+  // Central European time, by rule, so that no time zone data is needed.
+  const std::string zone = "TZ=" + ShellQuote("CET-1CEST,M3.5.0,M10.5.0/3");
+  // Odd seconds, which the DOS time cannot hold.
+  const std::map<std::string, time_t> stamps = {
+      {"winter.txt", 1705320001},  // 2024-01-15 12:00:01 UTC
+      {"summer.txt", 1721044801},  // 2024-07-15 12:00:01 UTC
+  };
+  MakeDirs(dir / "tree");
+  for (const auto& [file, stamp] : stamps) {
+    WriteFile(dir / ("tree/" + file), file);
+    const timespec times[2] = {{stamp, 0}, {stamp, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir / ("tree/" + file)).c_str(), times, 0), 0);
+  }
+  std::vector<std::string> archives = {"infozip.zip"};
+  ASSERT_EQ(RunCommand("cd " + ShellQuote(dir / "tree") + " && " + zone +
+                       " zip -q ../infozip.zip winter.txt summer.txt")
+                .exitCode,
+            0);
+  if (HaveProgram("7z")) {
+    ASSERT_EQ(RunCommand("cd " + ShellQuote(dir / "tree") + " && " + zone +
+                         " 7z a -tzip ../7zip.zip winter.txt summer.txt >/dev/null")
+                  .exitCode,
+              0);
+    archives.push_back("7zip.zip");
+  }
+
+  for (const std::string& archive : archives) {
+    SCOPED_TRACE(archive);
+    const ZefRun run = RunZef(dir, "extract -d out-" + archive + " " + archive, "", zone);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const auto& [file, stamp] : stamps) {
+      struct stat info;
+      ASSERT_EQ(stat((dir / ("out-" + archive + "/" + file)).c_str(), &info), 0) << file;
+      EXPECT_EQ(info.st_mtime, stamp) << file;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zef::test
