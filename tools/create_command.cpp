@@ -6,7 +6,9 @@
 #include "channels.h"
 #include "commands.h"
 #include "platform/host_process.h"
+#include "platform/interruptions.h"
 #include "platform/source_walk.h"
+#include "platform/working_file.h"
 #include "progress.h"
 #include "source_tree.h"
 #include "zefarchiver/zefarchiver.h"
@@ -75,11 +77,22 @@ int RunCreate(const CommandLine& line) {
   for (const std::string& problem : problems) std::fprintf(stderr, "zef: %s\n", problem.c_str());
   if (!allFound) return 1;
 
+  const std::string archiveFile = ResolvedArchiveName(line.archive);
+  // Interrupted, the build leaves nothing: the working file has no name
+  // where the file system allows it, and is removed here where it has one.
+  // The archive that was there stays as it was.
+  HandleInterruptions([archiveFile](int number) {
+    RemoveFilesBeside(archiveFile, WorkingFileNamePrefix(CurrentProcessId()));
+    // Behind a progress line, on a line of its own.
+    std::fprintf(stderr, "%szef: interrupted by %s; '%s' is as it was\n",
+                 StandardErrorIsTerminal() ? "\n" : "", InterruptionName(number),
+                 archiveFile.c_str());
+  });
+
   std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
   writer->SetOverwrite(line.overwrite);
   writer->SetCompressionLevel(line.level);
   if (writer->Open(line.archive.c_str()) != 0) return 1;
-  const std::string archiveFile = ResolvedArchiveName(line.archive);
   LeaveOutFile(sources, archiveFile);
   if (sources.empty()) {
     // As zip does: an archive without entries is one the reader refuses.

@@ -102,8 +102,7 @@ void ZipDriver::DiscardWorkingFile() {
   // A device or a pipe written in place holds no partial archive.
   // The name is native already; removing it directly allocates nothing,
   // so the destructor cannot throw while an exception unwinds through it.
-  if (ExamineTarget(workingName_) != TargetState::Special &&
-      std::remove(workingName_.c_str()) != 0) {
+  if (ExamineTarget(workingName_) != TargetState::Special && !RemoveWorkingFile(workingName_)) {
     EmptyWorkingFile(workingName_);
   }
   workingName_.clear();

@@ -5,9 +5,19 @@
 #ifndef ZEF_PLATFORM_WORKING_FILE_H
 #define ZEF_PLATFORM_WORKING_FILE_H
 
+#include <cstdio>
 #include <string>
 
 namespace zef {
+
+// How a named working file's name begins: ".zef-<pid>-". A host that is
+// interrupted during a build removes the files of its own process that
+// begin so.
+inline std::string WorkingFileNamePrefix(long processId) {
+  char prefix[32];
+  std::snprintf(prefix, sizeof prefix, ".zef-%ld-", processId);
+  return prefix;
+}
 
 enum class TargetState {
   Absent,       // nothing under the name yet
@@ -26,13 +36,19 @@ std::string FollowLinks(const std::string& path);
 TargetState ExamineTarget(const std::string& targetPath);
 
 // Creates a new empty file in the folder of targetPath and returns its name,
-// or "" when the folder takes no new file. The file gets the permission bits
+// or "" when the folder takes no new file. Where the file system allows it
+// the file has no name in the folder until it is committed (a name of the
+// process's own reaches it), so that nothing is left of an interrupted
+// build; otherwise it is named ".zef-<pid>-<n>.tmp". The file gets the permission bits
 // of an existing regular file under targetPath, the default ones otherwise.
 std::string CreateWorkingFile(const std::string& targetPath);
 
 // Gives workingPath the name targetPath, replacing the file there. A
 // working path equal to the target is already in place.
 bool CommitWorkingFile(const std::string& workingPath, const std::string& targetPath);
+
+// Removes a working file that is not committed; false when it stays.
+bool RemoveWorkingFile(const std::string& workingPath);
 
 // Cuts a working file that could not be removed to length 0. An archive
 // rewritten in place lives in a folder that may refuse the removal; empty,

@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace zef {
 
@@ -19,6 +22,101 @@ constexpr int kMaxLinkHops = 40;  // as the system allows when it opens a name
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Working files without a name (O_TMPFILE): the descriptor keeps the file,
+// and the process reaches it as /proc/self/fd/N until it is linked under
+// the archive's name. Killed or cut off before, the system frees it.
+constexpr char kDescriptorFolder[] = "/proc/self/fd/";
+constexpr int kMaxUnnamed = 16;
+int unnamedDescriptors[kMaxUnnamed];  // descriptor + 1; 0 for a free place
+
+int* UnnamedPlace(int fd) {
+  for (int& place : unnamedDescriptors) {
+    if (place == fd + 1) return &place;
+  }
+  return nullptr;
+}
+
+// The descriptor behind a working name made by CreateUnnamedFile, or -1.
+int UnnamedDescriptor(const std::string& workingPath) {
+  const size_t prefix = sizeof kDescriptorFolder - 1;
+  if (workingPath.compare(0, prefix, kDescriptorFolder) != 0) return -1;
+  char* end = nullptr;
+  const long fd = std::strtol(workingPath.c_str() + prefix, &end, 10);
+  if (end == workingPath.c_str() + prefix || *end != '\0' || fd < 0 || fd > INT_MAX) return -1;
+  return UnnamedPlace(static_cast<int>(fd)) != nullptr ? static_cast<int>(fd) : -1;
+}
+
+void ForgetUnnamed(int fd) {
+  if (int* place = UnnamedPlace(fd)) *place = 0;
+  close(fd);
+}
+
+// An unnamed file in folder, reached through /proc; "" where the file
+// system or the system has none.
+std::string CreateUnnamedFile(const std::string& folder, const std::string& targetPath) {
+#ifdef O_TMPFILE
+  int* place = UnnamedPlace(-1);
+  if (place == nullptr) return std::string();
+  // Room first, so that nothing can fail once the descriptor is open.
+  std::string path;
+  path.reserve(sizeof kDescriptorFolder + 16);
+  const int fd = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd < 0) return std::string();
+  char name[sizeof kDescriptorFolder + 16];
+  std::snprintf(name, sizeof name, "%s%d", kDescriptorFolder, fd);
+  path.assign(name);
+  struct stat reached {};
+  if (stat(path.c_str(), &reached) != 0) {
+    close(fd);  // no /proc: the file could not be opened by name
+    return std::string();
+  }
+  struct stat target {};
+  if (stat(targetPath.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
+    fchmod(fd, target.st_mode & kPermissionBits);
+  }
+  *place = fd + 1;
+  return path;
+#else
+  (void)folder;
+  (void)targetPath;
+  return std::string();
+#endif
+}
+
+// Signals wait while the finished archive takes its name, so that an
+// interruption never leaves a second name behind.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &saved_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_{};
+};
+
+bool LinkUnnamed(const std::string& workingPath, const std::string& targetPath) {
+  SignalsHeld held;
+  if (linkat(AT_FDCWD, workingPath.c_str(), AT_FDCWD, targetPath.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    return true;
+  if (errno != EEXIST) return false;
+  // A file is there: a name of our own first, then renamed over it.
+  char name[64];
+  std::snprintf(name, sizeof name, ".zef-%ld-link.tmp", static_cast<long>(getpid()));
+  const std::string linkPath = FolderOf(targetPath) + name;
+  unlink(linkPath.c_str());
+  if (linkat(AT_FDCWD, workingPath.c_str(), AT_FDCWD, linkPath.c_str(), AT_SYMLINK_FOLLOW) != 0)
+    return false;
+  if (std::rename(linkPath.c_str(), targetPath.c_str()) == 0) return true;
+  unlink(linkPath.c_str());
+  return false;
 }
 
 }  // namespace
@@ -54,6 +152,8 @@ std::string CreateWorkingFile(const std::string& targetPath) {
   // past the file-name limit.
   static unsigned counter = 0;
   const std::string folder = FolderOf(targetPath);
+  std::string unnamed = CreateUnnamedFile(folder, targetPath);
+  if (!unnamed.empty()) return unnamed;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     char name[64];
     std::snprintf(name, sizeof name, ".zef-%ld-%u.tmp", static_cast<long>(getpid()), ++counter);
@@ -77,7 +177,18 @@ std::string CreateWorkingFile(const std::string& targetPath) {
 
 bool CommitWorkingFile(const std::string& workingPath, const std::string& targetPath) {
   if (workingPath == targetPath) return true;
-  return std::rename(workingPath.c_str(), targetPath.c_str()) == 0;
+  const int fd = UnnamedDescriptor(workingPath);
+  if (fd < 0) return std::rename(workingPath.c_str(), targetPath.c_str()) == 0;
+  const bool linked = LinkUnnamed(workingPath, targetPath);
+  ForgetUnnamed(fd);
+  return linked;
+}
+
+bool RemoveWorkingFile(const std::string& workingPath) {
+  const int fd = UnnamedDescriptor(workingPath);
+  if (fd < 0) return std::remove(workingPath.c_str()) == 0;
+  ForgetUnnamed(fd);
+  return true;
 }
 
 void EmptyWorkingFile(const std::string& workingPath) { (void)truncate(workingPath.c_str(), 0); }

@@ -69,6 +69,10 @@ bool CommitWorkingFile(const std::string& workingPath, const std::string& target
   return MoveFileExA(workingPath.c_str(), targetPath.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
 }
 
+bool RemoveWorkingFile(const std::string& workingPath) {
+  return std::remove(workingPath.c_str()) == 0;
+}
+
 void EmptyWorkingFile(const std::string& workingPath) {
   const HANDLE file = CreateFileA(workingPath.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);

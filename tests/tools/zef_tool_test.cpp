@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include <filesystem>
@@ -502,6 +503,35 @@ TEST(ZefToolTest, NamesTheArchiveCannotHoldOrWouldShareAreRefusedFirst) {
   const ZefRun once = RunZef(dir, "create y.zef n/./a/b.txt n//a/b.txt n/a/b.txt");
   EXPECT_EQ(once.exitCode, 0) << once.err;
   EXPECT_EQ(ListedNames(RunZef(dir, "list y.zef").out), std::vector<std::string>{"n/a/b.txt"});
+}
+
+TEST(ZefToolTest, AnInterruptedBuildLeavesNothingAndTheOldArchive) {
+  TempDir dir;
+  // Noise deflates slowly: the build is still running when the signal comes.
+  ASSERT_EQ(RunCommand("head -c 60000000 /dev/urandom > " + ShellQuote(dir / "big")).exitCode, 0);
+  WriteFile(dir / "x.zef", "an older archive");
+  const struct {
+    const char* signal;
+    int number;
+  } cases[] = {{"INT", 2}, {"TERM", 15}, {"HUP", 1}};
+  for (const auto& c : cases) {
+    const std::string command = "cd " + ShellQuote(dir.path()) + " && (" +
+                                ShellQuote(ZEF_TOOL_PATH) +
+                                " create -9 x.zef big 2>.zef-err & pid=$!; sleep 0.4; kill -" +
+                                c.signal + " $pid; wait $pid; echo $? >.zef-status)";
+    RunCommand(command);
+    EXPECT_EQ(ReadFile(dir / ".zef-status"), std::to_string(128 + c.number) + "\n") << c.signal;
+    EXPECT_EQ(ReadFile(dir / ".zef-err"),
+              std::string("zef: interrupted by SIG") + c.signal + "; 'x.zef' is as it was\n");
+    EXPECT_EQ(ReadFile(dir / "x.zef"), "an older archive") << c.signal;
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(dir.path())) {
+      names.push_back(item.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".zef-err", ".zef-status", "big", "x.zef"}))
+        << c.signal;
+  }
 }
 
 // Here the current folder holds nothing but the archive being made.

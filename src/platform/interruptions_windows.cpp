@@ -1,0 +1,76 @@
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "platform/interruptions.h"
+
+namespace zef {
+namespace {
+
+std::function<void(int)>* handler = nullptr;
+
+// The numbers of the Linux signals that mean the same.
+int NumberOfEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+      return 2;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      return 1;
+    default:
+      return 15;
+  }
+}
+
+// Runs on a thread of its own, which the system starts for the event.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  const int number = NumberOfEvent(event);
+  if (handler != nullptr) (*handler)(number);
+  ExitProcess(static_cast<UINT>(128 + number));
+  return TRUE;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t separator = path.find_last_of("/\\");
+  return separator == std::string::npos ? std::string(".\\") : path.substr(0, separator + 1);
+}
+
+}  // namespace
+
+void HandleInterruptions(std::function<void(int)> report) {
+  handler = new std::function<void(int)>(std::move(report));
+  SetConsoleCtrlHandler(&OnConsoleEvent, TRUE);
+}
+
+const char* InterruptionName(int number) {
+  switch (number) {
+    case 2:
+      return "SIGINT";
+    case 15:
+      return "SIGTERM";
+    case 1:
+      return "SIGHUP";
+    default:
+      return "a signal";
+  }
+}
+
+long CurrentProcessId() { return static_cast<long>(GetCurrentProcessId()); }
+
+// Windows has no links in the way of a working file's folder worth
+// following here: the folder of path is the one.
+void RemoveFilesBeside(const std::string& path, const std::string& prefix) {
+  const std::string folder = FolderOf(path);
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA((folder + prefix + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    DeleteFileA((folder + found.cFileName).c_str());
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
+}  // namespace zef
