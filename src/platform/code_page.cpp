@@ -32,6 +32,8 @@ int CodePageOfCodeset(const char* codeset) {
 }
 
 int CurrentCodePage() {
+  // UTF-8 has no double-byte characters.
+  if (override_code_page == kUtf8CodePage) return 0;
   if (override_code_page >= 0) return override_code_page;
   return SystemCodePage();
 }

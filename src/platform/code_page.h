@@ -41,7 +41,9 @@ std::string CodePageCharset();
 bool IsLeadByteInCodePage(int codePage, unsigned char byte);
 
 // Tests run the double-byte paths without installing a locale: a code page
-// set here wins over the locale until it is reset with -1.
+// set here wins over the locale until it is reset with -1. kUtf8CodePage
+// makes the process's names UTF-8 on every system.
+constexpr int kUtf8CodePage = 65001;
 void SetCodePageOverride(int codePage);
 
 }  // namespace zef

@@ -75,6 +75,11 @@ TEST(CodePageTest, CLocaleCountsAsUtf8AndADoubleByteOverrideDoesNot) {
   EXPECT_TRUE(CodePageIsUtf8());
   EXPECT_EQ(CodePageCharset(), "UTF-8");
 #endif
+  {
+    CodePageOverride cp(kUtf8CodePage);
+    EXPECT_TRUE(CodePageIsUtf8());
+    EXPECT_FALSE(hxIsMultiByteCharSet());
+  }
   CodePageOverride cp(932);
   EXPECT_FALSE(CodePageIsUtf8());
   EXPECT_EQ(CodePageCharset(), "CP932");
@@ -87,7 +92,7 @@ TEST(TextConversionTest, Utf8BecomesTheCodePageOrQuestionMarksWhereItCannot) {
     bool converted;
     const char* expected;
   } cases[] = {
-      {-1, "caf\xC3\xA9/\xF0\x9F\x98\x80", true, "caf\xC3\xA9/\xF0\x9F\x98\x80"},
+      {kUtf8CodePage, "caf\xC3\xA9/\xF0\x9F\x98\x80", true, "caf\xC3\xA9/\xF0\x9F\x98\x80"},
       {932, "\xE6\x97\xA5\xE6\x9C\xAC.txt", true, "\x93\xFA\x96\x7B.txt"},
       // U+30BD, katakana SO, whose trail byte in code page 932 is '\'.
       {932, "d/\xE3\x82\xBD", true, "d/\x83\x5C"},

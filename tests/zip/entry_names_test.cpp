@@ -163,7 +163,10 @@ TEST(EntryNamesTest, Bit11OnlyForUtf8NamesWithNonAsciiUnderAUtf8CodePage) {
   const std::string names[] = {"plain.txt", "caf\xC3\xA9.txt", "caf\xE9.txt"};
   const uint32_t utf8Flags[] = {0, kFlagUtf8Name, 0};
   for (size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(NameFlagsForWriting(names[i].data(), names[i].size()), utf8Flags[i]) << names[i];
+    {
+      CodePageScope cp(kUtf8CodePage);
+      EXPECT_EQ(NameFlagsForWriting(names[i].data(), names[i].size()), utf8Flags[i]) << names[i];
+    }
     CodePageScope cp(932);
     EXPECT_EQ(NameFlagsForWriting(names[i].data(), names[i].size()), 0u) << names[i];
   }
@@ -183,15 +186,18 @@ TEST(EntryNamesTest, TheNameTheProcessSees) {
     bool convertible;
     std::string name;
   } cases[] = {
-      {"stored bytes", -1, cp437, 0, "", true, cp437},
-      {"flagged", -1, utf8, kFlagUtf8Name, "", true, utf8},
-      {"unicode path", -1, cp437, 0, UnicodePath(cp437, utf8), true, utf8},
-      {"unicode path beside others", -1, cp437, 0,
+      {"stored bytes", kUtf8CodePage, cp437, 0, "", true, cp437},
+      {"flagged", kUtf8CodePage, utf8, kFlagUtf8Name, "", true, utf8},
+      {"unicode path", kUtf8CodePage, cp437, 0, UnicodePath(cp437, utf8), true, utf8},
+      {"unicode path beside others", kUtf8CodePage, cp437, 0,
        Field(0x5455, "\1abcd") + UnicodePath(cp437, utf8), true, utf8},
-      {"unicode path of another name", -1, cp437, 0, UnicodePath("other", utf8), true, cp437},
-      {"unicode path not utf-8", -1, cp437, 0, UnicodePath(cp437, "caf\xE9"), true, cp437},
-      {"flag wins over the field", -1, utf8, kFlagUtf8Name, UnicodePath(utf8, "x"), true, utf8},
-      {"flagged, not utf-8", -1, "caf\xE9", kFlagUtf8Name, "", true, "caf\xE9"},
+      {"unicode path of another name", kUtf8CodePage, cp437, 0, UnicodePath("other", utf8), true,
+       cp437},
+      {"unicode path not utf-8", kUtf8CodePage, cp437, 0, UnicodePath(cp437, "caf\xE9"), true,
+       cp437},
+      {"flag wins over the field", kUtf8CodePage, utf8, kFlagUtf8Name, UnicodePath(utf8, "x"), true,
+       utf8},
+      {"flagged, not utf-8", kUtf8CodePage, "caf\xE9", kFlagUtf8Name, "", true, "caf\xE9"},
       {"flagged, code page 932", 932, japanese, kFlagUtf8Name, "", true,
        "\x93\xFA\x96\x7B/\x83\x5C.txt"},
       {"unicode path, code page 932", 932, "x.txt", 0, UnicodePath("x.txt", japanese), true,
@@ -253,6 +259,7 @@ std::vector<ReadEntry> ReadEntries(UnzipArchive& archive) {
 }
 
 TEST(EntryNameReadTest, NamesAndTimesAsTheProcessSeesThem) {
+  CodePageScope cp(kUtf8CodePage);
   TempDir dir;
   WriteFile(dir / "peer.zip", PeerShapedArchive());
   UnzipArchive archive;
@@ -320,7 +327,11 @@ TEST(EntryNameWriteTest, OnlyTheUtf8FlagDependsOnTheCodePage) {
     EXPECT_EQ(zip.Close(), ZIPSTATUS_OK);
     return ReadFile(path);
   };
-  const std::string utf8 = write(dir / "utf8.zip");
+  std::string utf8;
+  {
+    CodePageScope cp(kUtf8CodePage);
+    utf8 = write(dir / "utf8.zip");
+  }
   std::string cp932;
   {
     CodePageScope cp(932);
