@@ -44,6 +44,10 @@ bool TakeOption(CommandLine& line, const std::string& arg, int& index, int argc,
       line.quiet = true;
       return true;
     }
+    if (arg == "-y" || arg == "--symlinks") {
+      line.storeLinks = true;
+      return true;
+    }
   }
   if (command == Command::kCreate || command == Command::kExtract) {
     if (arg == "--no-overwrite") {
@@ -157,12 +161,13 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
 std::string UsageText(Command command) {
   switch (command) {
     case Command::kCreate:
-      return "Usage: zef create [-0 ... -9] [--no-overwrite] [-q] ARCHIVE PATH...\n"
+      return "Usage: zef create [-0 ... -9] [--no-overwrite] [-q] [-y] ARCHIVE PATH...\n"
              "Builds ARCHIVE from the files and folders given; folders are added with\n"
              "everything in them. An ARCHIVE name without any '.' gets \".zef\".\n"
              "  -0 ... -9        compression level (0 stores, default 6)\n"
              "  --no-overwrite   refuse to replace an existing archive\n"
-             "  -q, --quiet      no progress display\n";
+             "  -q, --quiet      no progress display\n"
+             "  -y, --symlinks   store symbolic links as links, not what they lead to\n";
     case Command::kExtract:
       return "Usage: zef extract [-d DIR] [--no-overwrite] [--junk-paths] ARCHIVE [ENTRY...]\n"
              "Unpacks the whole archive, or the named entries, into DIR.\n"

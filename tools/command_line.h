@@ -19,6 +19,7 @@ struct CommandLine {
   // create
   uint32_t level = 6;
   bool quiet = false;
+  bool storeLinks = false;  // -y, --symlinks
   // create and extract
   bool overwrite = true;
   // extract

@@ -73,7 +73,7 @@ class ErrorTextHook {
 int RunCreate(const CommandLine& line) {
   SourceList sources;
   std::vector<std::string> problems;
-  const bool allFound = CollectSources(line.operands, sources, problems);
+  const bool allFound = CollectSources(line.operands, sources, problems, line.storeLinks);
   for (const std::string& problem : problems) std::fprintf(stderr, "zef: %s\n", problem.c_str());
   if (!allFound) return 1;
 
@@ -92,6 +92,7 @@ int RunCreate(const CommandLine& line) {
   std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
   writer->SetOverwrite(line.overwrite);
   writer->SetCompressionLevel(line.level);
+  writer->SetStoreLinks(line.storeLinks);
   if (writer->Open(line.archive.c_str()) != 0) return 1;
   LeaveOutFile(sources, archiveFile);
   if (sources.empty()) {

@@ -14,8 +14,14 @@ using FileId = std::pair<uint64_t, uint64_t>;
 
 class TreeWalk {
  public:
-  TreeWalk(SourceList& sources, std::vector<std::string>& problems)
-      : sources_(sources), problems_(problems) {}
+  TreeWalk(SourceList& sources, std::vector<std::string>& problems, bool storeLinks)
+      : sources_(sources), problems_(problems), storeLinks_(storeLinks) {}
+
+  // The status a source is added with: the link itself when links are
+  // stored. False, with the reason, when it cannot be examined.
+  bool Examine(const std::string& path, SourceStatus& info, std::string& reason) const {
+    return (storeLinks_ && GetLinkStatus(path, info)) || GetSourceStatus(path, info, reason);
+  }
 
   // path: on disk; name: in the archive ("" for the top of "." or "/").
   void Add(const std::string& path, const std::string& name, const SourceStatus& info) {
@@ -28,9 +34,11 @@ class TreeWalk {
     }
     if (info.isFolder) {
       AddFolder(path, name, info);
-    } else if (info.isRegular) {
+    } else if (info.isRegular || info.isLink) {
       if (!Claim(path, name, info)) return;
-      sources_.at(path).size = info.size;
+      Source& source = sources_.at(path);
+      source.size = info.size;
+      source.isLink = info.isLink;
     } else {
       // Reading a pipe or a device could block or never end.
       problems_.push_back("warning: skipping '" + path + "': not a regular file or folder");
@@ -89,7 +97,7 @@ class TreeWalk {
     for (const std::string& childName : children) {
       const std::string childPath = prefix + childName;
       SourceStatus childInfo;
-      if (!GetSourceStatus(childPath, childInfo, reason)) {
+      if (!Examine(childPath, childInfo, reason)) {
         problems_.push_back("warning: skipping '" + childPath + "': " + reason);
         continue;
       }
@@ -104,6 +112,7 @@ class TreeWalk {
   // Entry name -> the path stored under it; both live in the sources' nodes,
   // which never move, so a build of many files keeps one copy of each.
   std::map<std::string_view, const std::string*> pathOfName_;
+  bool storeLinks_;
   bool namesDistinct_ = true;
 };
 
@@ -126,13 +135,13 @@ std::string EntryNameForPath(const std::string& path) {
 }
 
 bool CollectSources(const std::vector<std::string>& paths, SourceList& sources,
-                    std::vector<std::string>& problems) {
+                    std::vector<std::string>& problems, bool storeLinks) {
   bool allFound = true;
-  TreeWalk walk(sources, problems);
+  TreeWalk walk(sources, problems, storeLinks);
   for (const std::string& path : paths) {
     SourceStatus info;
     std::string reason;
-    if (!GetSourceStatus(path, info, reason)) {
+    if (!walk.Examine(path, info, reason)) {
       problems.push_back("'" + path + "': " + reason);
       allFound = false;
       continue;

@@ -17,6 +17,7 @@ struct Source {
   bool isDirectory = false;
   uint64_t device = 0;  // with inode: which file or folder it is
   uint64_t inode = 0;
+  bool isLink = false;  // stored as the link itself
 };
 
 // Sources by path on disk, in the order the writer adds them.
@@ -28,8 +29,10 @@ using SourceList = std::map<std::string, Source>;
 // takes for a separator); what cannot be added inside a folder (a
 // dangling link, a loop, a device) is skipped with a warning in problems.
 // False after an error.
+// With storeLinks, a symbolic link is a source of its own (as zip -y
+// takes it), never followed.
 bool CollectSources(const std::vector<std::string>& paths, SourceList& sources,
-                    std::vector<std::string>& problems);
+                    std::vector<std::string>& problems, bool storeLinks = false);
 
 // The name an entry gets for a path given on the command line, as it is
 // stored: without a leading '/', empty components ("//") and "."

@@ -223,6 +223,12 @@ class ZEFArchWriter {
   virtual bool GetOverwrite() = 0;
   virtual void SetCompressionLevel(uint32_t level) = 0;
   virtual uint32_t GetCompressionLevel() = 0;
+  // After the operations above, which keep their places: with store links
+  // on, a source that is a symbolic link is stored as the link (its target
+  // as the data, a link's mode bits), as zip -y does; off, as made, a link
+  // is followed and stored as what it leads to.
+  virtual void SetStoreLinks(bool storeLinks) = 0;
+  virtual bool GetStoreLinks() = 0;
 };
 
 // A new writer (overwrite on, level 6); the caller deletes it.

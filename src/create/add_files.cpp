@@ -81,6 +81,16 @@ ZipDriver::SourceOutcome ZipDriver::AddOneSource(const std::string& heldSourcePa
     ~PathRelease() { context.path = nullptr; }
   } pathRelease{context};
 
+  if (storeLinks_) {
+    std::string target;
+    uint32_t linkMode = 0;
+    std::tm fields{};
+    if (ReadSymbolicLink(NativePath(sourcePath.c_str()).c_str(), target, linkMode, fields)) {
+      return AddLink(sourcePath, archiveName.empty() ? sourcePath : archiveName, target, linkMode,
+                     fields);
+    }
+  }
+
   // A source that cannot be examined is skipped without a word.
   FileStatus status;
   if (!GetFileStatus(NativePath(sourcePath.c_str()).c_str(), status)) return {};
@@ -134,6 +144,30 @@ ZipDriver::SourceOutcome ZipDriver::AddOneSource(const std::string& heldSourcePa
   // After a failed copy the entry stays open; closing the archive ends it.
   if (copyStatus == -1) return {-1, false};
 
+  const int32_t closeStatus = zip_.CloseFileInZip();
+  if (closeStatus != 0) Report(ZEFARCHIVER_ERROR_CLOSING_FILE_IN_ZIP, sourcePath.c_str());
+  return {closeStatus, false};
+}
+
+ZipDriver::SourceOutcome ZipDriver::AddLink(const std::string& sourcePath,
+                                            const std::string& entryName, const std::string& target,
+                                            uint32_t mode, const std::tm& fields) {
+  ZipNewEntryInfo info;
+  info.internalAttributes = 0;
+  info.externalAttributes = (mode & kModeBits) << 16;
+  info.dateTime = ZipDateTimeOfLocalFields(fields);
+  info.dosDateTime = DosDateTimeFromZipDateTime(info.dateTime);
+  const int method = compressionLevel_ != 0 ? 8 : 0;
+  const int32_t openStatus =
+      zip_.OpenFileInZip(entryName.c_str(), &info, method, static_cast<int>(compressionLevel_));
+  if (openStatus != 0) {
+    Report(ZEFARCHIVER_ERROR_OPENING_IN_ZIP, sourcePath.c_str());
+    return {openStatus, true};
+  }
+  if (zip_.WriteFileInZip(target.data(), static_cast<uint32_t>(target.size())) != 0) {
+    Report(ZEFARCHIVER_ERROR_WRITING_FILE_IN_ZIP, sourcePath.c_str());
+    return {-1, false};
+  }
   const int32_t closeStatus = zip_.CloseFileInZip();
   if (closeStatus != 0) Report(ZEFARCHIVER_ERROR_CLOSING_FILE_IN_ZIP, sourcePath.c_str());
   return {closeStatus, false};

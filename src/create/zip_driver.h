@@ -4,6 +4,7 @@
 #define ZEF_CREATE_ZIP_DRIVER_H
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "zefarchiver/writer.h"
@@ -35,6 +36,8 @@ class ZipDriver : public ZEFArchWriter {
   bool GetOverwrite() override { return overwrite_; }
   void SetCompressionLevel(uint32_t level) override { compressionLevel_ = level; }
   uint32_t GetCompressionLevel() override { return compressionLevel_; }
+  void SetStoreLinks(bool storeLinks) override { storeLinks_ = storeLinks; }
+  bool GetStoreLinks() override { return storeLinks_; }
 
  private:
   struct SourceOutcome {
@@ -42,6 +45,9 @@ class ZipDriver : public ZEFArchWriter {
     bool returnAtOnce = false;  // the build stops without closing the archive
   };
   // Builds one source into the open archive.
+  // Stores the link at sourcePath as a link entry: its target as data.
+  SourceOutcome AddLink(const std::string& sourcePath, const std::string& entryName,
+                        const std::string& target, uint32_t mode, const std::tm& fields);
   SourceOutcome AddOneSource(const std::string& heldSourcePath, const ZEFEntry& entry,
                              ZEFSourceContext& context, uint8_t* buffer);
   // Closes the archive; a complete one then takes the resolved name, an
@@ -52,6 +58,7 @@ class ZipDriver : public ZEFArchWriter {
 
   bool overwrite_;
   uint32_t compressionLevel_;
+  bool storeLinks_ = false;
   ZipArchive zip_;
   std::string resolvedName_;  // the name after the ".zef" rule, as last opened
   std::string targetName_;    // native name of the file the finished archive replaces

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 namespace zef {
 
@@ -20,6 +21,11 @@ bool GetFileStatus(const char* nativePath, FileStatus& status);
 // The broken-down local fields (tm_year from 1900, tm_mon from 0) of the
 // file's last-write time. False when the file cannot be found.
 bool GetLastWriteLocalFields(const char* nativePath, std::tm& fields);
+
+// When nativePath is itself a symbolic link: its target, its own mode
+// (0120777 and the like) and the local fields of its own last-write time.
+// False when it is no link or cannot be read.
+bool ReadSymbolicLink(const char* nativePath, std::string& target, uint32_t& mode, std::tm& fields);
 
 }  // namespace zef
 

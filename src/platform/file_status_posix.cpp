@@ -1,4 +1,7 @@
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include "platform/file_status.h"
 #include "platform/local_time.h"
@@ -17,6 +20,19 @@ bool GetFileStatus(const char* nativePath, FileStatus& status) {
 bool GetLastWriteLocalFields(const char* nativePath, std::tm& fields) {
   struct stat info {};
   if (::stat(nativePath, &info) != 0) return false;
+  fields = LocalFieldsOf(static_cast<int64_t>(info.st_mtime));
+  return true;
+}
+
+bool ReadSymbolicLink(const char* nativePath, std::string& target, uint32_t& mode,
+                      std::tm& fields) {
+  struct stat info {};
+  if (::lstat(nativePath, &info) != 0 || !S_ISLNK(info.st_mode)) return false;
+  char text[PATH_MAX];
+  const ssize_t length = ::readlink(nativePath, text, sizeof text);
+  if (length < 0 || static_cast<size_t>(length) >= sizeof text) return false;
+  target.assign(text, static_cast<size_t>(length));
+  mode = static_cast<uint32_t>(info.st_mode);
   fields = LocalFieldsOf(static_cast<int64_t>(info.st_mtime));
   return true;
 }

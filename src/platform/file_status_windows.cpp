@@ -39,4 +39,11 @@ bool GetLastWriteLocalFields(const char* nativePath, std::tm& fields) {
   return true;
 }
 
+// Links are not stored as links here: Windows links need privileges to be
+// made again, and a build follows them.
+bool ReadSymbolicLink(const char* /*nativePath*/, std::string& /*target*/, uint32_t& /*mode*/,
+                      std::tm& /*fields*/) {
+  return false;
+}
+
 }  // namespace zef

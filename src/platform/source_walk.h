@@ -15,11 +15,16 @@ struct SourceStatus {
   uint64_t size = 0;
   uint64_t device = 0;  // with inode: which file or folder it is
   uint64_t inode = 0;
+  bool isLink = false;  // only from GetLinkStatus
 };
 
 // The status of what path names, links followed. False, with the system's
 // reason in reason, when it cannot be examined.
 bool GetSourceStatus(const std::string& path, SourceStatus& status, std::string& reason);
+
+// When path itself is a symbolic link: its status, not followed (isLink
+// set, size the length of its target). False for anything else.
+bool GetLinkStatus(const std::string& path, SourceStatus& status);
 
 // The names in the folder at path, "." and ".." left out, in no particular
 // order. False, with the reason, when the folder cannot be read.

@@ -22,6 +22,17 @@ bool GetSourceStatus(const std::string& path, SourceStatus& status, std::string&
   return true;
 }
 
+bool GetLinkStatus(const std::string& path, SourceStatus& status) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return false;
+  status = SourceStatus();
+  status.isLink = true;
+  status.size = static_cast<uint64_t>(info.st_size);
+  status.device = static_cast<uint64_t>(info.st_dev);
+  status.inode = static_cast<uint64_t>(info.st_ino);
+  return true;
+}
+
 bool ListFolder(const std::string& path, std::vector<std::string>& names, std::string& reason) {
   DIR* folder = ::opendir(path.c_str());
   if (folder == nullptr) {

@@ -27,6 +27,10 @@ bool GetSourceStatus(const std::string& path, SourceStatus& status, std::string&
   return true;
 }
 
+// The library stores no link as a link here (see ReadSymbolicLink): they
+// are followed.
+bool GetLinkStatus(const std::string& /*path*/, SourceStatus& /*status*/) { return false; }
+
 bool ListFolder(const std::string& path, std::vector<std::string>& names, std::string& reason) {
   const bool endsWithSeparator = !path.empty() && (path.back() == '\\' || path.back() == '/');
   WIN32_FIND_DATAA found;

@@ -55,8 +55,12 @@ TEST(CommandLineTest, CreateTakesLevelOverwriteQuietAndPaths) {
   EXPECT_EQ(line.level, 6u);
   EXPECT_TRUE(line.overwrite);
   EXPECT_FALSE(line.quiet);
+  EXPECT_FALSE(line.storeLinks);
   EXPECT_EQ(line.archive, "a.zef");
   EXPECT_EQ(line.operands, (std::vector<std::string>{"dir", "file.txt"}));
+  EXPECT_TRUE(Parse({"create", "-y", "a.zef", "dir"}).storeLinks);
+  EXPECT_TRUE(Parse({"create", "a.zef", "dir", "--symlinks"}).storeLinks);
+  EXPECT_EQ(Parse({"extract", "-y", "a.zef"}).usageError, "unknown option '-y' for extract");
 
   line = Parse({"create", "-0", "--no-overwrite", "a.zef", "-q", "dir", "-9"});
   EXPECT_TRUE(line.usageError.empty());

@@ -106,6 +106,31 @@ TEST(SourceTreeTest, LinksAreFollowedButNeverIntoALoop) {
   EXPECT_NE(problems[2].find("link to a folder above it"), std::string::npos);
 }
 
+TEST(SourceTreeTest, StoredLinksAreSourcesOfTheirOwnNeverFollowed) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  MakeDirs("tree/sub");
+  MakeDirs("elsewhere");
+  WriteFile("tree/file", "data");
+  WriteFile("elsewhere/outside", "out");
+  ASSERT_EQ(symlink("file", "tree/link-to-file"), 0);
+  ASSERT_EQ(symlink("../../elsewhere", "tree/sub/link-to-folder"), 0);
+  ASSERT_EQ(symlink("..", "tree/sub/loop"), 0);
+  ASSERT_EQ(symlink("missing", "tree/dangling"), 0);
+  ASSERT_EQ(symlink("tree", "top-link"), 0);
+
+  SourceList sources;
+  std::vector<std::string> problems;
+  ASSERT_TRUE(CollectSources({"tree", "top-link"}, sources, problems, true));
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(Names(sources), (std::vector<std::string>{"top-link", "tree/", "tree/dangling",
+                                                      "tree/file", "tree/link-to-file", "tree/sub/",
+                                                      "tree/sub/link-to-folder", "tree/sub/loop"}));
+  EXPECT_TRUE(sources.at("tree/sub/loop").isLink);
+  EXPECT_FALSE(sources.at("tree/file").isLink);
+  EXPECT_EQ(sources.at("tree/sub/link-to-folder").size, 15u);
+}
+
 TEST(SourceTreeTest, EveryEntryNameIsStoredOnce) {
   TempDir dir;
   ScopedChdir cd(dir.path());

@@ -160,6 +160,38 @@ TEST(ZefToolTest, FilesComeBackWithTheirModesAndTimes) {
   }
 }
 
+TEST(ZefToolTest, SymlinksAreStoredAsLinksWithY) {
+  if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+  TempDir dir;
+  MakeDirs(dir / "tree/bin");
+  WriteFile(dir / "tree/bin/tool", "tool");
+  ASSERT_EQ(symlink("bin/tool", (dir / "tree/tool-link").c_str()), 0);
+  ASSERT_EQ(symlink("bin", (dir / "tree/bin-link").c_str()), 0);
+  for (const char* option : {"-y", "--symlinks"}) {
+    const ZefRun made = RunZef(dir, std::string("create ") + option + " y.zef tree");
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    // What zip -y stores: the target as the data, a link's mode.
+    const zef::test::CommandResult listed = zef::test::RunPython(dir, R"(
+import zipfile
+for info in sorted(zipfile.ZipFile('y.zef').infolist(), key=lambda i: i.filename):
+    print(info.filename, oct(info.external_attr >> 16), zipfile.ZipFile('y.zef').read(info))
+)");
+    EXPECT_EQ(listed.output,
+              "tree/ 0o40755 b''\n"
+              "tree/bin-link 0o120777 b'bin'\n"
+              "tree/bin/ 0o40755 b''\n"
+              "tree/bin/tool 0o100644 b'tool'\n"
+              "tree/tool-link 0o120777 b'bin/tool'\n")
+        << option;
+  }
+  // And they come back as links.
+  const ZefRun extracted = RunZef(dir, "extract -d out y.zef");
+  ASSERT_EQ(extracted.exitCode, 0) << extracted.err;
+  EXPECT_EQ(std::filesystem::read_symlink(dir / "out/tree/tool-link").string(), "bin/tool");
+  EXPECT_EQ(std::filesystem::read_symlink(dir / "out/tree/bin-link").string(), "bin");
+  EXPECT_EQ(ReadFile(dir / "out/tree/tool-link"), "tool");
+}
+
 TEST(ZefToolTest, ArchivesPassThePeersAndNameEntriesLikeZipR) {
   if (!HaveProgram("zip") || !HaveProgram("unzip")) GTEST_SKIP() << "zip/unzip not installed";
   TempDir dir;
