@@ -166,21 +166,21 @@ int32_t UnzipDriver::ExtractCurrentFile() {
 
   // A first look, making nothing: a link on the way refuses the entry, and
   // anything but a folder under the name (a link too) is an existing file.
-  HeldFolder folder;
+  const HeldFolder* folder = nullptr;
   size_t stop = 0;
-  const Reach reach = ReachFolder(place, false, folder, &stop);
+  const Reach reach = ReachKeptFolder(place, false, &folder, &stop);
   if (reach == Reach::kLink) {
     if (kind != EntryKind::kLink) archive_.CloseCurrentFile();
     return RefuseLinkInPath(place, stop);
   }
   const NodeType existing =
-      reach == Reach::kReached ? NodeTypeIn(folder, place.leaf) : NodeType::kMissing;
+      reach == Reach::kReached ? NodeTypeIn(*folder, place.leaf) : NodeType::kMissing;
   const bool exists = existing != NodeType::kMissing && existing != NodeType::kFolder;
 
   if (MayWrite(targetPath, exists)) {
     const int32_t written = kind == EntryKind::kLink
                                 ? WriteLink(place, linkTarget)
-                                : WriteTargetFile(place, info, readBuffer.get());
+                                : WriteTargetFile(place, info, readBuffer.get(), existing);
     if (written != 0) {
       if (kind != EntryKind::kLink) archive_.CloseCurrentFile();
       return written;
@@ -217,10 +217,39 @@ int32_t UnzipDriver::ReadLinkTarget(std::string* target) {
   return status;
 }
 
-int32_t UnzipDriver::ReachTargetFolder(const TargetPlace& place, HeldFolder& folder) {
+Reach UnzipDriver::ReachKeptFolder(const TargetPlace& place, bool create, const HeldFolder** folder,
+                                   size_t* stop) {
+  std::string key = place.root;
+  for (const std::string& name : place.folders) {
+    key += '\0';
+    key += name;
+  }
+  if (keptValid_ && key == keptKey_) {
+    *stop = place.folders.size();
+    *folder = &keptFolder_;
+    return Reach::kReached;
+  }
+  HeldFolder reached;
+  const Reach reach = ReachFolder(place, create, reached, stop);
+  if (reach == Reach::kReached) {
+    keptFolder_ = std::move(reached);
+    keptKey_ = std::move(key);
+    keptValid_ = true;
+    *folder = &keptFolder_;
+  }
+  return reach;
+}
+
+void UnzipDriver::ForgetKeptFolder() {
+  keptFolder_.Set(-1, std::string());
+  keptKey_.clear();
+  keptValid_ = false;
+}
+
+int32_t UnzipDriver::ReachTargetFolder(const TargetPlace& place, const HeldFolder** folder) {
   size_t stop = 0;
   errno = 0;
-  const Reach reach = ReachFolder(place, true, folder, &stop);
+  const Reach reach = ReachKeptFolder(place, true, folder, &stop);
   if (reach == Reach::kReached) return 0;
   if (reach == Reach::kLink) return RefuseLinkInPath(place, stop);
   const int makeDirError = errno;
@@ -241,14 +270,14 @@ int32_t UnzipDriver::ReachTargetFolder(const TargetPlace& place, HeldFolder& fol
 }
 
 int32_t UnzipDriver::WriteLink(const TargetPlace& place, const std::string& linkTarget) {
-  HeldFolder folder;
-  const int32_t reached = ReachTargetFolder(place, folder);
+  const HeldFolder* folder = nullptr;
+  const int32_t reached = ReachTargetFolder(place, &folder);
   if (reached != 0) return reached;
   // What is there goes, as a file would replace it; a folder stays.
-  const NodeType existing = NodeTypeIn(folder, place.leaf);
+  const NodeType existing = NodeTypeIn(*folder, place.leaf);
   if ((existing != NodeType::kMissing &&
-       !RemoveExistingFile(folder, place.leaf, place.path.c_str())) ||
-      !MakeLinkIn(folder, place.leaf, linkTarget)) {
+       !RemoveExistingFile(*folder, place.leaf, place.path.c_str())) ||
+      !MakeLinkIn(*folder, place.leaf, linkTarget)) {
     GetMessageEmitter().Emit(GetErrorStream(), UNZIPDRIVER_ERROR_CANNOT_CREATE_SYMLINK,
                              place.path.c_str(), linkTarget.c_str());
     return UNZIPDRIVER_CANNOT_OPEN_TARGET;
@@ -257,20 +286,27 @@ int32_t UnzipDriver::WriteLink(const TargetPlace& place, const std::string& link
 }
 
 int32_t UnzipDriver::WriteTargetFile(const TargetPlace& place, const ZipEntryInfo& info,
-                                     char* readBuffer) {
-  HeldFolder folder;
-  const int32_t reached = ReachTargetFolder(place, folder);
+                                     char* readBuffer, NodeType existing) {
+  const HeldFolder* kept = nullptr;
+  const int32_t reached = ReachTargetFolder(place, &kept);
   if (reached != 0) return reached;
+  const HeldFolder& folder = *kept;
 
   const std::string& targetPath = place.path;
   // Outlives the file, which is closed before the function returns.
   std::unique_ptr<char[]> outputBuffer(new (std::nothrow) char[kOutputBufferSize]);
   // A link or a device under the name is replaced, never written through.
-  const NodeType existing = NodeTypeIn(folder, place.leaf);
+  // What the first look found is known; a name found free is made new,
+  // and one taken since then fails that and goes the long way.
+  if (existing != NodeType::kMissing && existing != NodeType::kFile) {
+    existing = NodeTypeIn(folder, place.leaf);
+  }
   if (existing == NodeType::kLink || existing == NodeType::kOther) {
     RemoveFileIn(folder, place.leaf);
   }
-  FILE* out = OpenFileForWritingIn(folder, place.leaf);
+  FILE* out =
+      existing == NodeType::kMissing ? OpenNewFileForWritingIn(folder, place.leaf) : nullptr;
+  if (out == nullptr) out = OpenFileForWritingIn(folder, place.leaf);
   if (out == nullptr) {
     if (RemoveExistingFile(folder, place.leaf, targetPath.c_str())) {
       out = OpenFileForWritingIn(folder, place.leaf);
@@ -303,20 +339,28 @@ int32_t UnzipDriver::WriteTargetFile(const TargetPlace& place, const ZipEntryInf
     }
     delivered += static_cast<uint32_t>(n);
   }
-  // The last buffered piece reaches the disk only here.
+  // The last buffered piece reaches the disk here, before the time is set
+  // (a later write would move it); time and mode go through the open file.
+  if (status == 0 && std::fflush(out) != 0) {
+    Report(UNZIPDRIVER_ERROR_WRITING_EXTRACTED_FILE);
+    status = UNZIPDRIVER_WRITE_FAILED;
+  }
+  bool modeSet = false;
+  if (status == 0) {
+    // A UTC time is exact; the DOS time is local time of some zone.
+    if (info.hasUtcModificationTime) {
+      SetOpenFileLastWriteTime(out, info.utcModificationTime);
+    } else {
+      SetOpenFileDosDateTime(out, info.dosDateTime);
+    }
+    modeSet = SetOpenFileMode(out, targetPath.c_str(), ExtractedFileMode(info.externalAttributes));
+  }
   if (!CloseOutput(out) && status == 0) {
     Report(UNZIPDRIVER_ERROR_WRITING_EXTRACTED_FILE);
     status = UNZIPDRIVER_WRITE_FAILED;
   }
   if (status != 0) return status;
-
-  // A UTC time is exact; the DOS time is local time of some zone.
-  if (info.hasUtcModificationTime) {
-    SetFileLastWriteTime(targetPath.c_str(), info.utcModificationTime);
-  } else {
-    SetFileDosDateTime(targetPath.c_str(), info.dosDateTime);
-  }
-  if (!SetFileMode(targetPath.c_str(), ExtractedFileMode(info.externalAttributes))) {
+  if (!modeSet) {
     Report(UNZIPDRIVER_ERROR_SETTING_PERMISSIONS, targetPath);
     return UNZIPDRIVER_WRITE_FAILED;
   }

@@ -41,9 +41,13 @@ bool RemoveExistingFile(const HeldFolder& folder, const std::string& name, const
   return RemoveFileIn(folder, name);
 }
 
-void SetFileDosDateTime(const char* path, uint32_t dosDateTime) {
+namespace {
+
+// The moment of a DOS date/time taken as local time; false for a date
+// that does not exist.
+bool UtcOfDosDateTime(uint32_t dosDateTime, int64_t* utcSeconds) {
   const ZipDateTime when = ZipDateTimeFromDosDateTime(dosDateTime);
-  if (!IsRealMoment(when)) return;
+  if (!IsRealMoment(when)) return false;
   std::tm fields{};
   fields.tm_year = static_cast<int>(when.year) - 1900;
   fields.tm_mon = static_cast<int>(when.month);
@@ -51,7 +55,20 @@ void SetFileDosDateTime(const char* path, uint32_t dosDateTime) {
   fields.tm_hour = static_cast<int>(when.hour);
   fields.tm_min = static_cast<int>(when.minute);
   fields.tm_sec = static_cast<int>(when.second);
-  SetFileLastWriteTime(path, UtcOfLocalFields(fields));
+  *utcSeconds = UtcOfLocalFields(fields);
+  return true;
+}
+
+}  // namespace
+
+void SetFileDosDateTime(const char* path, uint32_t dosDateTime) {
+  int64_t utcSeconds = 0;
+  if (UtcOfDosDateTime(dosDateTime, &utcSeconds)) SetFileLastWriteTime(path, utcSeconds);
+}
+
+void SetOpenFileDosDateTime(std::FILE* file, uint32_t dosDateTime) {
+  int64_t utcSeconds = 0;
+  if (UtcOfDosDateTime(dosDateTime, &utcSeconds)) SetOpenFileLastWriteTime(file, utcSeconds);
 }
 
 }  // namespace zef

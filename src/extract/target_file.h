@@ -4,6 +4,7 @@
 #define ZEF_EXTRACT_TARGET_FILE_H
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "platform/held_folder.h"
@@ -19,6 +20,9 @@ bool RemoveExistingFile(const HeldFolder& folder, const std::string& name, const
 // local time under the current offset. Nothing is reported: a file that
 // cannot be reached, or a date that does not exist, leaves the times alone.
 void SetFileDosDateTime(const char* path, uint32_t dosDateTime);
+// The same for a file still open for writing (its buffered data is
+// written first), through its descriptor.
+void SetOpenFileDosDateTime(std::FILE* file, uint32_t dosDateTime);
 
 }  // namespace zef
 

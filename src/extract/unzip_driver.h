@@ -72,16 +72,24 @@ class UnzipDriver : public ZEFArchReader {
   size_t RootLength() const;
   // Reports the link at place.folders[linkIndex]; the entry's status.
   int32_t RefuseLinkInPath(const TargetPlace& place, size_t linkIndex);
+  // ReachFolder through the kept folder: *folder is the kept one when
+  // place's folders are those it holds, and a folder reached anew is kept.
+  Reach ReachKeptFolder(const TargetPlace& place, bool create, const HeldFolder** folder,
+                        size_t* stop);
+  // Closes the kept folder; a walk leaves nothing open.
+  void ForgetKeptFolder();
   // Reaches (and makes) the folders of place, reporting a failure; 0 or
   // the entry's status.
-  int32_t ReachTargetFolder(const TargetPlace& place, HeldFolder& folder);
+  int32_t ReachTargetFolder(const TargetPlace& place, const HeldFolder** folder);
   // Reads the open entry's data, a link's target, and closes the entry.
   int32_t ReadLinkTarget(std::string* target);
   // Makes the folders and the link, replacing what has its name.
   int32_t WriteLink(const TargetPlace& place, const std::string& linkTarget);
   // Makes the folders, writes the open entry's data and gives the file its
-  // time and mode. 0, or the status of the failure.
-  int32_t WriteTargetFile(const TargetPlace& place, const ZipEntryInfo& info, char* readBuffer);
+  // time and mode. existing is what the first look found under the name.
+  // 0, or the status of the failure.
+  int32_t WriteTargetFile(const TargetPlace& place, const ZipEntryInfo& info, char* readBuffer,
+                          NodeType existing);
 
   bool overwrite_;
   bool usePaths_;
@@ -90,6 +98,12 @@ class UnzipDriver : public ZEFArchReader {
   // Set once standard input has no answer left: no more questions are asked
   // and every existing target is kept.
   bool inputEnded_ = false;
+  // The folder the last file went in, kept open while a walk lasts: the
+  // entries of one folder come one after the other, and reaching it anew
+  // cost two opens and a status call for every level of its path.
+  HeldFolder keptFolder_;
+  std::string keptKey_;  // root and folders of keptFolder_, '\0' between them
+  bool keptValid_ = false;
 };
 
 }  // namespace zef

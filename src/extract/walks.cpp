@@ -14,6 +14,7 @@ namespace {}  // namespace
 int32_t UnzipDriver::ExtractEntry(const char* entryName, bool closeWhenDone) {
   if (!LocateEntry(entryName)) return UNZIPDRIVER_ENTRY_NOT_FOUND;
   const int32_t result = ExtractCurrentFile() != 0 ? 1 : 0;
+  ForgetKeptFolder();
   if (closeWhenDone) archive_.Close();
   return result;
 }
@@ -36,6 +37,7 @@ int32_t UnzipDriver::ExtractAll(bool closeWhenDone) {
       break;
     }
   }
+  ForgetKeptFolder();
   if (closeWhenDone) archive_.Close();
   return status;
 }

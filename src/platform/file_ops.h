@@ -5,6 +5,7 @@
 #define ZEF_PLATFORM_FILE_OPS_H
 
 #include <cstdint>
+#include <cstdio>
 
 namespace zef {
 
@@ -34,6 +35,12 @@ bool SetFileLastWriteTime(const char* path, int64_t utcSeconds);
 
 // chmod with the given permission bits; true on success.
 bool SetFileMode(const char* path, uint32_t mode);
+
+// The same two for a file that is open for writing, through its descriptor
+// rather than its path; buffered data is written first, so that no later
+// write moves the time. Windows applies the mode through path.
+bool SetOpenFileLastWriteTime(std::FILE* file, int64_t utcSeconds);
+bool SetOpenFileMode(std::FILE* file, const char* path, uint32_t mode);
 
 }  // namespace zef
 

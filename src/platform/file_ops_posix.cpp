@@ -55,4 +55,18 @@ bool SetFileMode(const char* path, uint32_t mode) {
   return chmod(native.c_str(), static_cast<mode_t>(mode)) == 0;
 }
 
+bool SetOpenFileLastWriteTime(std::FILE* file, int64_t utcSeconds) {
+  if (std::fflush(file) != 0) return false;
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(utcSeconds);
+  times[1].tv_nsec = 0;
+  return futimens(fileno(file), times) == 0;
+}
+
+bool SetOpenFileMode(std::FILE* file, const char*, uint32_t mode) {
+  return fchmod(fileno(file), static_cast<mode_t>(mode)) == 0;
+}
+
 }  // namespace zef

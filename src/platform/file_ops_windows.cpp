@@ -1,6 +1,7 @@
 // file_ops.h first: its FILE_ATTRIBUTE_NORMAL is a macro of <windows.h>.
 #include "platform/file_ops.h"
 
+#include <io.h>
 #include <windows.h>
 
 namespace zef {
@@ -62,6 +63,25 @@ bool SetFileMode(const char* path, uint32_t mode) {
   }
   if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
   return ::SetFileAttributesA(path, attributes) != FALSE;
+}
+
+bool SetOpenFileLastWriteTime(std::FILE* file, int64_t utcSeconds) {
+  if (std::fflush(file) != 0) return false;
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const uint64_t ticks =
+      static_cast<uint64_t>((utcSeconds + kUnixEpochInFileTimeSeconds) * kTicksPerSecond);
+  FILETIME write;
+  write.dwLowDateTime = static_cast<DWORD>(ticks);
+  write.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  // Creation and last write; the last access stays as it is.
+  return SetFileTime(handle, &write, nullptr, &write) != FALSE;
+}
+
+// The read-only mark is an attribute of the path; it may be set while the
+// file is open.
+bool SetOpenFileMode(std::FILE*, const char* path, uint32_t mode) {
+  return SetFileMode(path, mode);
 }
 
 }  // namespace zef

@@ -69,6 +69,10 @@ bool OpenFolderIn(const HeldFolder& parent, const std::string& name, HeldFolder&
 // through a link (a link there makes it fail). Null on failure.
 std::FILE* OpenFileForWritingIn(const HeldFolder& folder, const std::string& name);
 
+// The same for a name known to be free: the file is made new, and a name
+// taken meanwhile makes it fail (errno EEXIST) instead of being opened.
+std::FILE* OpenNewFileForWritingIn(const HeldFolder& folder, const std::string& name);
+
 // Removes name (a file or a link, never a folder) from folder.
 bool RemoveFileIn(const HeldFolder& folder, const std::string& name);
 

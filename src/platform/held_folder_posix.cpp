@@ -75,6 +75,20 @@ std::FILE* OpenFileForWritingIn(const HeldFolder& folder, const std::string& nam
   return file;
 }
 
+std::FILE* OpenNewFileForWritingIn(const HeldFolder& folder, const std::string& name) {
+  // Made here, so a regular file: no status call needed.
+  const int fd =
+      openat(Fd(folder), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) {
+    const int openError = errno;
+    close(fd);
+    errno = openError;
+  }
+  return file;
+}
+
 bool RemoveFileIn(const HeldFolder& folder, const std::string& name) {
   return unlinkat(Fd(folder), name.c_str(), 0) == 0;
 }

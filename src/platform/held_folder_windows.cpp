@@ -73,6 +73,10 @@ std::FILE* OpenFileForWritingIn(const HeldFolder& folder, const std::string& nam
   return std::fopen(PathIn(folder, name).c_str(), "wb");
 }
 
+std::FILE* OpenNewFileForWritingIn(const HeldFolder& folder, const std::string& name) {
+  return OpenFileForWritingIn(folder, name);
+}
+
 bool RemoveFileIn(const HeldFolder& folder, const std::string& name) {
   const std::string path = PathIn(folder, name);
   const DWORD attributes = GetFileAttributesA(path.c_str());
