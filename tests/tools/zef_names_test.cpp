@@ -70,10 +70,11 @@ std::vector<std::string> Sorted(std::vector<std::string> names) {
 }
 
 // The names Info-ZIP's unzip lists, which takes the UTF-8 flag and the
-// Unicode path block as they are meant.
+// Unicode path block as they are meant. In a locale that is not UTF-8 it
+// would show other characters as #U escapes.
 std::vector<std::string> UnzipNames(const TempDir& dir, const std::string& archive) {
-  const CommandResult listed =
-      RunCommand("cd " + ShellQuote(dir.path()) + " && unzip -Z1 " + ShellQuote(archive));
+  const CommandResult listed = RunCommand("cd " + ShellQuote(dir.path()) +
+                                          " && LC_ALL=C.UTF-8 unzip -Z1 " + ShellQuote(archive));
   std::vector<std::string> names;
   size_t start = 0;
   while (start < listed.output.size()) {
