@@ -102,7 +102,8 @@ ZipDriver::SourceOutcome ZipDriver::AddOneSource(const std::string& heldSourcePa
   ZipNewEntryInfo info;
   info.internalAttributes = 0;
   info.externalAttributes = mode << 16;
-  GetFileDosDateTime(sourcePath.c_str(), info.dosDateTime);
+  // The status call gave the last-write time too: no second look.
+  if (status.hasLastWrite) info.dosDateTime = DosDateTimeOfLocalFields(status.lastWriteLocalFields);
   // A transformed entry holds data made now, so it is dated now.
   if (context.transforms != nullptr &&
       ZEFTransformRule::Find(context.transforms, sourcePath.c_str()) != nullptr) {

@@ -12,6 +12,10 @@ struct FileStatus {
   uint32_t mode = 0;  // Unix form: file-type bits (0100000 file, 0040000 folder) and permissions
   bool isFolder = false;
   bool isRegular = false;
+  // The last-write time in the broken-down local fields of
+  // GetLastWriteLocalFields, taken by the same call.
+  bool hasLastWrite = false;
+  std::tm lastWriteLocalFields{};
 };
 
 // The status of what nativePath names, links followed. False, with errno

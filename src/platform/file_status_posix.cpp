@@ -14,6 +14,8 @@ bool GetFileStatus(const char* nativePath, FileStatus& status) {
   status.mode = static_cast<uint32_t>(info.st_mode);
   status.isFolder = S_ISDIR(info.st_mode);
   status.isRegular = S_ISREG(info.st_mode);
+  status.lastWriteLocalFields = LocalFieldsOf(static_cast<int64_t>(info.st_mtime));
+  status.hasLastWrite = true;
   return true;
 }
 

@@ -5,6 +5,24 @@ namespace zef {
 
 // The mode the C runtime's stat gives: read and write for all, read only
 // for all when the file is read-only, and folders searchable too.
+namespace {
+
+bool LocalFieldsOfFileTime(const FILETIME& utc, std::tm& fields) {
+  FILETIME local;
+  SYSTEMTIME time;
+  if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &time)) return false;
+  fields = std::tm{};
+  fields.tm_year = time.wYear - 1900;
+  fields.tm_mon = time.wMonth - 1;
+  fields.tm_mday = time.wDay;
+  fields.tm_hour = time.wHour;
+  fields.tm_min = time.wMinute;
+  fields.tm_sec = time.wSecond;
+  return true;
+}
+
+}  // namespace
+
 bool GetFileStatus(const char* nativePath, FileStatus& status) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExA(nativePath, GetFileExInfoStandard, &data)) {
@@ -16,6 +34,7 @@ bool GetFileStatus(const char* nativePath, FileStatus& status) {
   status.isFolder = folder;
   status.isRegular = !folder && (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
   status.mode = folder ? 0040777u : (readOnly ? 0100444u : 0100666u);
+  status.hasLastWrite = LocalFieldsOfFileTime(data.ftLastWriteTime, status.lastWriteLocalFields);
   return true;
 }
 
@@ -24,19 +43,7 @@ bool GetLastWriteLocalFields(const char* nativePath, std::tm& fields) {
   const HANDLE search = FindFirstFileA(nativePath, &found);
   if (search == INVALID_HANDLE_VALUE) return false;
   FindClose(search);
-  FILETIME local;
-  SYSTEMTIME time;
-  if (!FileTimeToLocalFileTime(&found.ftLastWriteTime, &local) ||
-      !FileTimeToSystemTime(&local, &time))
-    return false;
-  fields = std::tm{};
-  fields.tm_year = time.wYear - 1900;
-  fields.tm_mon = time.wMonth - 1;
-  fields.tm_mday = time.wDay;
-  fields.tm_hour = time.wHour;
-  fields.tm_min = time.wMinute;
-  fields.tm_sec = time.wSecond;
-  return true;
+  return LocalFieldsOfFileTime(found.ftLastWriteTime, fields);
 }
 
 // Links are not stored as links here: Windows links need privileges to be
