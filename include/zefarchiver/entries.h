@@ -47,11 +47,16 @@ extern "C" {
 #define ZEF_ERR_CRC (-15)         /* the data's CRC-32 differs from the recorded one */
 #define ZEF_ERR_NOT_READING (-16) /* no entry is open for reading */
 #define ZEF_ERR_STOPPED (-17)     /* the caller's write function asked to stop */
+#define ZEF_ERR_NAME (-18)        /* extraction refuses the name (see zef_entry_extract) */
+#define ZEF_ERR_WRITE (-19)       /* the file, or a folder on its path, cannot be written */
+#define ZEF_KEPT 1                /* zef_entry_extract kept an existing file */
 
 /* What an entry is. */
 #define ZEF_KIND_FILE 0
-#define ZEF_KIND_FOLDER 1 /* its name ends with '/' (or '\\'): extraction makes a folder */
-#define ZEF_KIND_LINK 2   /* a symbolic link made on Unix: its data is the target */
+#define ZEF_KIND_FOLDER                                                                       \
+  1                     /* extraction makes a folder: the name ends with '/' (or '\\'), or an \
+                         * empty entry carries the folder attribute or type */
+#define ZEF_KIND_LINK 2 /* a symbolic link (Unix type bits): its data is the target */
 
 /* An open archive; made by zef_open, released by zef_close. */
 typedef struct zef_archive zef_archive;
@@ -93,6 +98,29 @@ typedef struct zef_entry_info {
 /* Writes size bytes of an entry's data; answers 0 to go on, anything else
  * to stop (the read then answers ZEF_ERR_STOPPED). */
 typedef int (*zef_write_function)(void* context, const void* data, size_t size);
+
+/* What zef_entry_extract does with a file that exists already. */
+#define ZEF_EXISTING_REPLACE 0
+#define ZEF_EXISTING_KEEP 1
+#define ZEF_EXISTING_ASK 2 /* ask: through options.ask, or else on standard input */
+
+typedef struct zef_extract_options {
+  /* Where the entry's path starts: a folder ('/' is added when missing);
+   * null or "" for the current folder. */
+  const char* folder;
+  /* Non-zero: the file lands in the current folder under the last part of
+   * its name, and folder is not used; folder entries make nothing. */
+  int junk_paths;
+  int existing; /* ZEF_EXISTING_REPLACE, _KEEP or _ASK */
+  /* For ZEF_EXISTING_ASK: answers non-zero to replace the file at path.
+   * When null, the reader interface's question is asked on standard input
+   * (one character per answer; "A" replaces this and every later file). */
+  int (*ask)(void* context, const char* path);
+  /* When not null: called after each piece of a file's data is written,
+   * with the bytes of the entry written so far. */
+  void (*progress)(void* context, uint64_t bytes_done);
+  void* context; /* handed to ask and progress */
+} zef_extract_options;
 
 /* The text of a status: a short English phrase without a final period.
  * Never null; unknown values give "unknown status". The text is static. */
@@ -162,6 +190,23 @@ ZEF_API int zef_entry_write_to(zef_archive* archive, uint64_t index, zef_write_f
 /* Reads the entry at index and checks its CRC-32 without keeping the data:
  * the statuses of zef_entry_write_to, except ZEF_ERR_STOPPED. */
 ZEF_API int zef_entry_test(zef_archive* archive, uint64_t index);
+
+/* Extracts the entry at index as the reader interface's extraction does:
+ * folders on the way are created, the file gets the entry's time and
+ * permission bits, and a name that is absolute, leads outside the folder
+ * (".."), or is 256 bytes or longer is refused with ZEF_ERR_NAME before
+ * anything is written. Unlike the other functions of this interface it
+ * reports what goes wrong while writing as the reader interface does,
+ * with catalog messages on the error channel. ZEF_OK, ZEF_KEPT (an
+ * existing file was kept), ZEF_ERR_NAME, ZEF_ERR_WRITE, the statuses of
+ * zef_entry_test when the entry's data is at fault, ZEF_ERR_NO_INDEX,
+ * ZEF_ERR_ARGUMENT. A file whose data turned out damaged may stay behind,
+ * as with the reader interface. An entry open for zef_entry_read is closed
+ * first. While calls give the same folder, the folder of the last file
+ * stays open for the next one (zef_close lets it go): a relative folder
+ * keeps meaning the place it meant at the first of those calls. */
+ZEF_API int zef_entry_extract(zef_archive* archive, uint64_t index,
+                              const zef_extract_options* options);
 
 #ifdef __cplusplus
 }

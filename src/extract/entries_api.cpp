@@ -56,6 +56,12 @@ const char* zef_status_text(int status) {
       return "no entry is open for reading";
     case ZEF_ERR_STOPPED:
       return "stopped by the caller";
+    case ZEF_ERR_NAME:
+      return "name refused: absolute, leading outside the folder, or too long";
+    case ZEF_ERR_WRITE:
+      return "cannot write the file";
+    case ZEF_KEPT:
+      return "existing file kept";
     default:
       return "unknown status";
   }
@@ -127,4 +133,11 @@ int zef_entry_write_to(zef_archive* archive, uint64_t index, zef_write_function 
 int zef_entry_test(zef_archive* archive, uint64_t index) {
   if (archive == nullptr) return ZEF_ERR_ARGUMENT;
   return Guarded([&] { return archive->archive.WriteTo(index, nullptr, nullptr); });
+}
+
+int zef_entry_extract(zef_archive* archive, uint64_t index, const zef_extract_options* options) {
+  if (archive == nullptr || options == nullptr) return ZEF_ERR_ARGUMENT;
+  if (options->existing < ZEF_EXISTING_REPLACE || options->existing > ZEF_EXISTING_ASK)
+    return ZEF_ERR_ARGUMENT;
+  return Guarded([&] { return archive->archive.Extract(index, *options); });
 }

@@ -19,8 +19,6 @@ constexpr size_t kLargestRead = size_t{1} << 30;
 constexpr uint32_t kEncryptedFlag = 1;
 constexpr uint32_t kHostUnix = 3;
 constexpr uint32_t kHostMacOs = 19;
-constexpr uint32_t kTypeMask = 0170000;
-constexpr uint32_t kTypeLink = 0120000;
 
 }  // namespace
 
@@ -123,13 +121,17 @@ int EntriesArchive::InfoAt(uint64_t index, zef_entry_info* info) {
   info->has_unix_mode = (host == kHostUnix || host == kHostMacOs) && mode != 0;
   info->unix_mode = info->has_unix_mode ? mode : 0;
   info->dos_attributes = entry.externalAttributes & 0xFF;
-  // As extraction decides: a name that ends with a separator is a folder.
-  if (!stored.empty() && LastComponentOffset(stored) == stored.size()) {
-    info->kind = ZEF_KIND_FOLDER;
-  } else if (info->has_unix_mode && (mode & kTypeMask) == kTypeLink) {
-    info->kind = ZEF_KIND_LINK;
-  } else {
-    info->kind = ZEF_KIND_FILE;
+  // As extraction decides.
+  switch (KindOfEntry(entry, stored.substr(LastComponentOffset(stored)))) {
+    case EntryKind::kFolder:
+      info->kind = ZEF_KIND_FOLDER;
+      break;
+    case EntryKind::kLink:
+      info->kind = ZEF_KIND_LINK;
+      break;
+    case EntryKind::kFile:
+      info->kind = ZEF_KIND_FILE;
+      break;
   }
   return ZEF_OK;
 }
@@ -208,6 +210,57 @@ int EntriesArchive::WriteTo(uint64_t index, zef_write_function write, void* cont
   }
   CloseEntry();
   return status;
+}
+
+}  // namespace zef
+
+namespace zef {
+
+int EntriesArchive::Extract(uint64_t index, const zef_extract_options& options) {
+  if (reading_) CloseEntry();
+  zef_entry_info info;
+  int status = InfoAt(index, &info);
+  if (status != ZEF_OK) return status;
+  if (info.encrypted) return ZEF_ERR_ENCRYPTED;
+  if (info.method != 0 && info.method != Z_DEFLATED) return ZEF_ERR_METHOD;
+  // The driver refuses these too, but only after its messages; here the
+  // status says why.
+  const std::string name(info.name, info.name_length);
+  const bool junk = options.junk_paths != 0;
+  const std::string last = name.substr(LastComponentOffset(name));
+  if (name.size() >= 256 || name.find('\0') != std::string::npos || !IsContainedEntryName(name) ||
+      (junk && !last.empty() && !IsUsableFileName(last))) {
+    return ZEF_ERR_NAME;
+  }
+
+  std::string folder = options.folder != nullptr ? options.folder : "";
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  if (folder != lastFolder_ || junk != lastJunk_) driver_.EndWalk();
+  lastFolder_ = folder;
+  lastJunk_ = junk;
+  driver_.SetExtractionFolder(junk ? "" : folder);
+  driver_.SetUsePaths(!junk);
+  driver_.SetOverwrite(options.existing == ZEF_EXISTING_REPLACE || replaceAll_);
+  if (options.existing == ZEF_EXISTING_KEEP) {
+    driver_.SetExisting(UnzipDriver::Existing::Keep);
+  } else if (options.ask != nullptr) {
+    driver_.SetExisting(UnzipDriver::Existing::HostDecides, [&](const std::string& path) {
+      return options.ask(options.context, path.c_str()) != 0;
+    });
+  } else {
+    driver_.SetExisting(UnzipDriver::Existing::Ask);
+  }
+  if (options.progress != nullptr) {
+    driver_.SetPieceHook([&](uint64_t done) { options.progress(options.context, done); });
+  }
+  const int32_t result = driver_.ExtractCurrentFile();
+  driver_.SetPieceHook(nullptr);
+  driver_.SetExisting(UnzipDriver::Existing::Ask);
+  if (options.existing == ZEF_EXISTING_ASK && driver_.GetOverwrite()) replaceAll_ = true;
+  if (result == 0) return driver_.LastKept() ? ZEF_KEPT : ZEF_OK;
+  // Either the data is at fault, or the file system.
+  const int data = WriteTo(index, nullptr, nullptr);
+  return data != ZEF_OK ? data : ZEF_ERR_WRITE;
 }
 
 }  // namespace zef

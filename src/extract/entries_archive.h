@@ -1,6 +1,6 @@
 // The archive behind the entries interface: one ZIP reader, positioned by
-// entry index, and the fixed buffers the interface hands out or reads
-// through. Statuses are the interface's ZEF_ values.
+// entry index, the extraction driver around it, and the fixed buffers the interface hands out or
+// reads through. Statuses are the interface's ZEF_ values.
 #ifndef ZEF_EXTRACT_ENTRIES_ARCHIVE_H
 #define ZEF_EXTRACT_ENTRIES_ARCHIVE_H
 
@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "extract/unzip_driver.h"
 #include "zefarchiver/entries.h"
 #include "zip/unzip_archive.h"
 
@@ -35,6 +36,7 @@ class EntriesArchive {
   int CloseEntry();
   // Reads the whole entry into pieces for write (which may be null).
   int WriteTo(uint64_t index, zef_write_function write, void* context);
+  int Extract(uint64_t index, const zef_extract_options& options);
 
  private:
   // Makes the entry at index current.
@@ -43,7 +45,15 @@ class EntriesArchive {
   // every later read and the close answer.
   int Finish(int outcome);
 
-  UnzipArchive archive_;
+  // The extraction's driver holds the one ZIP reader that every call uses.
+  UnzipDriver driver_{true, true};
+  UnzipArchive& archive_ = driver_.Archive();
+  // Set once the standard-input question was answered "A".
+  bool replaceAll_ = false;
+  // Where the last extraction wrote: while calls keep to it, the driver
+  // keeps the folder of the last file open for the next.
+  std::string lastFolder_;
+  bool lastJunk_ = false;
   uint64_t entryCount_ = 0;
   std::unique_ptr<char[]> name_;
   std::string fileName_;

@@ -60,12 +60,20 @@ UnzipDriver::Answer UnzipDriver::AskOverwrite(const std::string& targetPath) {
 
 bool UnzipDriver::MayWrite(const std::string& targetPath, bool exists) {
   if (overwrite_ || !exists) return true;
+  lastKept_ = true;
+  if (existing_ == Existing::Keep) return false;
+  if (existing_ == Existing::HostDecides) {
+    lastKept_ = !decide_(targetPath);
+    return !lastKept_;
+  }
   if (inputEnded_) return false;
   switch (AskOverwrite(targetPath)) {
     case Answer::Yes:
+      lastKept_ = false;
       return true;
     case Answer::All:
       overwrite_ = true;
+      lastKept_ = false;
       return true;
     case Answer::No:
       return false;
@@ -88,6 +96,7 @@ int32_t UnzipDriver::RefuseLinkInPath(const TargetPlace& place, size_t linkIndex
 }
 
 int32_t UnzipDriver::ExtractCurrentFile() {
+  lastKept_ = false;
   std::string fullPath = extractionFolder_;
   ZipEntryInfo info;
   char name[kNameBufferSize];
@@ -338,6 +347,7 @@ int32_t UnzipDriver::WriteTargetFile(const TargetPlace& place, const ZipEntryInf
       break;
     }
     delivered += static_cast<uint32_t>(n);
+    if (pieceHook_) pieceHook_(delivered);
   }
   // The last buffered piece reaches the disk here, before the time is set
   // (a later write would move it); time and mode go through the open file.

@@ -4,6 +4,7 @@
 #define ZEF_EXTRACT_UNZIP_DRIVER_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,25 @@ class UnzipDriver : public ZEFArchReader {
 
   const std::string& GetExtractionFolder() const { return extractionFolder_; }
 
+  // For the entries interface, which positions the ZIP reader itself and
+  // extracts one entry at a time through ExtractCurrentFile.
+  UnzipArchive& Archive() { return archive_; }
+  void SetExtractionFolder(const std::string& folder) { extractionFolder_ = folder; }
+  // What happens to an existing target while overwrite is off: asked on
+  // standard input (the default), kept, or decided by the host's function
+  // (true replaces).
+  enum class Existing { Ask, Keep, HostDecides };
+  void SetExisting(Existing existing, std::function<bool(const std::string&)> decide = nullptr) {
+    existing_ = existing;
+    decide_ = std::move(decide);
+  }
+  // Called with the bytes of the file written so far, after each piece.
+  void SetPieceHook(std::function<void(uint64_t)> hook) { pieceHook_ = std::move(hook); }
+  // Whether the last ExtractCurrentFile kept an existing file.
+  bool LastKept() const { return lastKept_; }
+  // Ends a walk: the folder held open for the next entry is let go.
+  void EndWalk() { ForgetKeptFolder(); }
+
  private:
   // Makes the named entry current. Without such an entry: reports
   // UNZIPDRIVER_FILE_NOT_FOUND and answers false.
@@ -104,6 +124,10 @@ class UnzipDriver : public ZEFArchReader {
   HeldFolder keptFolder_;
   std::string keptKey_;  // root and folders of keptFolder_, '\0' between them
   bool keptValid_ = false;
+  Existing existing_ = Existing::Ask;
+  std::function<bool(const std::string&)> decide_;
+  std::function<void(uint64_t)> pieceHook_;
+  bool lastKept_ = false;
 };
 
 }  // namespace zef

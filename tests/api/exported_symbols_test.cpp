@@ -40,7 +40,7 @@ const EntryPoint kEntryPoints[] = {
 const char* const kEntriesFunctions[] = {
     "zef_status_text",   "zef_open",           "zef_close",      "zef_entry_count",
     "zef_entry_info_at", "zef_locate",         "zef_entry_open", "zef_entry_read",
-    "zef_entry_close",   "zef_entry_write_to", "zef_entry_test",
+    "zef_entry_close",   "zef_entry_write_to", "zef_entry_test", "zef_entry_extract",
 };
 
 // The defined dynamic symbols of the library, demangled.

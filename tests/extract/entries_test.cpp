@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -340,12 +341,79 @@ TEST(EntriesTest, OpenSaysWhyAnArchiveDoesNotOpen) {
 
 TEST(EntriesTest, EveryStatusHasATextOfItsOwn) {
   std::set<std::string> texts;
-  for (int status = ZEF_OK; status >= ZEF_ERR_STOPPED; --status) {
+  for (int status = ZEF_KEPT; status >= ZEF_ERR_WRITE; --status) {
     const std::string text = zef_status_text(status);
     EXPECT_NE(text, "unknown status") << status;
     EXPECT_TRUE(texts.insert(text).second) << text;
   }
-  EXPECT_EQ(std::string(zef_status_text(1)), "unknown status");
+  EXPECT_EQ(std::string(zef_status_text(2)), "unknown status");
+}
+
+TEST(EntriesTest, ExtractWritesEachEntryOrSaysWhyNot) {
+  TempDir dir;
+  RawEntry badCrc = MakeStored("bad-crc", "data");
+  badCrc.crc32 = 1;
+  RawEntry secret = MakeStored("secret", "data");
+  secret.flags = 1;
+  RawEntry script = MakeStored("d/run.sh", "#!/bin/sh\n");
+  script.externalAttributes = 0100755u << 16;
+  const std::string big(200000, 'b');
+  RawEntry large = MakeStored("d/large", big);
+  large.deflate = true;
+  WriteFile(dir / "t.zip", BuildZip({MakeStored("a.txt", "new a"), MakeStored("d/", ""), script,
+                                     large, MakeStored("../evil", "x"), MakeStored("/abs", "x"),
+                                     MakeStored(std::string(300, 'n'), "x"), badCrc, secret}));
+  ArchivePtr archive = OpenOrFail(dir / "t.zip");
+  ASSERT_TRUE(archive);
+  test::MakeDirs(dir / "out");
+  WriteFile(dir / "out/a.txt", "old a");
+
+  struct Progress {
+    std::vector<uint64_t> seen;
+    std::vector<std::string> asked;
+    int answer = 0;
+  } progress;
+  const std::string out = dir / "out";
+  zef_extract_options options{};
+  options.folder = out.c_str();
+  options.existing = ZEF_EXISTING_KEEP;
+  options.context = &progress;
+  options.progress = [](void* context, uint64_t done) {
+    static_cast<Progress*>(context)->seen.push_back(done);
+  };
+  options.ask = [](void* context, const char* path) {
+    static_cast<Progress*>(context)->asked.push_back(path);
+    return static_cast<Progress*>(context)->answer;
+  };
+  const int expected[] = {ZEF_KEPT,     ZEF_OK,       ZEF_OK,      ZEF_OK,           ZEF_ERR_NAME,
+                          ZEF_ERR_NAME, ZEF_ERR_NAME, ZEF_ERR_CRC, ZEF_ERR_ENCRYPTED};
+  for (uint64_t i = 0; i < zef_entry_count(archive.get()); ++i) {
+    EXPECT_EQ(zef_entry_extract(archive.get(), i, &options), expected[i]) << i;
+  }
+  EXPECT_EQ(test::ReadFile(dir / "out/a.txt"), "old a");
+  EXPECT_EQ(test::ReadFile(dir / "out/d/large"), big);
+  EXPECT_EQ(test::ModeOf(dir / "out/d/run.sh") & 0777, 0755u);
+  EXPECT_FALSE(test::PathExists(dir / "evil"));
+  ASSERT_FALSE(progress.seen.empty());
+  EXPECT_EQ(std::count(progress.seen.begin(), progress.seen.end(), big.size()), 1);
+  EXPECT_GT(progress.seen.size(), 10u) << "progress comes inside one file";
+
+  // Asked through the host's function: no keeps the file, yes replaces it.
+  options.existing = ZEF_EXISTING_ASK;
+  EXPECT_EQ(zef_entry_extract(archive.get(), 0, &options), ZEF_KEPT);
+  progress.answer = 1;
+  EXPECT_EQ(zef_entry_extract(archive.get(), 0, &options), ZEF_OK);
+  EXPECT_EQ(progress.asked, std::vector<std::string>(2, dir / "out/a.txt"));
+  EXPECT_EQ(test::ReadFile(dir / "out/a.txt"), "new a");
+
+  // Junk paths: the last part of the name, in the current folder.
+  test::ScopedChdir cd(dir / "out");
+  options.junk_paths = 1;
+  options.existing = ZEF_EXISTING_REPLACE;
+  EXPECT_EQ(zef_entry_extract(archive.get(), 2, &options), ZEF_OK);
+  EXPECT_EQ(test::ReadFile(dir / "out/run.sh"), "#!/bin/sh\n");
+  EXPECT_EQ(zef_entry_extract(archive.get(), 9, &options), ZEF_ERR_NO_INDEX);
+  EXPECT_EQ(zef_entry_extract(archive.get(), 0, nullptr), ZEF_ERR_ARGUMENT);
 }
 
 // Info-ZIP's and Python's archives: what the interface reports and reads
