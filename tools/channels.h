@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace zef::tool {
 
@@ -19,6 +20,16 @@ size_t ErrorTextCount();
 // Called before a catalog message reaches standard error, so that a
 // progress line can make room for it.
 void SetBeforeErrorText(std::function<void()> hook);
+
+// While it lives, hook runs before each catalog message reaches standard
+// error (a progress line makes room for it).
+class BeforeErrorText {
+ public:
+  explicit BeforeErrorText(std::function<void()> hook) { SetBeforeErrorText(std::move(hook)); }
+  ~BeforeErrorText() { SetBeforeErrorText(nullptr); }
+  BeforeErrorText(const BeforeErrorText&) = delete;
+  BeforeErrorText& operator=(const BeforeErrorText&) = delete;
+};
 
 // While it lives, the listing goes where the command wants it: the header
 // (which the library sends on the error channel) and every row are handed

@@ -9,10 +9,8 @@ struct CommandName {
 };
 
 constexpr CommandName kCommands[] = {
-    {"create", Command::kCreate},
-    {"extract", Command::kExtract},
-    {"list", Command::kList},
-    {"cat", Command::kCat},
+    {"create", Command::kCreate}, {"extract", Command::kExtract}, {"list", Command::kList},
+    {"test", Command::kTest},     {"cat", Command::kCat},
 };
 
 const char* NameOf(Command command) {
@@ -40,22 +38,44 @@ bool TakeOption(CommandLine& line, const std::string& arg, int& index, int argc,
       line.level = static_cast<uint32_t>(arg[1] - '0');
       return true;
     }
-    if (arg == "-q" || arg == "--quiet") {
-      line.quiet = true;
-      return true;
-    }
     if (arg == "-y" || arg == "--symlinks") {
       line.storeLinks = true;
       return true;
     }
   }
   if (command == Command::kCreate || command == Command::kExtract) {
+    if (arg == "-q" || arg == "--quiet") {
+      line.quiet = true;
+      return true;
+    }
     if (arg == "--no-overwrite") {
       line.overwrite = false;
       return true;
     }
+    if (arg == "-x" || arg == "--exclude") {
+      if (index + 1 >= argc || argv[index + 1][0] == '\0') {
+        line.usageError = "option " + arg + " needs a pattern";
+        return false;
+      }
+      line.excludes.push_back(argv[++index]);
+      return true;
+    }
+  }
+  if (command == Command::kList || command == Command::kTest) {
+    if (arg == "-v" || arg == "--verbose") {
+      line.verbose = true;
+      return true;
+    }
+  }
+  if (command == Command::kList && arg == "--rows") {
+    line.rows = true;
+    return true;
   }
   if (command == Command::kExtract) {
+    if (arg == "-n" || arg == "--keep") {
+      line.keepExisting = true;
+      return true;
+    }
     if (arg == "--junk-paths" || arg == "-j") {
       line.junkPaths = true;
       return true;
@@ -107,6 +127,7 @@ void CheckOperands(CommandLine& line, std::vector<std::string>& args) {
       if (line.operands.size() > 1) line.usageError = "cat: too many arguments";
       break;
     case Command::kExtract:
+    case Command::kTest:
     case Command::kNone:
       break;
   }
@@ -161,25 +182,56 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
 std::string UsageText(Command command) {
   switch (command) {
     case Command::kCreate:
-      return "Usage: zef create [-0 ... -9] [--no-overwrite] [-q] [-y] ARCHIVE PATH...\n"
+      return "Usage: zef create [-0 ... -9] [-x PATTERN]... [--no-overwrite] [-q] [-y]\n"
+             "                  ARCHIVE PATH...\n"
              "Builds ARCHIVE from the files and folders given; folders are added with\n"
              "everything in them. An ARCHIVE name without any '.' gets \".zef\".\n"
              "  -0 ... -9        compression level (0 stores, default 6)\n"
+             "  -x PATTERN       leave out entries whose name matches PATTERN ('*.o',\n"
+             "                   'build/*'); may be given more than once\n"
              "  --no-overwrite   refuse to replace an existing archive\n"
-             "  -q, --quiet      no progress display\n"
-             "  -y, --symlinks   store symbolic links as links, not what they lead to\n";
+             "  -q, --quiet      no progress line\n"
+             "  -y, --symlinks   store symbolic links as links, not what they lead to\n"
+             "Example:\n"
+             "  zef create app.zef bin config -x '*.bak'\n";
     case Command::kExtract:
-      return "Usage: zef extract [-d DIR] [--no-overwrite] [--junk-paths] ARCHIVE [ENTRY...]\n"
-             "Unpacks the whole archive, or the named entries, into DIR.\n"
+      return "Usage: zef extract [-d DIR] [-n | --no-overwrite] [-j] [-x PATTERN]... [-q]\n"
+             "                   ARCHIVE [ENTRY | DIR/ | PATTERN]...\n"
+             "Unpacks the whole archive, or the entries selected, into DIR. An ENTRY is\n"
+             "looked up as the library looks names up; DIR/ selects everything below it;\n"
+             "a PATTERN ('*.txt', 'docs/*') selects the names it matches. Entries that\n"
+             "fail are reported with their reason and the rest is still extracted.\n"
              "  -d DIR           target folder (default: the current folder)\n"
+             "  -n, --keep       never replace an existing file, never ask\n"
              "  --no-overwrite   ask before replacing an existing file\n"
-             "  -j, --junk-paths write every file under its last name component\n";
+             "  -j, --junk-paths write every file under its last name component\n"
+             "  -x PATTERN       leave out entries whose name matches PATTERN\n"
+             "  -q, --quiet      no progress line and no summary\n"
+             "Example:\n"
+             "  zef extract -d /opt/app app.zef 'config/*' -x '*.bak'\n";
     case Command::kList:
-      return "Usage: zef list ARCHIVE\n"
-             "Prints the entries of ARCHIVE.\n";
+      return "Usage: zef list [-v | --rows] ARCHIVE\n"
+             "Prints the entries of ARCHIVE as unzip -l does: length, date, time, name,\n"
+             "and a totals line. Control characters in names are shown as ^X.\n"
+             "  -v, --verbose    also method, compressed size, ratio, CRC-32 and mode,\n"
+             "                   as unzip -v\n"
+             "  --rows           the library's own listing rows, unchanged\n"
+             "Example:\n"
+             "  zef list -v app.zef\n";
+    case Command::kTest:
+      return "Usage: zef test [-v] ARCHIVE [ENTRY...]\n"
+             "Reads every entry (or the named ones) and checks its CRC-32, as unzip -t:\n"
+             "one line for each entry that fails, with the reason, then a summary.\n"
+             "Exit status 1 when any entry failed.\n"
+             "  -v, --verbose    a line for every entry\n"
+             "Example:\n"
+             "  zef test app.zef\n";
     case Command::kCat:
       return "Usage: zef cat ARCHIVE ENTRY\n"
-             "Writes the bytes of ENTRY to standard output.\n";
+             "Writes the bytes of ENTRY to standard output, as they are, while they are\n"
+             "read; nothing is stored on the way. Its CRC-32 is checked at the end.\n"
+             "Example:\n"
+             "  zef cat app.zef config/settings.ini | less\n";
     case Command::kNone:
       break;
   }
@@ -190,9 +242,10 @@ std::string UsageText(Command command) {
          "  create    build an archive from files and folders\n"
          "  extract   unpack an archive, or some of its entries\n"
          "  list      list the entries of an archive\n"
+         "  test      check every entry's data against its CRC-32\n"
          "  cat       write one entry to standard output\n"
          "\n"
-         "  zef COMMAND --help   shows the options of a command\n"
+         "  zef COMMAND --help   shows the options of a command, with an example\n"
          "  zef --version        shows the version\n"
          "\n"
          "Exit status: 0 on success, 1 when the operation failed, 2 for a usage error.\n";

@@ -8,7 +8,7 @@
 
 namespace zef::tool {
 
-enum class Command { kNone, kCreate, kExtract, kList, kCat };
+enum class Command { kNone, kCreate, kExtract, kList, kTest, kCat };
 
 struct CommandLine {
   Command command = Command::kNone;
@@ -18,16 +18,22 @@ struct CommandLine {
 
   // create
   uint32_t level = 6;
-  bool quiet = false;
   bool storeLinks = false;  // -y, --symlinks
   // create and extract
-  bool overwrite = true;
+  bool quiet = false;                 // -q: no progress line, no summary
+  bool overwrite = true;              // false: --no-overwrite asks before replacing
+  std::vector<std::string> excludes;  // -x PATTERN, each
   // extract
   std::string folder;  // -d; empty for the current folder
   bool junkPaths = false;
+  bool keepExisting = false;  // -n: existing files are kept, no question
+  // list and test
+  bool verbose = false;  // -v
+  // list
+  bool rows = false;  // --rows: the library's own listing
 
   std::string archive;
-  std::vector<std::string> operands;  // create: paths; extract: entries; cat: the entry
+  std::vector<std::string> operands;  // create: paths; extract, test: entries; cat: the entry
 };
 
 // Parses argv[1..argc-1]. Options may come before, between or after the

@@ -1,4 +1,4 @@
-// The four commands of zef. Each returns the process's exit status:
+// The commands of zef. Each returns the process's exit status:
 // 0 on success, 1 when the operation failed.
 #ifndef ZEF_TOOLS_COMMANDS_H
 #define ZEF_TOOLS_COMMANDS_H
@@ -10,6 +10,7 @@ namespace zef::tool {
 int RunCreate(const CommandLine& line);
 int RunExtract(const CommandLine& line);
 int RunList(const CommandLine& line);
+int RunTest(const CommandLine& line);
 int RunCat(const CommandLine& line);
 
 }  // namespace zef::tool

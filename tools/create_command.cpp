@@ -5,6 +5,7 @@
 
 #include "channels.h"
 #include "commands.h"
+#include "entry_selection.h"
 #include "platform/host_process.h"
 #include "platform/interruptions.h"
 #include "platform/source_walk.h"
@@ -42,6 +43,18 @@ void LeaveOutFile(SourceList& sources, const std::string& path) {
   }
 }
 
+// -x: folders match with and without their final '/'.
+void LeaveOutExcluded(SourceList& sources, const std::vector<std::string>& patterns) {
+  for (auto it = sources.begin(); it != sources.end();) {
+    const Source& source = it->second;
+    const bool slash = source.isDirectory && (source.name.empty() || source.name.back() != '/');
+    const std::string name = slash ? source.name + "/" : source.name;
+    bool excluded = false;
+    for (const std::string& pattern : patterns) excluded = excluded || Excluded(pattern, name);
+    it = excluded ? sources.erase(it) : std::next(it);
+  }
+}
+
 // The next run of sources from it on, small enough to keep the progress
 // display moving; it ends up behind the run.
 ZEFEntryMap NextBatch(SourceList::const_iterator& it, SourceList::const_iterator end,
@@ -58,16 +71,6 @@ ZEFEntryMap NextBatch(SourceList::const_iterator& it, SourceList::const_iterator
   return batch;
 }
 
-class ErrorTextHook {
- public:
-  explicit ErrorTextHook(Progress& progress) {
-    SetBeforeErrorText([&progress] { progress.Interrupt(); });
-  }
-  ~ErrorTextHook() { SetBeforeErrorText(nullptr); }
-  ErrorTextHook(const ErrorTextHook&) = delete;
-  ErrorTextHook& operator=(const ErrorTextHook&) = delete;
-};
-
 }  // namespace
 
 int RunCreate(const CommandLine& line) {
@@ -76,6 +79,7 @@ int RunCreate(const CommandLine& line) {
   const bool allFound = CollectSources(line.operands, sources, problems, line.storeLinks);
   for (const std::string& problem : problems) std::fprintf(stderr, "zef: %s\n", problem.c_str());
   if (!allFound) return 1;
+  LeaveOutExcluded(sources, line.excludes);
 
   const std::string archiveFile = ResolvedArchiveName(line.archive);
   // Interrupted, the build leaves nothing: the working file has no name
@@ -104,13 +108,14 @@ int RunCreate(const CommandLine& line) {
 
   uint64_t totalBytes = 0;
   for (const auto& item : sources) totalBytes += item.second.size;
-  Progress progress(!line.quiet && StandardErrorIsTerminal(), sources.size(), totalBytes);
-  ErrorTextHook hook(progress);
+  Progress progress(!line.quiet && StandardErrorIsTerminal(), sources.size(), totalBytes,
+                    StandardErrorColumns());
+  BeforeErrorText hook([&progress] { progress.Interrupt(); });
 
   ZEFSourceContext context;
   size_t filesDone = 0;
   uint64_t bytesDone = 0;
-  progress.Show(filesDone, bytesDone);
+  progress.Show(filesDone, bytesDone, sources.empty() ? "" : sources.begin()->second.name, true);
   // One batch at a time, each source dropped once it is in: the list of a
   // big build would otherwise stay whole beside the writer's directory.
   SourceList::const_iterator next = sources.begin();
@@ -128,7 +133,7 @@ int RunCreate(const CommandLine& line) {
     filesDone += batch.size();
     bytesDone += batchBytes;
     sources.erase(first, next);
-    progress.Show(filesDone, bytesDone);
+    progress.Show(filesDone, bytesDone, next == sources.end() ? "" : next->second.name, true);
   }
   return 0;
 }

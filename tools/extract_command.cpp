@@ -1,18 +1,80 @@
-// zef extract: the whole archive or the named entries, through the reader.
+// zef extract: the tool walks the selected entries itself and extracts each
+// through the entries interface, so that one entry that fails stops only
+// itself: each failure is reported with its reason, and a summary ends the
+// run.
+#include <cinttypes>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <memory>
+#include <string>
+#include <vector>
 
+#include "archive_access.h"
+#include "channels.h"
 #include "commands.h"
+#include "entry_text.h"
 #include "platform/host_process.h"
-#include "zefarchiver/zefarchiver.h"
+#include "progress.h"
 
 namespace zef::tool {
+namespace {
+
+// What the callbacks of one extraction need.
+struct Run {
+  Progress* progress = nullptr;
+  size_t filesDone = 0;
+  uint64_t bytesBefore = 0;  // of the entries finished
+  std::string current;
+  bool replaceAll = false;
+  bool inputEnded = false;
+};
+
+void OnPiece(void* context, uint64_t done) {
+  Run& run = *static_cast<Run*>(context);
+  run.progress->Show(run.filesDone, run.bytesBefore + done, run.current);
+}
+
+// One whole line of standard input; false at its end.
+bool ReadAnswerLine(std::string& answer) {
+  answer.clear();
+  int c;
+  while ((c = std::getchar()) != EOF && c != '\n') answer += static_cast<char>(c);
+  return c != EOF || !answer.empty();
+}
+
+// --no-overwrite: the question, answered by a whole line (y, n or A; an
+// unknown answer asks again). Without an answer left, every existing file
+// is kept.
+int AskReplace(void* context, const char* path) {
+  Run& run = *static_cast<Run*>(context);
+  if (run.replaceAll) return 1;
+  if (run.inputEnded) return 0;
+  run.progress->Interrupt();
+  for (;;) {
+    std::fprintf(stderr, "The file '%s' exists. Overwrite ? [y]es, [n]o, [A]ll: ",
+                 DisplayName(path).c_str());
+    std::fflush(stderr);
+    std::string answer;
+    if (!ReadAnswerLine(answer)) {
+      std::fputc('\n', stderr);
+      run.inputEnded = true;
+      return 0;
+    }
+    const size_t first = answer.find_first_not_of(" \t\r");
+    const char c = first == std::string::npos ? '\0' : answer[first];
+    if (c == 'y' || c == 'Y') return 1;
+    if (c == 'n' || c == 'N') return 0;
+    if (c == 'a' || c == 'A') {
+      run.replaceAll = true;
+      return 1;
+    }
+  }
+}
+
+}  // namespace
 
 int RunExtract(const CommandLine& line) {
-  const bool usePaths = !line.junkPaths;
-  std::string prefix;
+  OpenedArchive archive(line.archive);
+  if (!archive) return 1;
   if (!line.folder.empty()) {
     std::error_code error;
     std::filesystem::create_directories(line.folder, error);
@@ -21,34 +83,78 @@ int RunExtract(const CommandLine& line) {
                    error.message().c_str());
       return 1;
     }
-    // The reader puts its folder in front of each name as it is.
-    if (usePaths) prefix = line.folder.back() == '/' ? line.folder : line.folder + "/";
-  }
-
-  std::unique_ptr<ZEFArchReader> reader(getZipReader());
-  if (reader->OpenInFolder(line.archive.c_str(), prefix.c_str(), line.overwrite, usePaths) != 0) {
-    return 1;
   }
   // Without paths every file lands in the current folder under its last
   // name, so the target folder has to become the current one.
   std::string reason;
-  if (!usePaths && !line.folder.empty() && !ChangeCurrentFolder(line.folder, reason)) {
+  if (line.junkPaths && !line.folder.empty() && !ChangeCurrentFolder(line.folder, reason)) {
     std::fprintf(stderr, "zef: cannot enter folder '%s': %s\n", line.folder.c_str(),
                  reason.c_str());
-    reader->Close();
     return 1;
   }
 
-  bool failed = false;
-  if (line.operands.empty()) {
-    failed = reader->ExtractAll(false) != 0;
-  } else {
-    for (const std::string& entry : line.operands) {
-      if (reader->ExtractEntry(entry.c_str(), false) != 0) failed = true;
-    }
+  std::vector<uint64_t> selected;
+  std::vector<std::string> unmatched;
+  if (!SelectEntries(archive, line.operands, line.excludes, selected, unmatched)) return 1;
+  for (const std::string& operand : unmatched) ReportEntry(archive, operand, "no such entry");
+
+  uint64_t totalBytes = 0;
+  for (uint64_t index : selected) {
+    zef_entry_info info;
+    if (zef_entry_info_at(archive.get(), index, &info) == ZEF_OK) totalBytes += info.size;
   }
-  reader->Close();
-  return failed ? 1 : 0;
+  Progress progress(!line.quiet && StandardErrorIsTerminal(), selected.size(), totalBytes,
+                    StandardErrorColumns());
+  BeforeErrorText hook([&progress] { progress.Interrupt(); });
+  Run run;
+  run.progress = &progress;
+
+  zef_extract_options options{};
+  options.folder = line.junkPaths ? nullptr : line.folder.c_str();
+  options.junk_paths = line.junkPaths ? 1 : 0;
+  options.existing = line.keepExisting ? ZEF_EXISTING_KEEP
+                     : line.overwrite  ? ZEF_EXISTING_REPLACE
+                                       : ZEF_EXISTING_ASK;
+  options.ask = AskReplace;
+  options.progress = OnPiece;
+  options.context = &run;
+
+  size_t extracted = 0, kept = 0, failed = unmatched.size();
+  uint64_t bytesExtracted = 0;
+  for (uint64_t index : selected) {
+    zef_entry_info info;
+    int status = zef_entry_info_at(archive.get(), index, &info);
+    std::string name = "entry " + std::to_string(index + 1);
+    if (status == ZEF_OK) {
+      name.assign(info.name, info.name_length);
+      run.current = name;
+      progress.Show(run.filesDone, run.bytesBefore, name);
+      status = zef_entry_extract(archive.get(), index, &options);
+    }
+    if (status == ZEF_OK) {
+      ++extracted;
+      bytesExtracted += info.size;
+    } else if (status == ZEF_KEPT) {
+      ++kept;
+    } else {
+      ++failed;
+      progress.Interrupt();
+      ReportEntry(archive, name, zef_status_text(status));
+    }
+    ++run.filesDone;
+    if (status == ZEF_OK || status == ZEF_KEPT) run.bytesBefore += info.size;
+  }
+  progress.Show(run.filesDone, run.bytesBefore, "", true);
+  progress.Interrupt();
+
+  if (!line.quiet) {
+    std::printf("%s: %zu %s extracted (%s)", DisplayName(line.archive).c_str(), extracted,
+                extracted == 1 ? "entry" : "entries", FormatBytes(bytesExtracted).c_str());
+    if (kept != 0) std::printf(", %zu existing kept", kept);
+    if (failed != 0) std::printf(", %zu failed", failed);
+    std::printf("\n");
+  }
+  return std::fflush(stdout) == 0 && failed == 0 ? 0 : 1;
 }
 
 }  // namespace zef::tool

@@ -1,9 +1,14 @@
-// zef list: the library's listing, header and rows, on standard output.
+// zef list: the entries as unzip -l (or, with -v, unzip -v) shows them; with
+// --rows the library's own listing, header and rows, unchanged.
+#include <cinttypes>
 #include <cstdio>
 #include <memory>
+#include <string>
 
+#include "archive_access.h"
 #include "channels.h"
 #include "commands.h"
+#include "entry_text.h"
 #include "zefarchiver/zefarchiver.h"
 
 namespace zef::tool {
@@ -14,9 +19,7 @@ void PrintToStdout(const std::string& text) {
   std::fflush(stdout);
 }
 
-}  // namespace
-
-int RunList(const CommandLine& line) {
+int ListRows(const CommandLine& line) {
   std::unique_ptr<ZEFArchReader> reader(getZipReader());
   if (reader->Open(line.archive.c_str(), true, true) != 0) return 1;
   const size_t errorsBefore = ErrorTextCount();
@@ -27,6 +30,96 @@ int RunList(const CommandLine& line) {
   }
   reader->Close();
   return ErrorTextCount() == errorsBefore ? 0 : 1;
+}
+
+// Method names as unzip -v prints them.
+std::string MethodText(const zef_entry_info& info) {
+  if (info.method == 0) return "Stored";
+  if (info.method == 8) {
+    static const char* const kDeflate[] = {"Defl:N", "Defl:X", "Defl:F", "Defl:S"};
+    return kDeflate[(info.flags >> 1) & 3];
+  }
+  char text[16];
+  std::snprintf(text, sizeof text, "Unk:%03u", static_cast<unsigned>(info.method));
+  return text;
+}
+
+// The space saved, as unzip -v rounds it: " 75%", "-3%".
+std::string SavingText(uint64_t size, uint64_t compressed) {
+  int64_t permille = 0;
+  if (size != 0) {
+    const uint64_t difference = size >= compressed ? size - compressed : compressed - size;
+    // Large sizes are divided first, so that the product cannot overflow.
+    const uint64_t value = size > 2000000 ? (difference + size / 2000) / (size / 1000)
+                                          : (1000 * difference + size / 2) / size;
+    permille = size >= compressed ? static_cast<int64_t>(value) : -static_cast<int64_t>(value);
+  }
+  const int64_t percent = permille < 0 ? -((-permille + 5) / 10) : (permille + 5) / 10;
+  return std::to_string(percent) + "%";
+}
+
+std::string FilesText(uint64_t count) {
+  return std::to_string(count) + (count == 1 ? " file" : " files");
+}
+
+}  // namespace
+
+int RunList(const CommandLine& line) {
+  if (line.rows) return ListRows(line);
+  OpenedArchive archive(line.archive);
+  if (!archive) return 1;
+
+  std::printf("Archive:  %s\n", DisplayName(line.archive).c_str());
+  if (line.verbose) {
+    std::printf(
+        " Length   Method    Size  Cmpr    Date    Time   CRC-32   Mode        Name\n"
+        "--------  ------  ------- ---- ---------- ----- --------  ----------  ----\n");
+  } else {
+    std::printf("  Length      Date    Time    Name\n---------  ---------- -----   ----\n");
+  }
+  uint64_t totalSize = 0;
+  uint64_t totalCompressed = 0;
+  uint64_t listed = 0;
+  int result = 0;
+  for (uint64_t i = 0; i < archive.EntryCount(); ++i) {
+    zef_entry_info info;
+    const int status = zef_entry_info_at(archive.get(), i, &info);
+    if (status != ZEF_OK) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "zef: %s: entry %" PRIu64 ": %s\n", DisplayName(line.archive).c_str(),
+                   i + 1, zef_status_text(status));
+      result = 1;
+      break;
+    }
+    const std::string date = DateText(info.year, info.month, info.day);
+    const std::string time = TimeText(info.hour, info.minute);
+    const std::string name = DisplayName(info.name, info.name_length);
+    if (line.verbose) {
+      const std::string mode = ModeText(info.has_unix_mode != 0, info.unix_mode,
+                                        info.dos_attributes, info.kind == ZEF_KIND_FOLDER);
+      std::printf("%8" PRIu64 "  %-6s %8" PRIu64 "%5s %s %s %08" PRIx32 "  %s  %s\n", info.size,
+                  MethodText(info).c_str(), info.compressed_size,
+                  SavingText(info.size, info.compressed_size).c_str(), date.c_str(), time.c_str(),
+                  info.crc32, mode.c_str(), name.c_str());
+    } else {
+      std::printf("%9" PRIu64 "  %s %s   %s\n", info.size, date.c_str(), time.c_str(),
+                  name.c_str());
+    }
+    totalSize += info.size;
+    totalCompressed += info.compressed_size;
+    ++listed;
+  }
+  if (line.verbose) {
+    std::printf(
+        "--------          -------  ---                                        -------\n"
+        "%8" PRIu64 "         %8" PRIu64 "%5s                                        %s\n",
+        totalSize, totalCompressed, SavingText(totalSize, totalCompressed).c_str(),
+        FilesText(listed).c_str());
+  } else {
+    std::printf("---------                     -------\n%9" PRIu64 "                     %s\n",
+                totalSize, FilesText(listed).c_str());
+  }
+  return std::fflush(stdout) == 0 ? result : 1;
 }
 
 }  // namespace zef::tool

@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
         return RunExtract(line);
       case Command::kList:
         return RunList(line);
+      case Command::kTest:
+        return RunTest(line);
       case Command::kCat:
         return RunCat(line);
       case Command::kNone:

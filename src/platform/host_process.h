@@ -10,6 +10,10 @@ namespace zef {
 // True when standard error is a terminal (a console on Windows).
 bool StandardErrorIsTerminal();
 
+// The width of the terminal behind standard error in columns; 80 when it
+// cannot be told.
+int StandardErrorColumns();
+
 // Standard output passes bytes unchanged (no newline translation).
 void SetStandardOutputBinary();
 

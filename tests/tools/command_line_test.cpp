@@ -128,8 +128,45 @@ TEST(CommandLineTest, HelpAndVersion) {
   EXPECT_NE(UsageText(Command::kNone).find("Usage: zef COMMAND"), std::string::npos);
   EXPECT_NE(UsageText(Command::kCreate).find("Usage: zef create"), std::string::npos);
   EXPECT_NE(UsageText(Command::kExtract).find("--junk-paths"), std::string::npos);
-  EXPECT_NE(UsageText(Command::kList).find("Usage: zef list ARCHIVE"), std::string::npos);
+  EXPECT_NE(UsageText(Command::kList).find("Usage: zef list [-v | --rows] ARCHIVE"),
+            std::string::npos);
+  EXPECT_NE(UsageText(Command::kTest).find("Usage: zef test [-v] ARCHIVE [ENTRY...]"),
+            std::string::npos);
   EXPECT_NE(UsageText(Command::kCat).find("Usage: zef cat ARCHIVE ENTRY"), std::string::npos);
+  for (Command command :
+       {Command::kCreate, Command::kExtract, Command::kList, Command::kTest, Command::kCat}) {
+    EXPECT_NE(UsageText(command).find("\nExample:\n  zef "), std::string::npos)
+        << UsageText(command);
+  }
+}
+
+TEST(CommandLineTest, SelectionKeepingAndListingOptions) {
+  CommandLine line = Parse({"extract", "-n", "-x", "*.bak", "a.zef", "docs/", "-x", "tmp/*", "-q"});
+  EXPECT_TRUE(line.usageError.empty()) << line.usageError;
+  EXPECT_TRUE(line.keepExisting);
+  EXPECT_TRUE(line.quiet);
+  EXPECT_EQ(line.excludes, (std::vector<std::string>{"*.bak", "tmp/*"}));
+  EXPECT_EQ(line.operands, (std::vector<std::string>{"docs/"}));
+
+  line = Parse({"create", "-x", "*.o", "a.zef", "src"});
+  EXPECT_TRUE(line.usageError.empty()) << line.usageError;
+  EXPECT_EQ(line.excludes, (std::vector<std::string>{"*.o"}));
+
+  line = Parse({"list", "-v", "a.zef"});
+  EXPECT_TRUE(line.verbose);
+  EXPECT_FALSE(line.rows);
+  EXPECT_TRUE(Parse({"list", "--rows", "a.zef"}).rows);
+
+  line = Parse({"test", "-v", "a.zef", "x", "y"});
+  EXPECT_TRUE(line.usageError.empty()) << line.usageError;
+  EXPECT_EQ(line.command, Command::kTest);
+  EXPECT_TRUE(line.verbose);
+  EXPECT_EQ(line.operands, (std::vector<std::string>{"x", "y"}));
+
+  EXPECT_EQ(Parse({"extract", "a.zef", "-x"}).usageError, "option -x needs a pattern");
+  EXPECT_EQ(Parse({"create", "-n", "a.zef", "b"}).usageError, "unknown option '-n' for create");
+  EXPECT_EQ(Parse({"cat", "-v", "a.zef", "b"}).usageError, "unknown option '-v' for cat");
+  EXPECT_EQ(Parse({"test"}).usageError, "test: missing archive name");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The sizes the progress line shows.
+// The sizes the progress line shows, and its width.
 #include "progress.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +21,23 @@ TEST(ProgressTest, FormatsBytesInBinaryUnits) {
       {2048ull << 40, "2048.0 TiB"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatBytes(c.bytes), c.text) << c.bytes;
+}
+
+// The line never fills the terminal's last column (no wrap, whatever the
+// width), cuts the name before the counts and never splits a UTF-8
+// character.
+TEST(ProgressTest, TheLineFitsTheTerminal) {
+  const std::string name = "docs/caf\xc3\xa9/" + std::string(200, 'n');
+  for (int columns = 1; columns <= 120; ++columns) {
+    const std::string line = ProgressLine(3, 9, 1536, 5u << 20, name, columns);
+    EXPECT_LE(line.size(), static_cast<size_t>(columns > 1 ? columns - 1 : 0)) << columns;
+    if (!line.empty()) {
+      EXPECT_NE(static_cast<unsigned char>(line.back()), 0xC3) << columns;
+    }
+  }
+  EXPECT_EQ(ProgressLine(3, 9, 1536, 5u << 20, "a.txt", 80), "3/9 files, 1.5 KiB/5.0 MiB  a.txt");
+  EXPECT_EQ(ProgressLine(3, 9, 1536, 5u << 20, "a\tb", 80), "3/9 files, 1.5 KiB/5.0 MiB  a^Ib");
+  EXPECT_EQ(ProgressLine(3, 9, 1536, 5u << 20, "a.txt", 20), "3/9 files, 1.5 KiB/");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tools/zef_run.h"
 
 #include <filesystem>
+#include <sstream>
 
 namespace zef::test {
 
@@ -29,27 +30,22 @@ std::map<std::string, std::string> Tree(const std::string& root) {
 
 std::vector<std::string> ListingRows(const std::string& listing) {
   std::vector<std::string> rows;
-  size_t start = 0;
-  int line = 0;
-  while (start < listing.size()) {
-    size_t end = listing.find('\n', start);
-    if (end == std::string::npos) end = listing.size();
-    if (line++ >= 2) rows.push_back(listing.substr(start, end - start));
-    start = end + 1;
+  std::istringstream lines(listing);
+  std::string line;
+  int dashes = 0;
+  while (std::getline(lines, line)) {
+    if (line.compare(0, 8, "--------") == 0) {
+      ++dashes;
+    } else if (dashes == 1) {
+      rows.push_back(line);
+    }
   }
   return rows;
 }
 
 std::vector<std::string> ListedNames(const std::string& listing) {
   std::vector<std::string> names;
-  for (const std::string& row : ListingRows(listing)) {
-    size_t pos = row.find("%%");
-    for (int field = 0; field < 3 && pos != std::string::npos; ++field) {
-      pos = row.find_first_not_of(' ', row.find(' ', pos));
-    }
-    pos = row.find("  ", pos);
-    names.push_back(pos == std::string::npos ? row : row.substr(pos + 2));
-  }
+  for (const std::string& row : ListingRows(listing)) names.push_back(row.substr(30));
   return names;
 }
 

@@ -27,10 +27,11 @@ ZefRun RunZef(const TempDir& dir, const std::string& args, const std::string& in
 // for a file.
 std::map<std::string, std::string> Tree(const std::string& root);
 
-// The rows of a listing, without the header's two lines.
+// The rows of a listing as zef list (and unzip -l) prints it: between the
+// header's dashes and the totals' dashes.
 std::vector<std::string> ListingRows(const std::string& listing);
 
-// The last name of every row: what follows the CRC and its two spaces.
+// The name of every row: what follows length, date and time.
 std::vector<std::string> ListedNames(const std::string& listing);
 
 }  // namespace zef::test

@@ -54,8 +54,8 @@ void MakeSampleTree(const std::string& root) {
 }
 
 const char kListingHeader[] =
-    "Length  Method   Size  Ratio   Date    Time   CRC-32     Name \n"
-    " ------  ------   ----  -----   ----    ----   ------     ----\n";
+    "  Length      Date    Time    Name\n"
+    "---------  ---------- -----   ----\n";
 
 TEST(ZefToolTest, CreateListExtractGivesTheTreeBack) {
   TempDir dir;
@@ -69,7 +69,8 @@ TEST(ZefToolTest, CreateListExtractGivesTheTreeBack) {
   run = RunZef(dir, "list t.zef");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out.compare(0, sizeof kListingHeader - 1, kListingHeader), 0) << run.out;
+  EXPECT_EQ(run.out.compare(0, 16, "Archive:  t.zef\n"), 0) << run.out;
+  EXPECT_EQ(run.out.compare(16, sizeof kListingHeader - 1, kListingHeader), 0) << run.out;
   EXPECT_EQ(
       ListedNames(run.out),
       (std::vector<std::string>{"tree/", "tree/docs/", "tree/docs/deep/", "tree/docs/deep/er/",
@@ -226,7 +227,7 @@ TEST(ZefToolTest, TheDefaultLevelIsSixAndZeroStores) {
   EXPECT_EQ(ReadFile(dir / "d.zef"), ReadFile(dir / "six.zef"));
   EXPECT_NE(ReadFile(dir / "d.zef"), ReadFile(dir / "one.zef"));
 
-  const ZefRun listed = RunZef(dir, "list zero.zef");
+  const ZefRun listed = RunZef(dir, "list -v zero.zef");
   ASSERT_EQ(listed.exitCode, 0) << listed.err;
   for (const std::string& row : ListingRows(listed.out)) {
     EXPECT_NE(row.find("  Stored "), std::string::npos) << row;
@@ -294,16 +295,13 @@ TEST(ZefToolTest, CatWritesTheEntryExactly) {
   const ZefRun missing = RunZef(dir, "cat t.zef tree/absent");
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_EQ(missing.out, "");
-  EXPECT_NE(missing.err.find("File 'tree/absent' not found in the zipfile"), std::string::npos)
-      << missing.err;
+  EXPECT_EQ(missing.err, "zef: t.zef: tree/absent: no such entry\n");
 }
 
 // Names that the listing shows alike but the lookup tells apart (a zero
-// byte inside a stored name, or letters in another case). cat writes the
-// entry the lookup finds, whole; where it has to fall back on the listing
-// for the size (names extraction refuses), it refuses rather than write
-// more or less than that entry.
-TEST(ZefToolTest, CatWritesTheEntryTheLookupFindsOrRefuses) {
+// byte inside a stored name, or letters in another case), and names that
+// extraction refuses: cat writes the entry the lookup finds, whole.
+TEST(ZefToolTest, CatWritesTheEntryTheLookupFinds) {
   if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
   TempDir dir;
   const CommandResult made =
@@ -322,28 +320,20 @@ TEST(ZefToolTest, CatWritesTheEntryTheLookupFindsOrRefuses) {
 
   const struct {
     const char* entry;
-    const char* bytes;  // null: refused
+    const char* bytes;
   } cases[] = {
       {"abc", "abc"},          // not the longer name the listing cuts at its zero byte
       {"same", "1"},           // the first name the lookup takes for it
-      {"/abs/x", "absolute"},  // extraction refuses it; the listing tells its size
-      {"../abc", nullptr},    {"../same", nullptr},
+      {"/abs/x", "absolute"},  // names extraction refuses
+      {"../abc", "abc"},      {"../same", "1"},
   };
   for (const auto& c : cases) {
     const ZefRun run = RunZef(dir, std::string("cat two.zip ") + c.entry);
-    if (c.bytes) {
-      EXPECT_EQ(run.exitCode, 0) << c.entry << ": " << run.err;
-      EXPECT_EQ(run.out, c.bytes) << c.entry;
-      EXPECT_EQ(run.err, "") << c.entry;
-    } else {
-      EXPECT_EQ(run.exitCode, 1) << c.entry;
-      EXPECT_EQ(run.out, "") << c.entry;
-      EXPECT_NE(run.err.find(std::string("cannot tell the size of '") + c.entry + "'"),
-                std::string::npos)
-          << run.err;
-    }
+    EXPECT_EQ(run.exitCode, 0) << c.entry << ": " << run.err;
+    EXPECT_EQ(run.out, c.bytes) << c.entry;
+    EXPECT_EQ(run.err, "") << c.entry;
   }
-  EXPECT_FALSE(PathExists(dir / "abc")) << "cat extracts nowhere but in its own folder";
+  EXPECT_FALSE(PathExists(dir / "abc")) << "cat writes no file";
 }
 
 TEST(ZefToolTest, ExtractNamedEntriesAndJunkPaths) {
@@ -370,7 +360,8 @@ TEST(ZefToolTest, ExtractNamedEntriesAndJunkPaths) {
   // One missing entry fails the command; the others are still extracted.
   run = RunZef(dir, "extract -d part t.zef tree/nope tree/readme.txt");
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("File 'tree/nope' not found in the zipfile"), std::string::npos);
+  EXPECT_NE(run.err.find("zef: t.zef: tree/nope: no such entry\n"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "t.zef: 1 entry extracted (12 B), 1 failed\n");
   EXPECT_TRUE(PathExists(dir / "part/tree/readme.txt"));
 }
 
@@ -386,12 +377,15 @@ TEST(ZefToolTest, AFolderThatCannotBeMadeIsReportedOnStandardError) {
 
   const ZefRun run = RunZef(dir, "extract -d out t.zef");
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.out, "t.zef: 0 entries extracted (0 B), 1 failed\n");
   EXPECT_NE(run.err.find("System error text: 'Not a directory'\nCode: 20\n"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("zef: t.zef: a/b/c.txt: cannot write the file\n"), std::string::npos)
       << run.err;
 }
 
-TEST(ZefToolTest, NoOverwriteAsksTheLibrarysQuestion) {
+// --no-overwrite asks, one whole line per answer; -n keeps without asking.
+TEST(ZefToolTest, NoOverwriteAsksAndKeepNeverAsks) {
   TempDir dir;
   MakeDirs(dir / "tree");
   WriteFile(dir / "tree/a.txt", "archived a");
@@ -409,6 +403,8 @@ TEST(ZefToolTest, NoOverwriteAsksTheLibrarysQuestion) {
       {"y\nn\n", "archived a", "local b", 2},
       {"x\nN\nY\n", "local a", "archived b", 3},  // an unknown answer asks again
       {"A\n", "archived a", "archived b", 1},     // all: no more questions
+      {"yes\nno\n", "archived a", "local b", 2},  // the rest of a line is no answer
+      {" n please\n  y\n", "local a", "archived b", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answers);
@@ -426,6 +422,16 @@ TEST(ZefToolTest, NoOverwriteAsksTheLibrarysQuestion) {
     EXPECT_EQ(questions, c.questions) << run.err;
     EXPECT_NE(run.err.find("The file 'out/tree/a.txt' exists."), std::string::npos) << run.err;
   }
+
+  // -n: never replaced, never asked, counted.
+  WriteFile(dir / "out/tree/a.txt", "local a");
+  WriteFile(dir / "out/tree/b.txt", "local b");
+  const ZefRun keep = RunZef(dir, "extract -n -d out t.zef", "y\ny\n");
+  EXPECT_EQ(keep.exitCode, 0) << keep.err;
+  EXPECT_EQ(keep.err, "");
+  EXPECT_EQ(keep.out, "t.zef: 1 entry extracted (0 B), 2 existing kept\n");
+  EXPECT_EQ(ReadFile(dir / "out/tree/a.txt"), "local a");
+  EXPECT_EQ(ReadFile(dir / "out/tree/b.txt"), "local b");
 
   // Without answers the question is not asked for ever.
   WriteFile(dir / "out/tree/a.txt", "local a");
@@ -486,19 +492,33 @@ TEST(ZefToolTest, UsageErrorsExitWithTwoAndOneLine) {
   EXPECT_FALSE(PathExists(dir / ".zef"));
 }
 
-TEST(ZefToolTest, AMissingArchiveFailsWithTheCatalogMessage) {
+// The archive is named with the reason, in the system's words where it has
+// some; a folder is called a folder. --rows keeps the library's messages.
+TEST(ZefToolTest, AnArchiveThatDoesNotOpenIsNamedWithTheReason) {
   TempDir dir;
-  for (const char* command : {"list", "extract", "cat"}) {
-    const ZefRun run =
-        RunZef(dir, std::string(command) + " nowhere" + (command[0] == 'c' ? " x" : ""));
-    EXPECT_EQ(run.exitCode, 1) << command;
-    EXPECT_EQ(run.out, "") << command;
-    EXPECT_EQ(run.err, "The ZEF archive 'nowhere' does not exist!\n") << command;
-  }
   WriteFile(dir / "junk.zef", "this is no zip file");
-  const ZefRun junk = RunZef(dir, "list junk.zef");
-  EXPECT_EQ(junk.exitCode, 1);
-  EXPECT_NE(junk.err.find("Cannot open ZEF archive file"), std::string::npos) << junk.err;
+  MakeDirs(dir / "folder.zef");
+  const struct {
+    const char* archive;
+    const char* reason;
+  } cases[] = {
+      {"nowhere", "No such file or directory"},        {"nowhere.zef", "No such file or directory"},
+      {"junk", "not a ZIP archive, or a damaged one"},  // found as junk.zef
+      {"folder.zef", "is a folder, not an archive"},   {"folder", "is a folder, not an archive"},
+  };
+  for (const auto& c : cases) {
+    for (const char* command : {"list", "test", "extract", "cat"}) {
+      SCOPED_TRACE(std::string(command) + " " + c.archive);
+      const ZefRun run =
+          RunZef(dir, std::string(command) + " " + c.archive + (command[0] == 'c' ? " x" : ""));
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, std::string("zef: cannot open '") + c.archive + "': " + c.reason + "\n");
+    }
+  }
+  const ZefRun rows = RunZef(dir, "list --rows nowhere");
+  EXPECT_EQ(rows.exitCode, 1);
+  EXPECT_EQ(rows.err, "The ZEF archive 'nowhere' does not exist!\n");
 }
 
 TEST(ZefToolTest, AMissingSourceFailsTheBuild) {

@@ -1,0 +1,88 @@
+#include "archive_access.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "entry_selection.h"
+#include "entry_text.h"
+
+namespace zef::tool {
+
+OpenedArchive::OpenedArchive(const std::string& name) : name_(name) {
+  int systemError = 0;
+  int status = zef_open(name.c_str(), &archive_, &systemError);
+  if (status == ZEF_ERR_NO_FILE) {
+    int otherError = 0;
+    const int other = zef_open((name + ".zef").c_str(), &archive_, &otherError);
+    // A missing name.zef says nothing new: the first reason stands.
+    if (other != ZEF_ERR_NO_FILE) {
+      status = other;
+      systemError = otherError;
+    }
+  }
+  if (status == ZEF_OK) return;
+  // The system's own words where there are some; a folder is named as one.
+  const std::string reason = status == ZEF_ERR_IS_FOLDER || systemError == 0
+                                 ? zef_status_text(status)
+                                 : std::strerror(systemError);
+  std::fprintf(stderr, "zef: cannot open '%s': %s\n", DisplayName(name).c_str(), reason.c_str());
+}
+
+void ReportEntry(const OpenedArchive& archive, const std::string& entry,
+                 const std::string& reason) {
+  std::fprintf(stderr, "zef: %s: %s: %s\n", DisplayName(archive.name()).c_str(),
+               DisplayName(entry).c_str(), reason.c_str());
+}
+
+bool SelectEntries(const OpenedArchive& archive, const std::vector<std::string>& operands,
+                   const std::vector<std::string>& excludes, std::vector<uint64_t>& selected,
+                   std::vector<std::string>& unmatched) {
+  const uint64_t count = archive.EntryCount();
+  std::vector<bool> chosen(count, operands.empty());
+  std::vector<bool> matchedOperand(operands.size(), false);
+  // Plain names go through the library's lookup, as the reader finds them.
+  for (size_t i = 0; i < operands.size(); ++i) {
+    const std::string& operand = operands[i];
+    if (HasWildcards(operand) || (!operand.empty() && operand.back() == '/')) continue;
+    uint64_t index = 0;
+    if (zef_locate(archive.get(), operand.data(), operand.size(), &index) == ZEF_OK) {
+      chosen[index] = true;
+      matchedOperand[i] = true;
+    }
+  }
+  bool needWalk = !excludes.empty();
+  for (const std::string& operand : operands) {
+    needWalk = needWalk || HasWildcards(operand) || (!operand.empty() && operand.back() == '/');
+  }
+  for (uint64_t index = 0; needWalk && index < count; ++index) {
+    zef_entry_info info;
+    const int status = zef_entry_info_at(archive.get(), index, &info);
+    if (status != ZEF_OK) {
+      std::fprintf(stderr, "zef: %s: entry %llu: %s\n", DisplayName(archive.name()).c_str(),
+                   static_cast<unsigned long long>(index + 1), zef_status_text(status));
+      return false;
+    }
+    const std::string name(info.name, info.name_length);
+    for (size_t i = 0; i < operands.size(); ++i) {
+      const std::string& operand = operands[i];
+      const bool below = !operand.empty() && operand.back() == '/' &&
+                         name.compare(0, operand.size(), operand) == 0;
+      if (below || (HasWildcards(operand) && MatchPattern(operand, name))) {
+        chosen[index] = true;
+        matchedOperand[i] = true;
+      }
+    }
+    for (const std::string& pattern : excludes) {
+      if (Excluded(pattern, name)) chosen[index] = false;
+    }
+  }
+  for (uint64_t index = 0; index < count; ++index) {
+    if (chosen[index]) selected.push_back(index);
+  }
+  for (size_t i = 0; i < operands.size(); ++i) {
+    if (!matchedOperand[i]) unmatched.push_back(operands[i]);
+  }
+  return true;
+}
+
+}  // namespace zef::tool

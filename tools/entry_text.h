@@ -1,0 +1,29 @@
+// How zef shows an entry to a person: its name with control characters
+// escaped, its date, time and mode.
+#ifndef ZEF_TOOLS_ENTRY_TEXT_H
+#define ZEF_TOOLS_ENTRY_TEXT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zef::tool {
+
+// The name with every control byte (below 0x20, and 0x7F) shown as unzip
+// shows it: ^ and a letter (^A, ^@ for a zero byte, ^? for DEL). Other
+// bytes stay as they are.
+std::string DisplayName(const char* name, size_t length);
+std::string DisplayName(const std::string& name);
+
+// "2024-05-03" and "09:05".
+std::string DateText(unsigned year, unsigned month, unsigned day);
+std::string TimeText(unsigned hour, unsigned minute);
+
+// The mode as ls shows it ("-rwxr-xr-x", "drwxr-xr-x", "lrwxrwxrwx") from
+// Unix st_mode bits; for an entry without them, from its MS-DOS attributes
+// (read-only takes the w away).
+std::string ModeText(bool hasUnixMode, uint32_t unixMode, uint32_t dosAttributes, bool folder);
+
+}  // namespace zef::tool
+
+#endif

@@ -1,0 +1,49 @@
+// zef test: every entry (or the ones named) read and checked against its
+// CRC-32, as unzip -t does; a line for each entry that fails, then a summary.
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "archive_access.h"
+#include "commands.h"
+#include "entry_text.h"
+
+namespace zef::tool {
+
+int RunTest(const CommandLine& line) {
+  OpenedArchive archive(line.archive);
+  if (!archive) return 1;
+  std::vector<uint64_t> selected;
+  std::vector<std::string> unmatched;
+  if (!SelectEntries(archive, line.operands, {}, selected, unmatched)) return 1;
+  for (const std::string& operand : unmatched) ReportEntry(archive, operand, "no such entry");
+
+  uint64_t failed = 0;
+  for (uint64_t index : selected) {
+    zef_entry_info info;
+    int status = zef_entry_info_at(archive.get(), index, &info);
+    std::string name = "entry " + std::to_string(index + 1);
+    if (status == ZEF_OK) {
+      name = DisplayName(info.name, info.name_length);
+      status = zef_entry_test(archive.get(), index);
+    }
+    if (status != ZEF_OK) ++failed;
+    if (status != ZEF_OK || line.verbose) {
+      std::printf("    testing: %-22s  %s\n", name.c_str(),
+                  status == ZEF_OK ? "OK" : zef_status_text(status));
+      std::fflush(stdout);
+    }
+  }
+  const std::string shown = DisplayName(line.archive);
+  if (failed == 0 && unmatched.empty()) {
+    std::printf("No errors detected in compressed data of %s.\n", shown.c_str());
+  } else {
+    std::printf("%" PRIu64 " of %zu entries failed in %s", failed, selected.size(), shown.c_str());
+    if (!unmatched.empty()) std::printf(", %zu not found", unmatched.size());
+    std::printf(".\n");
+  }
+  return std::fflush(stdout) == 0 && failed == 0 && unmatched.empty() ? 0 : 1;
+}
+
+}  // namespace zef::tool
