@@ -30,7 +30,7 @@ OpenedArchive::OpenedArchive(const std::string& name) : name_(name) {
 
 void ReportEntry(const OpenedArchive& archive, const std::string& entry,
                  const std::string& reason) {
-  std::fprintf(stderr, "zef: %s: %s: %s\n", DisplayName(archive.name()).c_str(),
+  std::fprintf(stderr, "zef: %s: '%s': %s\n", DisplayName(archive.name()).c_str(),
                DisplayName(entry).c_str(), reason.c_str());
 }
 

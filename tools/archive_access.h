@@ -32,7 +32,7 @@ class OpenedArchive {
   zef_archive* archive_ = nullptr;
 };
 
-// "zef: ARCHIVE: ENTRY: REASON" on standard error, the entry's name shown
+// "zef: ARCHIVE: 'ENTRY': REASON" on standard error, the entry's name shown
 // with its control characters escaped.
 void ReportEntry(const OpenedArchive& archive, const std::string& entry, const std::string& reason);
 

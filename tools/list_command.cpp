@@ -91,6 +91,16 @@ int RunList(const CommandLine& line) {
       result = 1;
       break;
     }
+    if (!info.name_in_code_page) {
+      // Shown with '?' it would name no entry: said apart, as extraction
+      // refuses it.
+      std::fflush(stdout);
+      std::fprintf(stderr, "zef: %s: '%s': the name has characters the code page lacks\n",
+                   DisplayName(line.archive).c_str(),
+                   DisplayName(info.name, info.name_length).c_str());
+      result = 1;
+      continue;
+    }
     const std::string date = DateText(info.year, info.month, info.day);
     const std::string time = TimeText(info.hour, info.minute);
     const std::string name = DisplayName(info.name, info.name_length);

@@ -93,6 +93,7 @@ typedef struct zef_entry_info {
   int has_unix_mode;       /* 1 when made on Unix: unix_mode holds type and permissions */
   uint32_t unix_mode;      /* st_mode bits, e.g. 0100644 */
   uint32_t dos_attributes; /* MS-DOS attributes (low byte of the external attributes) */
+  int name_in_code_page;   /* 0 when the name has characters the code page lacks */
 } zef_entry_info;
 
 /* Writes size bytes of an entry's data; answers 0 to go on, anything else
@@ -194,17 +195,18 @@ ZEF_API int zef_entry_test(zef_archive* archive, uint64_t index);
 /* Extracts the entry at index as the reader interface's extraction does:
  * folders on the way are created, the file gets the entry's time and
  * permission bits, and a name that is absolute, leads outside the folder
- * (".."), or is 256 bytes or longer is refused with ZEF_ERR_NAME before
- * anything is written. Unlike the other functions of this interface it
- * reports what goes wrong while writing as the reader interface does,
- * with catalog messages on the error channel. ZEF_OK, ZEF_KEPT (an
- * existing file was kept), ZEF_ERR_NAME, ZEF_ERR_WRITE, the statuses of
- * zef_entry_test when the entry's data is at fault, ZEF_ERR_NO_INDEX,
- * ZEF_ERR_ARGUMENT. A file whose data turned out damaged may stay behind,
- * as with the reader interface. An entry open for zef_entry_read is closed
- * first. While calls give the same folder, the folder of the last file
- * stays open for the next one (zef_close lets it go): a relative folder
- * keeps meaning the place it meant at the first of those calls. */
+ * (".."), is 256 bytes or longer, or has characters the code page lacks
+ * is refused with ZEF_ERR_NAME before anything is written. Unlike the
+ * other functions of this interface it reports what goes wrong while
+ * writing as the reader interface does, with catalog messages on the
+ * error channel. ZEF_OK, ZEF_KEPT (an existing file was kept),
+ * ZEF_ERR_NAME, ZEF_ERR_WRITE, the statuses of zef_entry_test when the
+ * entry's data is at fault, ZEF_ERR_NO_INDEX, ZEF_ERR_ARGUMENT. A file
+ * whose data turned out damaged may stay behind, as with the reader
+ * interface. An entry open for zef_entry_read is closed first. While calls
+ * give the same folder, the folder of the last file stays open for the
+ * next one (zef_close lets it go): a relative folder keeps meaning the
+ * place it meant at the first of those calls. */
 ZEF_API int zef_entry_extract(zef_archive* archive, uint64_t index,
                               const zef_extract_options* options);
 

@@ -57,7 +57,8 @@ const char* zef_status_text(int status) {
     case ZEF_ERR_STOPPED:
       return "stopped by the caller";
     case ZEF_ERR_NAME:
-      return "name refused: absolute, leading outside the folder, or too long";
+      return "name refused: absolute, leading outside the folder, too long, or not in the code "
+             "page";
     case ZEF_ERR_WRITE:
       return "cannot write the file";
     case ZEF_KEPT:

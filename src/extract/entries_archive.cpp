@@ -112,6 +112,7 @@ int EntriesArchive::InfoAt(uint64_t index, zef_entry_info* info) {
   info->hour = entry.dateTime.hour;
   info->minute = entry.dateTime.minute;
   info->second = entry.dateTime.second;
+  info->name_in_code_page = entry.nameFitsCodePage ? 1 : 0;
   info->has_utc_time = entry.hasUtcModificationTime ? 1 : 0;
   info->utc_time = entry.hasUtcModificationTime ? entry.utcModificationTime : 0;
   info->version_made_by = static_cast<uint16_t>(entry.versionMadeBy);
@@ -137,10 +138,7 @@ int EntriesArchive::InfoAt(uint64_t index, zef_entry_info* info) {
 }
 
 int EntriesArchive::Locate(const char* name, size_t length, uint64_t* index) {
-  // The reader's lookup takes zero-terminated names shorter than 256 bytes.
-  if (length >= 256 || std::memchr(name, '\0', length) != nullptr) return ZEF_ERR_NOT_FOUND;
-  const std::string wanted(name, length);
-  const int32_t status = archive_.LocateFile(wanted.c_str());
+  const int32_t status = archive_.LocateFile(name, length);
   if (status == ZIPSTATUS_END_OF_LIST) return ZEF_ERR_NOT_FOUND;
   if (status != ZIPSTATUS_OK) return EntriesStatus(status);
   *index = archive_.CurrentIndex();
@@ -228,8 +226,8 @@ int EntriesArchive::Extract(uint64_t index, const zef_extract_options& options) 
   const std::string name(info.name, info.name_length);
   const bool junk = options.junk_paths != 0;
   const std::string last = name.substr(LastComponentOffset(name));
-  if (name.size() >= 256 || name.find('\0') != std::string::npos || !IsContainedEntryName(name) ||
-      (junk && !last.empty() && !IsUsableFileName(last))) {
+  if (!info.name_in_code_page || name.size() >= 256 || name.find('\0') != std::string::npos ||
+      !IsContainedEntryName(name) || (junk && !last.empty() && !IsUsableFileName(last))) {
     return ZEF_ERR_NAME;
   }
 

@@ -325,6 +325,14 @@ int32_t UnzipArchive::LocateFile(const char* name) {
   if (name == nullptr) return ZIPSTATUS_PARAM_ERROR;
   const size_t length = std::strlen(name);
   if (length >= 256) return ZIPSTATUS_PARAM_ERROR;
+  return LocateFile(name, length);
+}
+
+int32_t UnzipArchive::LocateFile(const char* name, size_t length) {
+  if (!open_) return ZIPSTATUS_PARAM_ERROR;
+  if (name == nullptr) return ZIPSTATUS_PARAM_ERROR;
+  // No stored name is longer.
+  if (length > 0xFFFF) return ZIPSTATUS_END_OF_LIST;
   if (!currentValid_) return ZIPSTATUS_END_OF_LIST;
 
   struct Position {

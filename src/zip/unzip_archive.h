@@ -3,6 +3,7 @@
 #ifndef ZEF_ZIP_UNZIP_ARCHIVE_H
 #define ZEF_ZIP_UNZIP_ARCHIVE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,7 +30,11 @@ class UnzipArchive {
   // Every output is optional. A name shorter than its buffer is terminated.
   int32_t GetCurrentFileInfo(ZipEntryInfo* info, char* name, uint32_t nameBufferSize, void* extra,
                              uint32_t extraBufferSize, char* comment, uint32_t commentBufferSize);
+  // Names shorter than 256 bytes, zero-terminated.
   int32_t LocateFile(const char* name);
+  // A name of any length, zero bytes included: an entry stored with
+  // exactly these bytes, else the first equal up to ASCII case.
+  int32_t LocateFile(const char* name, size_t length);
   int32_t OpenCurrentFile();
   // Bytes placed in buffer, 0 at the end of the data, or a negative status.
   int32_t ReadCurrentFile(void* buffer, uint32_t length);

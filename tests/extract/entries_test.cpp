@@ -230,7 +230,11 @@ TEST(EntriesTest, IndexesInAnyOrderAndReadsBetweenOtherCalls) {
 
 TEST(EntriesTest, LocateFindsNamesAsTheReaderDoes) {
   TempDir dir;
-  WriteFile(dir / "t.zip", BuildZip({MakeStored("docs/Readme.TXT", "r"), MakeStored("b", "b")}));
+  const std::string longName = "long/" + std::string(300, 'n');
+  const std::string zeroByte("abc\0hidden", 10);
+  WriteFile(dir / "t.zip", BuildZip({MakeStored("docs/Readme.TXT", "r"), MakeStored("b", "b"),
+                                     MakeStored("docs/README.txt", "R"), MakeStored(longName, "l"),
+                                     MakeStored(zeroByte, "z"), MakeStored("abc", "a")}));
   ArchivePtr archive = OpenOrFail(dir / "t.zip");
   ASSERT_TRUE(archive);
   struct Lookup {
@@ -240,15 +244,21 @@ TEST(EntriesTest, LocateFindsNamesAsTheReaderDoes) {
   };
   const Lookup lookups[] = {
       {"docs/Readme.TXT", ZEF_OK, 0},
-      {"DOCS/readme.txt", ZEF_OK, 0},
+      {"docs/README.txt", ZEF_OK, 2},  // the exact bytes win over an earlier folded match
+      {"DOCS/readme.txt", ZEF_OK, 0},  // else the first folded match
       {"b", ZEF_OK, 1},
       {"B", ZEF_OK, 1},
+      {longName, ZEF_OK, 3},  // no length limit
+      {"LONG/" + std::string(300, 'N'), ZEF_OK, 3},
+      {zeroByte, ZEF_OK, 4},  // zero bytes are part of the name
+      {"abc", ZEF_OK, 5},     // not the name cut at its zero byte
       {"docs/Readme.TXT ", ZEF_ERR_NOT_FOUND, 0},
       {"docs\\Readme.TXT", ZEF_ERR_NOT_FOUND, 0},
       {"", ZEF_ERR_NOT_FOUND, 0},
+      {std::string(70000, 'x'), ZEF_ERR_NOT_FOUND, 0},
   };
   for (const Lookup& lookup : lookups) {
-    SCOPED_TRACE(lookup.name);
+    SCOPED_TRACE(lookup.name.substr(0, 40));
     uint64_t index = 99;
     EXPECT_EQ(zef_locate(archive.get(), lookup.name.data(), lookup.name.size(), &index),
               lookup.status);

@@ -295,7 +295,7 @@ TEST(ZefToolTest, CatWritesTheEntryExactly) {
   const ZefRun missing = RunZef(dir, "cat t.zef tree/absent");
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err, "zef: t.zef: tree/absent: no such entry\n");
+  EXPECT_EQ(missing.err, "zef: t.zef: 'tree/absent': no such entry\n");
 }
 
 // Names that the listing shows alike but the lookup tells apart (a zero
@@ -360,7 +360,7 @@ TEST(ZefToolTest, ExtractNamedEntriesAndJunkPaths) {
   // One missing entry fails the command; the others are still extracted.
   run = RunZef(dir, "extract -d part t.zef tree/nope tree/readme.txt");
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("zef: t.zef: tree/nope: no such entry\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("zef: t.zef: 'tree/nope': no such entry\n"), std::string::npos) << run.err;
   EXPECT_EQ(run.out, "t.zef: 1 entry extracted (12 B), 1 failed\n");
   EXPECT_TRUE(PathExists(dir / "part/tree/readme.txt"));
 }
@@ -380,7 +380,7 @@ TEST(ZefToolTest, AFolderThatCannotBeMadeIsReportedOnStandardError) {
   EXPECT_EQ(run.out, "t.zef: 0 entries extracted (0 B), 1 failed\n");
   EXPECT_NE(run.err.find("System error text: 'Not a directory'\nCode: 20\n"), std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("zef: t.zef: a/b/c.txt: cannot write the file\n"), std::string::npos)
+  EXPECT_NE(run.err.find("zef: t.zef: 'a/b/c.txt': cannot write the file\n"), std::string::npos)
       << run.err;
 }
 
