@@ -359,7 +359,7 @@ int32_t UnzipDriver::WriteTargetFile(const TargetPlace& place, const ZipEntryInf
   if (status == 0) {
     // A UTC time is exact; the DOS time is local time of some zone.
     if (info.hasUtcModificationTime) {
-      SetOpenFileLastWriteTime(out, info.utcModificationTime);
+      SetOpenFileLastWriteTime(out, info.utcModificationTime, info.utcModificationNanoseconds);
     } else {
       SetOpenFileDosDateTime(out, info.dosDateTime);
     }

@@ -38,8 +38,9 @@ bool SetFileMode(const char* path, uint32_t mode);
 
 // The same two for a file that is open for writing, through its descriptor
 // rather than its path; buffered data is written first, so that no later
-// write moves the time. Windows applies the mode through path.
-bool SetOpenFileLastWriteTime(std::FILE* file, int64_t utcSeconds);
+// write moves the time. Windows applies the mode through path, and keeps
+// the time to 100 ns.
+bool SetOpenFileLastWriteTime(std::FILE* file, int64_t utcSeconds, uint32_t nanoseconds = 0);
 bool SetOpenFileMode(std::FILE* file, const char* path, uint32_t mode);
 
 }  // namespace zef

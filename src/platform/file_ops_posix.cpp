@@ -55,13 +55,13 @@ bool SetFileMode(const char* path, uint32_t mode) {
   return chmod(native.c_str(), static_cast<mode_t>(mode)) == 0;
 }
 
-bool SetOpenFileLastWriteTime(std::FILE* file, int64_t utcSeconds) {
+bool SetOpenFileLastWriteTime(std::FILE* file, int64_t utcSeconds, uint32_t nanoseconds) {
   if (std::fflush(file) != 0) return false;
   struct timespec times[2];
   times[0].tv_sec = 0;
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = static_cast<time_t>(utcSeconds);
-  times[1].tv_nsec = 0;
+  times[1].tv_nsec = nanoseconds;
   return futimens(fileno(file), times) == 0;
 }
 

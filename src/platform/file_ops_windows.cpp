@@ -65,12 +65,13 @@ bool SetFileMode(const char* path, uint32_t mode) {
   return ::SetFileAttributesA(path, attributes) != FALSE;
 }
 
-bool SetOpenFileLastWriteTime(std::FILE* file, int64_t utcSeconds) {
+bool SetOpenFileLastWriteTime(std::FILE* file, int64_t utcSeconds, uint32_t nanoseconds) {
   if (std::fflush(file) != 0) return false;
   const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
   if (handle == INVALID_HANDLE_VALUE) return false;
   const uint64_t ticks =
-      static_cast<uint64_t>((utcSeconds + kUnixEpochInFileTimeSeconds) * kTicksPerSecond);
+      static_cast<uint64_t>((utcSeconds + kUnixEpochInFileTimeSeconds) * kTicksPerSecond) +
+      nanoseconds / 100;
   FILETIME write;
   write.dwLowDateTime = static_cast<DWORD>(ticks);
   write.dwHighDateTime = static_cast<DWORD>(ticks >> 32);

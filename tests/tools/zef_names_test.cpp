@@ -241,7 +241,9 @@ TEST(ZefNamesTest, UtcTimesOfInfoZipAnd7ZipComeBackExactAcrossSummerTime) {
   TempDir dir;
   // Central European time, by rule, so that no time zone data is needed.
   const std::string zone = "TZ=" + ShellQuote("CET-1CEST,M3.5.0,M10.5.0/3");
-  // Odd seconds, which the DOS time cannot hold.
+  // Odd seconds, which the DOS time cannot hold, and a fraction, which the
+  // NTFS block of 7-Zip holds to 100 ns (the extended timestamp has none).
+  const long fraction = 123456700;
   const std::map<std::string, time_t> stamps = {
       {"winter.txt", 1705320001},  // 2024-01-15 12:00:01 UTC
       {"summer.txt", 1721044801},  // 2024-07-15 12:00:01 UTC
@@ -249,10 +251,10 @@ TEST(ZefNamesTest, UtcTimesOfInfoZipAnd7ZipComeBackExactAcrossSummerTime) {
   MakeDirs(dir / "tree");
   for (const auto& [file, stamp] : stamps) {
     WriteFile(dir / ("tree/" + file), file);
-    const timespec times[2] = {{stamp, 0}, {stamp, 0}};
+    const timespec times[2] = {{stamp, fraction}, {stamp, fraction}};
     ASSERT_EQ(utimensat(AT_FDCWD, (dir / ("tree/" + file)).c_str(), times, 0), 0);
   }
-  std::vector<std::string> archives = {"infozip.zip"};
+  std::map<std::string, long> archives = {{"infozip.zip", 0}};
   ASSERT_EQ(RunCommand("cd " + ShellQuote(dir / "tree") + " && " + zone +
                        " zip -q ../infozip.zip winter.txt summer.txt")
                 .exitCode,
@@ -262,17 +264,18 @@ TEST(ZefNamesTest, UtcTimesOfInfoZipAnd7ZipComeBackExactAcrossSummerTime) {
                          " 7z a -tzip ../7zip.zip winter.txt summer.txt >/dev/null")
                   .exitCode,
               0);
-    archives.push_back("7zip.zip");
+    archives["7zip.zip"] = fraction;
   }
 
-  for (const std::string& archive : archives) {
+  for (const auto& [archive, nanoseconds] : archives) {
     SCOPED_TRACE(archive);
     const ZefRun run = RunZef(dir, "extract -d out-" + archive + " " + archive, "", zone);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     for (const auto& [file, stamp] : stamps) {
       struct stat info;
       ASSERT_EQ(stat((dir / ("out-" + archive + "/" + file)).c_str(), &info), 0) << file;
-      EXPECT_EQ(info.st_mtime, stamp) << file;
+      EXPECT_EQ(info.st_mtim.tv_sec, stamp) << file;
+      EXPECT_EQ(info.st_mtim.tv_nsec, nanoseconds) << file;
     }
   }
 }
