@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/interruptions.h"
 #include "support/test_support.h"
 
 namespace zef {
@@ -67,6 +68,27 @@ TEST(WorkingFileTest, ARemovedWorkingFileLeavesNothingAndTheOldArchive) {
   EXPECT_TRUE(RemoveWorkingFile(working));
   EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"a.zef"});
   EXPECT_EQ(ReadFile(target), "older");
+}
+
+TEST(WorkingFileTest, AnInterruptedHostRemovesTheNamedWorkingFilesOfItsOwnProcess) {
+  // Where the file system has no unnamed files, the working file has a
+  // name; the host removes it beside the archive, and beside the file a
+  // link under the archive's name leads to.
+  TempDir dir;
+  test::MakeDirs(dir / "real");
+  std::filesystem::create_symlink("real/a.zef", dir / "a.zef");
+  WriteFile(dir / "real/a.zef", "older");
+  const std::string own = WorkingFileNamePrefix(CurrentProcessId());
+  const std::string other = WorkingFileNamePrefix(CurrentProcessId() + 1);
+  for (const std::string& folder : {dir.path(), dir / "real"}) {
+    WriteFile(folder + "/" + own + "1.tmp", "partial");
+    WriteFile(folder + "/" + own + "link.tmp", "partial");
+    WriteFile(folder + "/" + other + "1.tmp", "another build's");
+  }
+  RemoveFilesBeside(dir / "a.zef", own);
+  EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{other + "1.tmp", "a.zef", "real"}));
+  EXPECT_EQ(NamesIn(dir / "real"), (std::vector<std::string>{other + "1.tmp", "a.zef"}));
+  EXPECT_EQ(ReadFile(dir / "real/a.zef"), "older");
 }
 
 }  // namespace

@@ -323,7 +323,9 @@ TEST(ZefToolTest, CatWritesTheEntryTheLookupFinds) {
     const char* bytes;
   } cases[] = {
       {"abc", "abc"},          // not the longer name the listing cuts at its zero byte
-      {"same", "1"},           // the first name the lookup takes for it
+      {"same", "1"},           // each name its own entry, stored exactly so
+      {"SAME", "22"},          // (made on a system where both are files)
+      {"Same", "1"},           // otherwise the first that differs in case only
       {"/abs/x", "absolute"},  // names extraction refuses
       {"../abc", "abc"},      {"../same", "1"},
   };
