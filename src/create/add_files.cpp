@@ -9,6 +9,7 @@
 
 #include "create/build_services.h"
 #include "create/copy_source.h"
+#include "create/file_readers.h"
 #include "create/zip_driver.h"
 #include "platform/file_status.h"
 #include "platform/local_time.h"
@@ -130,6 +131,18 @@ ZipDriver::SourceOutcome ZipDriver::AddOneSource(const std::string& heldSourcePa
   }
   const std::string entryName =
       archiveName.empty() ? sourcePath : archiveName + reader->GetNameSuffix();
+
+  // The most data the entry will get, as known now: nothing for a folder,
+  // a transform's output (made here), a plain file's size. An entry that may
+  // not fit 32-bit sizes is opened with room for ZIP64 sizes.
+  if (context.isDirectory == 1) {
+    info.expectedSize = 0;
+  } else if (auto* transformed = dynamic_cast<ZEFFileReaderWithTransform*>(reader)) {
+    // A failed transform is reported by the copy, as before.
+    if (!transformed->OutputSize(entry.param, &info.expectedSize)) info.expectedSize = 0;
+  } else {
+    info.expectedSize = status.isRegular ? status.size : kUnknownEntrySize;
+  }
 
   const int method = compressionLevel_ != 0 ? 8 : 0;
   const int32_t openStatus =

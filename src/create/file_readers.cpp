@@ -66,6 +66,10 @@ bool ZEFFileReaderWithTransform::Prepare(const ZEFTransformParam& param) {
 uint32_t ZEFFileReaderWithTransform::ReadPrepared(void* buffer, uint32_t size,
                                                   const ZEFTransformParam& param) {
   lastError = 0;
+  if (failed_) {
+    lastError = failedError_;
+    return kReadFailed;
+  }
   if (!prepared_) {
     if (!Prepare(param)) return kReadFailed;
     prepared_ = true;
@@ -78,6 +82,16 @@ uint32_t ZEFFileReaderWithTransform::ReadPrepared(void* buffer, uint32_t size,
   }
   moreData = readPos_ < output_.size;
   return n;
+}
+
+bool ZEFFileReaderWithTransform::OutputSize(const ZEFTransformParam& param, uint64_t* size) {
+  if (!prepared_ && !failed_) {
+    prepared_ = Prepare(param);
+    failed_ = !prepared_;
+    failedError_ = lastError;
+  }
+  *size = output_.size;
+  return prepared_;
 }
 
 uint32_t ZEFFileReaderWithTransform::Read(void* buffer, uint32_t size,

@@ -40,6 +40,10 @@ class ZEFFileReaderWithTransform : public ZEFFileReader {
   uint32_t Read(void* buffer, uint32_t size, const ZEFTransformParam& param) override;
   uint32_t ReadDefault(void* buffer, uint32_t size) override;
   ZEFByteArray& GetContents(const ZEFTransformParam& param) override;
+  // The size of the output, the transform run now if it has not run yet.
+  // False when it fails; the next Read reports that failure without
+  // running it again (the source has been read).
+  bool OutputSize(const ZEFTransformParam& param, uint64_t* size);
 
  private:
   bool Prepare(const ZEFTransformParam& param);
@@ -48,6 +52,8 @@ class ZEFFileReaderWithTransform : public ZEFFileReader {
   ZEFTransform* transform_;  // borrowed from the rule chain
   uint64_t readPos_ = 0;     // bytes of output already delivered
   bool prepared_ = false;
+  bool failed_ = false;      // Prepare failed in OutputSize
+  int32_t failedError_ = 0;  // and left this error
   ZEFByteArray output_;
 };
 

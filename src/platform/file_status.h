@@ -16,6 +16,7 @@ struct FileStatus {
   // GetLastWriteLocalFields, taken by the same call.
   bool hasLastWrite = false;
   std::tm lastWriteLocalFields{};
+  uint64_t size = 0;  // bytes of a regular file
 };
 
 // The status of what nativePath names, links followed. False, with errno

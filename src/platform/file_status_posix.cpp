@@ -16,6 +16,7 @@ bool GetFileStatus(const char* nativePath, FileStatus& status) {
   status.isRegular = S_ISREG(info.st_mode);
   status.lastWriteLocalFields = LocalFieldsOf(static_cast<int64_t>(info.st_mtime));
   status.hasLastWrite = true;
+  status.size = status.isRegular ? static_cast<uint64_t>(info.st_size) : 0;
   return true;
 }
 

@@ -35,6 +35,8 @@ bool GetFileStatus(const char* nativePath, FileStatus& status) {
   status.isRegular = !folder && (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
   status.mode = folder ? 0040777u : (readOnly ? 0100444u : 0100666u);
   status.hasLastWrite = LocalFieldsOfFileTime(data.ftLastWriteTime, status.lastWriteLocalFields);
+  status.size =
+      status.isRegular ? (uint64_t{data.nFileSizeHigh} << 32 | uint64_t{data.nFileSizeLow}) : 0;
   return true;
 }
 

@@ -17,12 +17,27 @@ namespace {
 constexpr uint32_t kOutputBufferSize = 16384;
 constexpr uint32_t kOpenModeCreate =
     ZipFileIO::ModeRead | ZipFileIO::ModeWrite | ZipFileIO::ModeCreate;
-// Every size and offset field is 32 bits wide, and the reader takes no file
-// of 4 GiB or more.
-constexpr uint64_t kMaxArchiveSize = 0xFFFFFFFFu;
-// The entry counts of the end record are 16 bits wide.
-constexpr uint32_t kMaxEntries = 0xFFFF;
 constexpr uint32_t kMaxNameSize = 0xFFFF;
+// Made by 4.5 (ZIP64) on a UNIX host, for records with ZIP64 values.
+constexpr uint32_t kVersionMadeByUnixZip64 = 0x0300 | kVersionZip64;
+// A local header's ZIP64 block: both sizes.
+constexpr uint32_t kLocalZip64BlockSize = 20;
+constexpr uint32_t kLargestZip64BlockSize = 28;
+
+bool Fits32(uint64_t value) { return value < kSaturated32; }
+
+// The most bytes zlib's deflate makes of size bytes with this writer's
+// settings (deflateBound for a 32 KiB window and memory level 8, raw).
+uint64_t DeflateBound(uint64_t size) {
+  return size + (size >> 12) + (size >> 14) + (size >> 25) + 7;
+}
+
+// Whether an entry of at most expectedSize bytes keeps both sizes below
+// the ZIP64 marker.
+bool SizesFit(uint64_t expectedSize, uint32_t method) {
+  if (expectedSize == kUnknownEntrySize || !Fits32(expectedSize)) return false;
+  return method == kMethodStored || Fits32(DeflateBound(expectedSize));
+}
 
 uint32_t FlagsForLevel(int level) {
   uint32_t flags = 0;
@@ -59,8 +74,11 @@ struct ZipArchive::EntryState {
   bool holding = false;
   uint32_t held = 0;
   uint32_t crc = 0;
-  uint64_t totalIn = 0;  // kept wide so the 4 GiB check cannot wrap
+  uint64_t totalIn = 0;
   uint64_t totalOut = 0;
+  // The local header has a ZIP64 block for both sizes; without one, data
+  // that takes a size to 4 GiB is refused.
+  bool zip64Local = false;
 };
 
 ZipArchive::ZipArchive() = default;
@@ -77,17 +95,16 @@ bool ZipArchive::Open(const char* path, ZipFileIO* io) {
   return true;
 }
 
-bool ZipArchive::Fits(uint64_t size) { return uint64_t{io_->Tell()} + size <= kMaxArchiveSize; }
-
 int32_t ZipArchive::Append(const void* data, uint32_t size) {
-  if (!Fits(size)) return ZIPSTATUS_PARAM_ERROR;
   if (size == 0) return ZIPSTATUS_OK;
   return io_->Write(data, size) == size ? ZIPSTATUS_OK : ZIPSTATUS_IO_ERROR;
 }
 
 int32_t ZipArchive::FlushPending() {
   EntryState& e = *entry_;
-  const int32_t status = Append(output_.get(), e.pending);
+  // Output past what a 32-bit compressed size holds cannot be recorded.
+  const int32_t status = !e.zip64Local && !Fits32(e.totalOut) ? ZIPSTATUS_PARAM_ERROR
+                                                              : Append(output_.get(), e.pending);
   e.pending = 0;
   e.nextOut = output_.get();
   e.availOut = kOutputBufferSize;
@@ -178,8 +195,8 @@ int32_t ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* info,
   }
   if (name == nullptr) name = "-";
   const size_t nameLength = std::strlen(name);
-  // Counts and lengths that would not fit their 16-bit fields.
-  if (entryCount_ >= kMaxEntries || nameLength > kMaxNameSize) return ZIPSTATUS_PARAM_ERROR;
+  // A name that would not fit its 16-bit field.
+  if (nameLength > kMaxNameSize) return ZIPSTATUS_PARAM_ERROR;
   const uint32_t nameSize = static_cast<uint32_t>(nameLength);
 
   uint32_t dosDateTime = 0;
@@ -200,14 +217,17 @@ int32_t ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* info,
   e->method = static_cast<uint32_t>(method);
   e->level = EffectiveLevel(level);
   e->localHeaderPos = io_->Tell();
+  e->zip64Local = !SizesFit(info != nullptr ? info->expectedSize : 0, e->method);
 
-  // CRC and sizes are filled in at close.
+  // CRC and sizes are filled in at close; with a ZIP64 block the header
+  // keeps its length, the sizes going into the block.
   LocalHeader& local = e->local;
-  local.versionNeeded = kVersionDeflate;
+  local.versionNeeded = e->zip64Local ? kVersionZip64 : kVersionDeflate;
   local.flags = flags;
   local.method = e->method;
   local.dosDateTime = dosDateTime;
   local.nameSize = nameSize;
+  local.extraSize = e->zip64Local ? kLocalZip64BlockSize : 0;
 
   CentralRecord& central = e->central;
   central.versionMadeBy = kVersionMadeByUnix;
@@ -219,18 +239,14 @@ int32_t ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* info,
   central.internalAttributes = info != nullptr ? info->internalAttributes : 0;
   central.externalAttributes = info != nullptr ? info->externalAttributes : 0;
   central.localHeaderOffset = e->localHeaderPos;
+  // Room for the largest ZIP64 block behind the name.
   e->centralBytesSize = CentralRecord::kSize + nameSize;
-  e->centralBytes.reset(new (std::nothrow) unsigned char[e->centralBytesSize]());
+  e->centralBytes.reset(
+      new (std::nothrow) unsigned char[e->centralBytesSize + kLargestZip64BlockSize]());
   if (!e->centralBytes) return ZIPSTATUS_INTERNAL_ERROR;
   std::memcpy(e->centralBytes.get() + CentralRecord::kSize, name, nameSize);
 
-  unsigned char header[LocalHeader::kSize];
-  RecordWriter out(header, sizeof header);
-  BuildLocalHeader(out, local);
-  // The whole header must fit, or none of it is written.
-  if (!Fits(LocalHeader::kSize + nameSize)) return ZIPSTATUS_PARAM_ERROR;
-  int32_t status = Append(header, LocalHeader::kSize);
-  if (status == ZIPSTATUS_OK) status = Append(name, nameSize);
+  const int32_t status = WriteLocalHeader(*e);
   if (status != ZIPSTATUS_OK) return status;
 
   if (method == kMethodDeflated) {
@@ -253,8 +269,9 @@ int32_t ZipArchive::WriteFileInZip(const void* buffer, uint32_t length) {
   if (!open_ || !entry_) return ZIPSTATUS_PARAM_ERROR;
   if (length == 0) return ZIPSTATUS_OK;
   EntryState& e = *entry_;
-  // The uncompressed size must fit its field; refuse before taking any of it.
-  if (e.totalIn + length > kMaxArchiveSize) return ZIPSTATUS_PARAM_ERROR;
+  // Without a ZIP64 block the uncompressed size must stay below the ZIP64
+  // marker; refuse before taking any of the data.
+  if (!e.zip64Local && !Fits32(e.totalIn + length)) return ZIPSTATUS_PARAM_ERROR;
   const uint8_t* in = static_cast<const uint8_t*>(buffer);
   e.crc = codec::Crc32(e.crc, in, length);
   e.totalIn += length;
@@ -286,16 +303,39 @@ int32_t ZipArchive::WriteFileInZip(const void* buffer, uint32_t length) {
   return status;
 }
 
+int32_t ZipArchive::WriteLocalHeader(const EntryState& e) {
+  const LocalHeader& local = e.local;
+  unsigned char header[LocalHeader::kSize + kLocalZip64BlockSize];
+  RecordWriter fixed(header, LocalHeader::kSize);
+  if (e.zip64Local) {
+    LocalHeader saturated = local;
+    saturated.compressedSize = kSaturated32;
+    saturated.uncompressedSize = kSaturated32;
+    BuildLocalHeader(fixed, saturated);
+  } else {
+    BuildLocalHeader(fixed, local);
+  }
+  int32_t status = Append(header, LocalHeader::kSize);
+  if (status == ZIPSTATUS_OK)
+    status = Append(e.centralBytes.get() + CentralRecord::kSize, local.nameSize);
+  if (status == ZIPSTATUS_OK && e.zip64Local) {
+    Zip64Fields both;
+    both.uncompressedSize = true;
+    both.compressedSize = true;
+    RecordWriter block(header + LocalHeader::kSize, kLocalZip64BlockSize);
+    BuildZip64Extra(block, both, local.uncompressedSize, local.compressedSize, 0);
+    status = Append(header + LocalHeader::kSize, kLocalZip64BlockSize);
+  }
+  return status;
+}
+
 int32_t ZipArchive::PatchLocalHeader() {
   const EntryState& e = *entry_;
   const uint64_t resume = io_->Tell();
-  unsigned char fields[LocalHeader::kCrcAndSizesSize];
-  RecordWriter out(fields, sizeof fields);
-  BuildLocalCrcAndSizes(out, e.local);
-  int32_t status = ZIPSTATUS_OK;
-  if (io_->Seek(e.localHeaderPos + LocalHeader::kCrcOffset, ZipFileIO::SeekSet) != 0 ||
-      io_->Write(fields, sizeof fields) != sizeof fields)
-    status = ZIPSTATUS_IO_ERROR;
+  // The whole header again, now with CRC and sizes: its length is the
+  // same as when the entry was opened.
+  int32_t status = io_->Seek(e.localHeaderPos, ZipFileIO::SeekSet) == 0 ? WriteLocalHeader(e)
+                                                                        : ZIPSTATUS_IO_ERROR;
   if (io_->Seek(resume, ZipFileIO::SeekSet) != 0) status = ZIPSTATUS_IO_ERROR;
   return status;
 }
@@ -316,23 +356,77 @@ int32_t ZipArchive::CloseFileInZip() {
   }
   if (e.pending > 0 && status == ZIPSTATUS_OK) status = FlushPending();
 
+  if (status == ZIPSTATUS_OK && !e.zip64Local && (!Fits32(e.totalIn) || !Fits32(e.totalOut)))
+    status = ZIPSTATUS_PARAM_ERROR;
+
   e.local.crc32 = e.crc;
-  e.local.compressedSize = static_cast<uint32_t>(e.totalOut);
-  e.local.uncompressedSize = static_cast<uint32_t>(e.totalIn);
+  e.local.compressedSize = e.totalOut;
+  e.local.uncompressedSize = e.totalIn;
   CentralRecord& central = e.central;
   central.crc32 = e.local.crc32;
   central.compressedSize = e.local.compressedSize;
   central.uncompressedSize = e.local.uncompressedSize;
+  // Values that do not fit go into a ZIP64 block behind the name.
+  Zip64Fields wide;
+  wide.uncompressedSize = !Fits32(central.uncompressedSize);
+  wide.compressedSize = !Fits32(central.compressedSize);
+  wide.localHeaderOffset = !Fits32(central.localHeaderOffset);
+  uint32_t recordSize = e.centralBytesSize;
+  if (wide.Any()) {
+    central.versionMadeBy = kVersionMadeByUnixZip64;
+    central.versionNeeded = kVersionZip64;
+    central.extraSize = wide.BlockSize();
+    RecordWriter block(e.centralBytes.get() + recordSize, wide.BlockSize());
+    BuildZip64Extra(block, wide, central.uncompressedSize, central.compressedSize,
+                    central.localHeaderOffset);
+    recordSize += wide.BlockSize();
+  }
   RecordWriter out(e.centralBytes.get(), CentralRecord::kSize);
   BuildCentralRecord(out, central);
 
-  if (status == ZIPSTATUS_OK && !centralDirectory_.Append(e.centralBytes.get(), e.centralBytesSize))
+  if (status == ZIPSTATUS_OK && !centralDirectory_.Append(e.centralBytes.get(), recordSize))
     status = ZIPSTATUS_INTERNAL_ERROR;
   if (status == ZIPSTATUS_OK) status = PatchLocalHeader();
 
   ++entryCount_;
   entry_.reset();
   return status;
+}
+
+int32_t ZipArchive::WriteEndRecords(uint64_t centralDirOffset, uint64_t centralDirSize) {
+  // The end record's fields that cannot hold their value say so, and a
+  // ZIP64 end record with its locator, just before, holds them all.
+  // 65,535 entries still go into the counts, as zip and Python's zipfile
+  // write them.
+  const bool countFits = entryCount_ <= kSaturated16;
+  const bool sizeFits = Fits32(centralDirSize);
+  const bool offsetFits = Fits32(centralDirOffset);
+  if (!countFits || !sizeFits || !offsetFits) {
+    Zip64EndRecord end64;
+    end64.versionMadeBy = kVersionMadeByUnixZip64;
+    end64.versionNeeded = kVersionZip64;
+    end64.entriesHere = entryCount_;
+    end64.entriesTotal = entryCount_;
+    end64.centralDirSize = centralDirSize;
+    end64.centralDirOffset = centralDirOffset;
+    Zip64Locator locator;
+    locator.endRecordOffset = io_->Tell();
+    unsigned char records[Zip64EndRecord::kSize + Zip64Locator::kSize];
+    RecordWriter out(records, sizeof records);
+    BuildZip64EndRecord(out, end64);
+    BuildZip64Locator(out, locator);
+    const int32_t status = Append(records, sizeof records);
+    if (status != ZIPSTATUS_OK) return status;
+  }
+  EndRecord end;
+  end.entriesHere = countFits ? static_cast<uint32_t>(entryCount_) : kSaturated16;
+  end.entriesTotal = end.entriesHere;
+  end.centralDirSize = sizeFits ? static_cast<uint32_t>(centralDirSize) : kSaturated32;
+  end.centralDirOffset = offsetFits ? static_cast<uint32_t>(centralDirOffset) : kSaturated32;
+  unsigned char record[EndRecord::kSize];
+  RecordWriter out(record, sizeof record);
+  BuildEndRecord(out, end);
+  return Append(record, EndRecord::kSize);
 }
 
 int32_t ZipArchive::Close() {
@@ -342,23 +436,9 @@ int32_t ZipArchive::Close() {
 
   const uint64_t centralDirOffset = io_->Tell();
   const uint64_t centralDirSize = centralDirectory_.TotalSize();
-  if (status == ZIPSTATUS_OK && !Fits(centralDirSize + EndRecord::kSize))
-    status = ZIPSTATUS_PARAM_ERROR;
   if (status == ZIPSTATUS_OK && !centralDirectory_.WriteTo(*io_)) status = ZIPSTATUS_IO_ERROR;
   centralDirectory_.Clear();
-
-  if (status == ZIPSTATUS_OK) {
-    EndRecord end;
-    end.entriesHere = entryCount_;
-    end.entriesTotal = entryCount_;
-    end.centralDirSize = static_cast<uint32_t>(centralDirSize);
-    end.centralDirOffset = static_cast<uint32_t>(centralDirOffset);
-    unsigned char record[EndRecord::kSize];
-    RecordWriter out(record, sizeof record);
-    BuildEndRecord(out, end);
-    status = Append(record, EndRecord::kSize);
-  }
-
+  if (status == ZIPSTATUS_OK) status = WriteEndRecords(centralDirOffset, centralDirSize);
   // Buffered bytes reach the file only here; a failure to write them must
   // not pass for a finished archive.
   if (io_->Close() != 0 && status == ZIPSTATUS_OK) status = ZIPSTATUS_IO_ERROR;

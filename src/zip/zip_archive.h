@@ -33,12 +33,13 @@ class ZipArchive {
  private:
   struct EntryState;
 
-  // True when size more bytes keep the archive below 4 GiB, so that every
-  // offset and size fits its 32-bit field.
-  bool Fits(uint64_t size);
-  // Writes bytes at the end of the archive; ZIPSTATUS_PARAM_ERROR, before
-  // anything is written, when they do not fit.
+  // Writes bytes at the current position.
   int32_t Append(const void* data, uint32_t size);
+  // The local header, name and ZIP64 block, if any, of the entry.
+  int32_t WriteLocalHeader(const EntryState& e);
+  // The end record, after a ZIP64 end record and its locator when a count,
+  // size or offset does not fit it.
+  int32_t WriteEndRecords(uint64_t centralDirOffset, uint64_t centralDirSize);
   int32_t FlushPending();
   // Deflated entries: held whole while they may fit the whole-buffer codec,
   // streamed through zlib otherwise.
@@ -51,7 +52,7 @@ class ZipArchive {
   bool open_ = false;
   std::unique_ptr<ZipFileIO> io_;
   CentralDirectoryBuffer centralDirectory_;
-  uint32_t entryCount_ = 0;
+  uint64_t entryCount_ = 0;
   // Kept from entry to entry, released when the archive is closed.
   std::unique_ptr<codec::DeflateStream> deflater_;
   std::unique_ptr<codec::WholeDeflater> whole_;

@@ -53,13 +53,21 @@ struct ZipEntryInfo {
   bool nameFitsCodePage = true;
 };
 
+// expectedSize of an entry whose size is not known when it is opened.
+constexpr uint64_t kUnknownEntrySize = UINT64_MAX;
+
 // What the writer is given for a new entry. dosDateTime 0 means: encode
-// dateTime (whose year may be full or counted from 1900).
+// dateTime (whose year may be full or counted from 1900). expectedSize is
+// the most data the entry will get, as known when it is opened: an entry
+// that may not fit 32-bit sizes gets a ZIP64 block in its local header
+// from the start, and one that was said to fit is refused the data that
+// would not.
 struct ZipNewEntryInfo {
   ZipDateTime dateTime;
   uint32_t dosDateTime = 0;
   uint32_t internalAttributes = 0;
   uint32_t externalAttributes = 0;
+  uint64_t expectedSize = 0;
 };
 
 // DOS date/time: date in the high 16 bits, time in the low 16 bits.

@@ -17,6 +17,7 @@
 #include "create/build_helpers.h"
 #include "support/channel_capture.h"
 #include "support/test_support.h"
+#include "support/zip_peers.h"
 #include "zefarchiver/reader.h"
 #include "zefarchiver/writer.h"
 
@@ -360,69 +361,66 @@ TEST(ArchiveBuildTest, EntryNamesFromPathsAndFolders) {
   }
 }
 
-// One file under many spellings of its path: each of 16 steps is "./" or
-// ".//", which gives 65536 different keys.
+// One file under many spellings of its path: each of 17 steps is "./" or
+// ".//", which gives 131072 different keys.
 ZEFEntryMap SpellingsOfOneFile(const std::string& folder, uint32_t count) {
   ZEFEntryMap entries;
   for (uint32_t i = 0; i < count; ++i) {
     std::string path = folder + "/";
-    for (int bit = 0; bit < 16; ++bit) path += (i >> bit & 1) != 0 ? ".//" : "./";
+    for (int bit = 0; bit < 17; ++bit) path += (i >> bit & 1) != 0 ? ".//" : "./";
     entries[path + "f"] = Named("e" + std::to_string(i));
   }
   return entries;
 }
 
-TEST(ArchiveBuildTest, EntryCountLimit) {
+// Past 65,535 entries the archive gets a ZIP64 end record, and the peers
+// read every entry.
+TEST(ArchiveBuildTest, SeventyThousandEntries) {
   test::TempDir dir;
   test::WriteFile(dir / "f", "x");
   std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
   writer->SetCompressionLevel(0);
-
-  const std::string full = dir / "full.zef";
+  const std::string many = dir / "many.zef";
   ZEFSourceContext context;
-  ASSERT_EQ(writer->Create(full.c_str(), SpellingsOfOneFile(dir.path(), 65535), context), 0);
-  EXPECT_TRUE(test::UnzipAccepts(full));
-  EXPECT_EQ(test::RunCommand("python3 -c 'import sys, zipfile; "
-                             "print(len(zipfile.ZipFile(sys.argv[1]).infolist()))' " +
-                             test::ShellQuote(full))
+  ASSERT_EQ(writer->Create(many.c_str(), SpellingsOfOneFile(dir.path(), 70000), context), 0);
+  EXPECT_TRUE(test::UnzipAccepts(many));
+  EXPECT_EQ(test::RunCommand("python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                             "print(len(z.infolist()), z.read(\"e69999\").decode())' " +
+                             test::ShellQuote(many))
                 .output,
-            "65535\n");
-
-  // One more entry does not fit: the build fails and leaves nothing.
-  const ZEFEntryMap tooMany = SpellingsOfOneFile(dir.path(), 65536);
-  const std::string last = std::prev(tooMany.end())->first;
-  test::ChannelCapture capture;
-  const std::string over = dir / "over.zef";
-  EXPECT_EQ(writer->Create(over.c_str(), tooMany, context), -102);
-  EXPECT_EQ(capture.ErrorText(), "Error in opening '" + last + "' in zipfile\n");
-  EXPECT_FALSE(test::PathExists(over));
-  EXPECT_EQ(test::FolderNames(dir.path()).size(), 2u);
+            "70000 x\n");
 }
 
-// A source of 4 GiB does not fit the 32-bit sizes: the build fails instead
-// of leaving an archive whose sizes wrapped. The source is sparse and
-// compresses to almost nothing, so the test writes little.
-TEST(ArchiveBuildTest, SourceOf4GiBFailsTheBuild) {
-  // Reading and compressing 4 GiB takes some 20 seconds.
+// A sparse source of 5 GiB: its entry's sizes and the offsets after it go
+// into ZIP64 fields, and the four peer checkers accept the archive. The
+// source compresses to almost nothing, so the test writes little.
+TEST(ArchiveBuildTest, SourceOf5GiBBuildsWithZip64) {
+  // Reading and compressing 5 GiB, then four peers reading it back, takes
+  // some minutes.
   if (std::getenv("ZEF_LARGE_TESTS") == nullptr) GTEST_SKIP() << "set ZEF_LARGE_TESTS=1 to run";
   test::TempDir dir;
   const std::string source = dir / "huge";
   {
     std::FILE* file = std::fopen(source.c_str(), "wb");
     ASSERT_NE(file, nullptr);
-    ASSERT_EQ(ftruncate(fileno(file), off_t{1} << 32), 0);
+    ASSERT_EQ(ftruncate(fileno(file), off_t{5} << 30), 0);
     std::fclose(file);
   }
   ZEFEntryMap entries;
   entries[source] = Named("huge");
+  entries[dir / "zafter"] = Named("after");
+  test::WriteFile(dir / "zafter", "behind the big one");
   std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
   writer->SetCompressionLevel(1);
   ZEFSourceContext context;
-  test::ChannelCapture capture;
   const std::string archive = dir / "huge.zef";
-  EXPECT_EQ(writer->Create(archive.c_str(), entries, context), -1);
-  EXPECT_EQ(capture.ErrorText(), "Error in writing '" + source + "'\n");
-  EXPECT_EQ(test::FolderNames(dir.path()), std::vector<std::string>{"huge"});
+  ASSERT_EQ(writer->Create(archive.c_str(), entries, context), 0);
+  EXPECT_EQ(test::PeerComplaints(archive), "");
+  EXPECT_EQ(test::RunCommand("python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                             "print(z.getinfo(\"huge\").file_size, z.read(\"after\").decode())' " +
+                             test::ShellQuote(archive))
+                .output,
+            std::to_string(uint64_t{5} << 30) + " behind the big one\n");
 }
 
 }  // namespace

@@ -108,6 +108,23 @@ TEST(ZefToolTest, ManyFilesAreAddedInSeveralBatches) {
   EXPECT_EQ(Tree(dir / "out/many"), Tree(dir / "many"));
 }
 
+TEST(ZefToolTest, SeventyThousandFilesGoIntoOneArchive) {
+  // Past 65,535 entries the archive takes a ZIP64 end record.
+  TempDir dir;
+  for (int folder = 0; folder < 70; ++folder) {
+    const std::string path = "many/d" + std::to_string(folder);
+    MakeDirs(dir / path);
+    for (int i = 0; i < 1000; ++i) WriteFile(dir / (path + "/f" + std::to_string(i)), "");
+  }
+  ZefRun run = RunZef(dir, "create -q -0 m.zef many");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  run = RunZef(dir, "list m.zef");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ListedNames(run.out).size(), 1u + 70 + 70000) << "many/, the folders, the files";
+  run = RunZef(dir, "cat m.zef many/d69/f999");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
 TEST(ZefToolTest, LinksComeBackAsWhatTheyPointTo) {
   TempDir dir;
   MakeDirs(dir / "tree/sub");

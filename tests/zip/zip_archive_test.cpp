@@ -390,42 +390,11 @@ TEST_F(ZipArchiveTest, AttributesAsGiven) {
   EXPECT_EQ(Get16(bytes, second + 36), 0u) << "deflate saw binary data";
 }
 
-TEST_F(ZipArchiveTest, ManyEntriesAndThe65536thRefused) {
-  ZipArchive zip;
-  ASSERT_TRUE(zip.Open(path_.c_str()));
-  for (uint32_t i = 0; i < 65535; ++i) {
-    const std::string name = std::to_string(i);
-    ASSERT_EQ(zip.OpenFileInZip(name.c_str(), nullptr, 0, 0), ZIPSTATUS_OK) << i;
-    ASSERT_EQ(zip.WriteFileInZip(name.data(), static_cast<uint32_t>(name.size())), ZIPSTATUS_OK);
-  }
-  EXPECT_EQ(zip.OpenFileInZip("one too many", nullptr, 0, 0), ZIPSTATUS_PARAM_ERROR);
-  EXPECT_EQ(zip.WriteFileInZip("x", 1), ZIPSTATUS_PARAM_ERROR) << "no entry is open";
-  ASSERT_EQ(zip.Close(), ZIPSTATUS_OK);
-
-  UnzipArchive archive;
-  ASSERT_TRUE(archive.Open(path_.c_str()));
-  ZipGlobalInfo info;
-  archive.GetGlobalInfo(&info);
-  EXPECT_EQ(info.entryCount, 65535u);
-  EXPECT_EQ(archive.LocateFile("65534"), ZIPSTATUS_OK);
-  EXPECT_EQ(ReadCurrentEntry(archive).data, "65534");
-  if (HaveProgram("python3")) {
-    const CommandResult read = RunPython(dir_, R"(
-import zipfile
-with zipfile.ZipFile('out.zip') as z:
-    names = z.namelist()
-    assert len(names) == 65535, len(names)
-    assert z.read('12345') == b'12345'
-)");
-    EXPECT_EQ(read.exitCode, 0) << read.output;
-  }
-}
-
-// A file object that keeps the bytes in memory and pretends the file starts
-// at a high position, so the 4 GiB limits are reached with little data.
+// A file object that keeps the bytes in memory and can fail after a number
+// of bytes written.
 class HighOffsetFileIO : public ZipFileIO {
  public:
-  HighOffsetFileIO(uint32_t base, uint32_t failAfter = 0xFFFFFFFF)
+  explicit HighOffsetFileIO(uint32_t base, uint32_t failAfter = 0xFFFFFFFF)
       : base_(base), failAfter_(failAfter) {}
   bool Open(const char*, uint32_t) override { return true; }
   uint32_t Read(void*, uint32_t) override { return 0; }
@@ -460,6 +429,8 @@ class HighOffsetFileIO : public ZipFileIO {
   std::string bytes_;
 };
 
+// An entry said to fit 32-bit sizes when it was opened has no room for
+// ZIP64 sizes in its local header: data beyond them is refused.
 TEST(ZipArchiveLimits, UncompressedSizeMustStayBelow4GiB) {
   ZipArchive zip;
   ASSERT_TRUE(zip.Open("unused", new HighOffsetFileIO(0)));
@@ -470,50 +441,6 @@ TEST(ZipArchiveLimits, UncompressedSizeMustStayBelow4GiB) {
   EXPECT_EQ(zip.WriteFileInZip(tiny, 0xFFFFFFFF), ZIPSTATUS_PARAM_ERROR);
   EXPECT_EQ(zip.CloseFileInZip(), ZIPSTATUS_OK) << "the refused data was not taken";
   EXPECT_EQ(zip.Close(), ZIPSTATUS_OK);
-}
-
-// One stored entry "a" with one byte: 31 + 1 bytes of entry, 47 of central
-// record and 22 of end record.
-constexpr uint32_t kOneByteArchiveSize = 101;
-
-struct HighOffsetCase {
-  uint32_t bytesBelow4GiB;
-  int method;
-  uint32_t dataSize;
-  // OpenFileInZip, WriteFileInZip, CloseFileInZip, Close
-  int32_t open, write, close, finish;
-};
-
-TEST(ZipArchiveLimits, OffsetsMustStayBelow4GiB) {
-  constexpr int32_t kOk = ZIPSTATUS_OK;
-  constexpr int32_t kRefused = ZIPSTATUS_PARAM_ERROR;
-  const HighOffsetCase cases[] = {
-      // Exactly fills the last byte below 4 GiB.
-      {kOneByteArchiveSize + 1, 0, 1, kOk, kOk, kOk, kOk},
-      // One byte more: the end record would not fit.
-      {kOneByteArchiveSize, 0, 1, kOk, kOk, kOk, kRefused},
-      // The local header itself would not fit, nor would the end record.
-      {20, 0, 1, kRefused, kRefused, kRefused, kRefused},
-      // The data would not fit, stored or deflated: refused when the
-      // buffered output is written, at the latest when the entry is closed.
-      {500, 0, 600, kOk, kOk, kRefused, kOk},
-      {500, 8, 10000, kOk, kOk, kRefused, kOk},
-      {100000, 8, 1300000, kOk, kRefused, kRefused, kOk},
-      // An entry held whole until its close is refused there.
-      {100000, 8, 200000, kOk, codec::WholeDeflateLimit() > 0 ? kOk : kRefused, kRefused, kOk},
-  };
-  for (const HighOffsetCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.bytesBelow4GiB) + " " + std::to_string(c.dataSize));
-    // The file "starts" just below 4 GiB: the limits are reached with
-    // little data.
-    ZipArchive zip;
-    ASSERT_TRUE(zip.Open("unused", new HighOffsetFileIO(0u - c.bytesBelow4GiB)));
-    EXPECT_EQ(zip.OpenFileInZip("a", nullptr, c.method, 6), c.open);
-    const std::string data = PatternData(c.dataSize, 11);
-    EXPECT_EQ(zip.WriteFileInZip(data.data(), c.dataSize), c.write);
-    EXPECT_EQ(zip.CloseFileInZip(), c.close);
-    EXPECT_EQ(zip.Close(), c.finish);
-  }
 }
 
 TEST(ZipArchiveLimits, FailedWritesGiveIoErrorAndStillClose) {
