@@ -32,6 +32,11 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
+# The Windows build under Wine; ZEF_WINDOWS=0 skips this step.
+if [ "${ZEF_WINDOWS:-1}" != 0 ]; then
+  bash scripts/test-windows.sh
+fi
+
 # Each fuzz target for a bounded time; ZEF_FUZZ_SECONDS=0 skips this step.
 fuzz_seconds=${ZEF_FUZZ_SECONDS:-60}
 if [ "$fuzz_seconds" -gt 0 ]; then

@@ -32,9 +32,11 @@ bool GetSourceStatus(const std::string& path, SourceStatus& status, std::string&
 bool GetLinkStatus(const std::string& /*path*/, SourceStatus& /*status*/) { return false; }
 
 bool ListFolder(const std::string& path, std::vector<std::string>& names, std::string& reason) {
-  const bool endsWithSeparator = !path.empty() && (path.back() == '\\' || path.back() == '/');
+  // Not path.back() == '\\': that may be the trail byte of a double-byte
+  // character; a doubled separator does no harm.
+  const std::string pattern = path + (!path.empty() && path.back() == '/' ? "*" : "/*");
   WIN32_FIND_DATAA found;
-  const HANDLE search = FindFirstFileA((path + (endsWithSeparator ? "*" : "\\*")).c_str(), &found);
+  const HANDLE search = FindFirstFileA(pattern.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
     reason = WindowsErrorText(GetLastError());
     return false;

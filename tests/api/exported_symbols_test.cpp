@@ -2,46 +2,26 @@
 // and nothing else.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 
 namespace zef {
 namespace {
 
-struct EntryPoint {
-  // As `nm -C` shows it: the bare name for the C-linkage entry points, the
-  // demangled signature for the type-decorated ones.
-  const char* symbol;
-  // Set to true once the entry point is implemented; from then on it must be
-  // exported, and until then it must not be.
-  bool built;
-};
-
-const EntryPoint kEntryPoints[] = {
-    {"zefCreateZipFile", true},
-    {"zefExtractZipFile", true},
-    {"ReadOneFileFromZef", true},
-    {"zefUseOrvaneOutputFcns", true},
-    {"getZipReader()", true},
-    {"getZipWriter()", true},
-    {"set_zefarchiver_error_handler(boost::function1<int, char const*> const&)", true},
-    {"set_zefarchiver_output_handler(boost::function1<int, char const*> const&)", true},
-    {"zefMakeDir(char const*)", true},
-    {"zefMakePathCanonical(std::__cxx11::basic_string<char, std::char_traits<char>, "
-     "std::allocator<char> >)",
-     true},
-    {"DateStringToSeconds(char const*)", true},
-};
-
-// The entries interface, C linkage.
-const char* const kEntriesFunctions[] = {
-    "zef_status_text",   "zef_open",           "zef_close",      "zef_entry_count",
-    "zef_entry_info_at", "zef_locate",         "zef_entry_open", "zef_entry_read",
-    "zef_entry_close",   "zef_entry_write_to", "zef_entry_test", "zef_entry_extract",
-};
+// The list the Windows check reads too: one symbol per line, '#' comments.
+std::vector<std::string> ListedSymbols() {
+  std::ifstream in(ZEF_EXPORTED_SYMBOLS_FILE);
+  EXPECT_TRUE(in.is_open()) << ZEF_EXPORTED_SYMBOLS_FILE;
+  std::vector<std::string> symbols;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#') symbols.push_back(line);
+  return symbols;
+}
 
 // The defined dynamic symbols of the library, demangled.
 std::set<std::string> ExportedSymbols() {
@@ -60,17 +40,17 @@ std::set<std::string> ExportedSymbols() {
 }
 
 TEST(ExportedSymbolsTest, ExactlyTheBuiltEntryPoints) {
-  ASSERT_EQ(sizeof kEntryPoints / sizeof kEntryPoints[0], 11u);
-  std::set<std::string> expected;
-  for (const EntryPoint& entry : kEntryPoints)
-    if (entry.built) expected.insert(entry.symbol);
-  for (const char* function : kEntriesFunctions) expected.insert(function);
+  const std::vector<std::string> listed = ListedSymbols();
+  size_t entryPoints = 0;
+  for (const std::string& symbol : listed) entryPoints += symbol.compare(0, 4, "zef_") != 0;
+  ASSERT_EQ(entryPoints, 11u);
+  const std::set<std::string> expected(listed.begin(), listed.end());
   const std::set<std::string> exported = ExportedSymbols();
   for (const std::string& symbol : expected)
     EXPECT_EQ(exported.count(symbol), 1u) << "not exported: " << symbol;
   for (const std::string& symbol : exported)
     EXPECT_EQ(expected.count(symbol), 1u) << "exported but not a built entry point: " << symbol
-                                          << " (if it is one, mark it built in kEntryPoints)";
+                                          << " (if it is one, add it to exported_symbols.txt)";
 }
 
 TEST(ExportedSymbolsTest, SonameCarriesTheMajorVersion) {

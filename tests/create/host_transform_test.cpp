@@ -15,6 +15,7 @@
 namespace {
 
 TEST(HostTransformTest, TransformSuppliedThroughThePublicInterface) {
+  ZEF_SKIP_ON_WINDOWS("the peers (python3, unzip) run on the Linux side");
   zef::test::TempDir dir;
   zef::test::WriteFile(dir / "notes.txt", "shout this");
   zef::test::WriteFile(dir / "plain.bin", "as is");
@@ -43,6 +44,7 @@ TEST(HostTransformTest, TransformSuppliedThroughThePublicInterface) {
 }
 
 TEST(HostTransformTest, FailuresReachTheHostsHandler) {
+  ZEF_SKIP_ON_WINDOWS("the peers (python3, unzip) run on the Linux side");
   zef::test::TempDir dir;
   zef::test::WriteFile(dir / "x", "x");
   zef::test::WriteFile(dir / "taken.zef", "old");

@@ -56,7 +56,10 @@ TEST(EntryPathTest, LastComponentHonoursDoubleByteCharacters) {
   EXPECT_EQ(LastComponentOffset("docs/"), 5u);
   // 0x95 0x5C is one character of code page 932; its second byte is not '\'.
   const std::string name = "d/\x95\x5C.txt";
-  EXPECT_EQ(LastComponentOffset(name), 4u);
+  {
+    test::CodePageScope singleByte(0);
+    EXPECT_EQ(LastComponentOffset(name), 4u);
+  }
   test::CodePageScope cp(932);
   EXPECT_EQ(LastComponentOffset(name), 2u);
 }

@@ -121,6 +121,7 @@ TEST(CurrentFolderTest, ReadsTheFolderInLibraryForm) {
 }
 
 TEST(CurrentFolderTest, RemovedFolderCannotBeRead) {
+  ZEF_SKIP_ON_WINDOWS("a folder that is the current folder cannot be removed");
   TempDir dir;
   MakeDirs(dir / "gone");
   ScopedChdir in(dir / "gone");
@@ -131,6 +132,7 @@ TEST(CurrentFolderTest, RemovedFolderCannotBeRead) {
 }
 
 TEST(CurrentFolderTest, FolderLongerThanTheBufferCannotBeRead) {
+  ZEF_SKIP_ON_WINDOWS("the current folder cannot be longer than MAX_PATH");
   TempDir dir;
   const std::string level(200, 'd');
   std::string deep = dir.path();

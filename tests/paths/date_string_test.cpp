@@ -41,11 +41,13 @@ TEST(DateStringTest, InUtc) {
 }
 
 TEST(DateStringTest, InNewYork) {
+  ZEF_SKIP_ON_WINDOWS("the local time zone comes from the system, not from TZ");
   test::ScopedTimeZone zone("America/New_York");
   for (const DateCase& c : kCases) EXPECT_EQ(DateStringToSeconds(c.text), c.newYork) << c.text;
 }
 
 TEST(DateStringTest, LocalMidnightOfTheEpochEastOfUtcIsBefore1970) {
+  ZEF_SKIP_ON_WINDOWS("the local time zone comes from the system, not from TZ");
   test::ScopedTimeZone zone("Asia/Tokyo");
   EXPECT_EQ(DateStringToSeconds("Thu Jan  1 00:00:00 1970\n"), -1);
   EXPECT_EQ(DateStringToSeconds("Thu Jan  1 09:00:00 1970\n"), 0);

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -95,12 +98,29 @@ TEST(PvPathTest, FindLastNotSepTakesTrailAsSeparatorInSingleByteCodePage) {
   EXPECT_EQ(found, text.data());
 }
 
+#ifdef _WIN32
+// Windows keeps a last-error code of its own beside errno; the text is the
+// system's, and both numbers stay as they were.
+TEST(PvErrorTest, TextOfAnErrorCodeAndOfTheLastError) {
+  const std::string notFound = pvGetWinErrorMessage(2);  // ERROR_FILE_NOT_FOUND
+  EXPECT_FALSE(notFound.empty());
+  EXPECT_EQ(notFound.find("Error "), std::string::npos) << notFound;
+  EXPECT_EQ(notFound.find('\n'), std::string::npos) << notFound;
+  errno = EACCES;
+  ::SetLastError(5);  // ERROR_ACCESS_DENIED
+  EXPECT_EQ(pvGetWinErrorMessage(kPvLastError), pvGetWinErrorMessage(5));
+  EXPECT_NE(pvGetWinErrorMessage(5), notFound);
+  EXPECT_EQ(::GetLastError(), 5u);
+  EXPECT_EQ(errno, EACCES);
+}
+#else
 TEST(PvErrorTest, TextOfAnErrorNumberAndOfTheLastError) {
   EXPECT_EQ(pvGetWinErrorMessage(ENOENT), std::strerror(ENOENT));
   errno = EACCES;
   EXPECT_EQ(pvGetWinErrorMessage(kPvLastError), std::strerror(EACCES));
   EXPECT_EQ(errno, EACCES);
 }
+#endif
 
 TEST(MbcsSafeStringTest, Compare) {
   CodePageScope cp(932);

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <string>
 
@@ -61,6 +64,28 @@ TEST(CodePageTest, StrChrSkipsTrailBytes) {
   EXPECT_EQ(hxMultiByteStrChr(text, 'z'), nullptr);
 }
 
+#ifdef _WIN32
+// The code page is the ANSI one: 932 under LANG=ja_JP.UTF-8, where the
+// lead bytes are Windows' own.
+TEST(CodePageTest, WindowsTakesTheAnsiCodePage) {
+  const UINT ansi = GetACP();
+  const bool doubleByte = ansi == 932 || ansi == 936 || ansi == 949 || ansi == 950;
+  EXPECT_EQ(SystemCodePage(), doubleByte ? static_cast<int>(ansi) : 0) << ansi;
+  EXPECT_TRUE(IsLeadByteInCodePage(932, 0x95));
+  EXPECT_TRUE(IsLeadByteInCodePage(932, 0xE0));
+  EXPECT_FALSE(IsLeadByteInCodePage(932, 0x5C));
+  EXPECT_FALSE(IsLeadByteInCodePage(932, 0xA0));
+  EXPECT_FALSE(IsLeadByteInCodePage(0, 0x95));
+}
+
+TEST(NativePathTest, WindowsTakesLibraryPathsAsTheyAre) {
+  CodePageOverride cp(932);
+  EXPECT_EQ(NativePath("a\\b/c\\"), "a\\b/c\\");
+  EXPECT_EQ(NativePath("dir\\\x95\x5C\\x"), "dir\\\x95\x5C\\x");
+  EXPECT_EQ(NativePath(""), "");
+  EXPECT_EQ(NativePath(nullptr), "");
+}
+#else
 TEST(NativePathTest, BackslashesBecomeSlashesExceptTrailBytes) {
   CodePageOverride cp(932);
   EXPECT_EQ(NativePath("a\\b/c\\"), "a/b/c/");
@@ -68,6 +93,7 @@ TEST(NativePathTest, BackslashesBecomeSlashesExceptTrailBytes) {
   EXPECT_EQ(NativePath(""), "");
   EXPECT_EQ(NativePath(nullptr), "");
 }
+#endif
 
 TEST(CodePageTest, CLocaleCountsAsUtf8AndADoubleByteOverrideDoesNot) {
 #ifndef _WIN32

@@ -1,6 +1,9 @@
 #include "platform/hx_messages.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <cstdarg>
 #include <cstring>
@@ -63,6 +66,29 @@ TEST_F(HxMessagesTest, JapaneseTakesArgumentsByPosition) {
   Format(buffer, sizeof buffer, kPlain);
   EXPECT_STREQ(buffer, "ja plain");
 }
+
+#ifdef _WIN32
+// Without an override the language is the user's UI language and the texts
+// come in the ANSI code page: under Wine, LANG=ja_JP.UTF-8 gives Japanese in
+// code page 932, LANG=C.UTF-8 English in 1252.
+TEST_F(HxMessagesTest, WindowsFollowsTheUiLanguageAndTheAnsiCodePage) {
+  SetMessageLocaleOverride(nullptr);
+  const std::string name = SystemMessageLocaleName();
+  const bool japanese = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+  EXPECT_EQ(IsJapaneseLocaleName(name), japanese) << name;
+  EXPECT_EQ(LocaleCharset(name), "CP" + std::to_string(GetACP())) << name;
+  char buffer[64];
+  Format(buffer, sizeof buffer, kTwo, "a.txt", -3);
+  // The stored Japanese texts are Shift_JIS: shown as they are in code page
+  // 932; a Japanese UI over another code page cannot show them and reads
+  // English.
+  if (japanese && GetACP() == 932) {
+    EXPECT_STREQ(buffer, "ja code -3 for 'a.txt' 100%");
+  } else if (!japanese) {
+    EXPECT_STREQ(buffer, "file 'a.txt' code -3, 100%");
+  }
+}
+#endif
 
 TEST_F(HxMessagesTest, MissingJapaneseTextFallsBackToEnglish) {
   SetMessageLocaleOverride("ja_JP.SJIS");

@@ -1,6 +1,10 @@
 #include "support/failing_allocation.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dirent.h>
+#endif
 
 #include <cstdlib>
 
@@ -9,6 +13,14 @@ namespace zef::test {
 long allocationsBeforeFailure = -1;
 std::size_t failingSize = 0;
 
+#ifdef _WIN32
+// Every file the library opens is a handle of the process.
+std::size_t OpenFileCount() {
+  DWORD count = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &count);
+  return count;
+}
+#else
 std::size_t OpenFileCount() {
   std::size_t count = 0;
   DIR* fds = opendir("/proc/self/fd");
@@ -17,6 +29,7 @@ std::size_t OpenFileCount() {
   closedir(fds);
   return count;
 }
+#endif
 
 }  // namespace zef::test
 

@@ -1,8 +1,12 @@
 #include "support/test_support.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +18,27 @@
 
 namespace zef::test {
 
+#ifdef _WIN32
+// Under the system's temporary folder, with '/' after it as the tests
+// join names; Windows takes both separators.
+TempDir::TempDir() {
+  char base[MAX_PATH + 1];
+  const DWORD length = GetTempPathA(sizeof base, base);
+  if (length == 0 || length >= sizeof base) throw std::runtime_error("GetTempPathA failed");
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = std::string(base, length) + "zeftest-" +
+                       std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+    if (CreateDirectoryA(path.c_str(), nullptr)) {
+      for (char& c : path)
+        if (c == '\\') c = '/';
+      path_ = path;
+      return;
+    }
+  }
+  throw std::runtime_error("CreateDirectoryA failed");
+}
+#else
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern =
@@ -23,6 +48,7 @@ TempDir::TempDir() {
   if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = buffer.data();
 }
+#endif
 
 TempDir::~TempDir() {
   std::error_code ignored;
@@ -61,13 +87,28 @@ std::string ReadFile(const std::string& path) {
   return contents.str();
 }
 
+#ifdef _WIN32
+bool PathExists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+#else
 bool PathExists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
 }
+#endif
 
 void MakeDirs(const std::string& path) { std::filesystem::create_directories(path); }
 
+#ifdef _WIN32
+// The peers (python3, zip, unzip) and the shell live on the Linux side;
+// tests that need them skip on Windows.
+CommandResult RunCommand(const std::string& command) {
+  CommandResult result;
+  result.output = "no shell on Windows: " + command;
+  return result;
+}
+#else
 CommandResult RunCommand(const std::string& command) {
   CommandResult result;
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
@@ -79,6 +120,7 @@ CommandResult RunCommand(const std::string& command) {
   if (status != -1 && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   return result;
 }
+#endif
 
 std::string ShellQuote(const std::string& text) {
   std::string quoted = "'";
@@ -97,6 +139,40 @@ CommandResult RunPython(const TempDir& dir, const std::string& script,
   return RunCommand("cd " + ShellQuote(dir.path()) + " && python3 script.py " + arguments);
 }
 
+#ifdef _WIN32
+namespace {
+
+bool AttributesOf(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
+  return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) != FALSE;
+}
+
+}  // namespace
+
+// What the C runtime's stat makes of the attributes: everything readable
+// and writable unless read-only.
+uint32_t ModeOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!AttributesOf(path, data)) return 0xFFFFFFFF;
+  const bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const bool readOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  return (readOnly ? 0444u : 0666u) | (folder ? 0111u : 0u);
+}
+
+int64_t MtimeOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!AttributesOf(path, data)) return -1;
+  const uint64_t ticks = static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32 |
+                         data.ftLastWriteTime.dwLowDateTime;
+  return static_cast<int64_t>(ticks / 10000000) - 11644473600;
+}
+
+bool HaveProgram(const std::string&) { return false; }
+
+// Windows' own time-zone rules do not follow TZ; tests that change the zone
+// skip there.
+ScopedTimeZone::ScopedTimeZone(const char*) {}
+ScopedTimeZone::~ScopedTimeZone() {}
+#else
 uint32_t ModeOf(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return 0xFFFFFFFF;
@@ -127,5 +203,7 @@ ScopedTimeZone::~ScopedTimeZone() {
   }
   tzset();
 }
+
+#endif
 
 }  // namespace zef::test

@@ -7,6 +7,13 @@
 #include <string>
 #include <vector>
 
+// Skips the running test on Windows, naming why it cannot run there.
+#ifdef _WIN32
+#define ZEF_SKIP_ON_WINDOWS(reason) GTEST_SKIP() << "not on Windows: " << reason
+#else
+#define ZEF_SKIP_ON_WINDOWS(reason) static_cast<void>(0)
+#endif
+
 namespace zef::test {
 
 // A fresh folder under $TMPDIR (or /tmp), removed with everything in it.

@@ -130,13 +130,16 @@ TEST_F(ZipFileIOTest, LargeTransfersAroundTheBuffer) {
 
   ZipFileIO reader;
   ASSERT_TRUE(reader.Open(path_.c_str(), kReader));
-  std::string back(data.size(), '\0');
+  // Room for the whole last request: Windows refuses a read into memory
+  // that is not there, even where the file would not fill it.
+  std::string back(data.size() + 1000000, '\0');
   uint32_t done = 0;
   for (uint32_t piece : {1u, 3u, 70000u, 1u, 65536u, 100000u}) {
     ASSERT_EQ(reader.Read(&back[done], piece), piece);
     done += piece;
   }
   ASSERT_EQ(reader.Read(&back[done], 1000000), data.size() - done);
+  back.resize(data.size());
   EXPECT_EQ(back, data);
 }
 

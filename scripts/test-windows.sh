@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The Windows step of the tests: cross-builds zefarchiver.dll, zef.exe and
+# the tests with MinGW-w64, runs the tests under Wine twice (LANG=C.UTF-8,
+# code page 1252; LANG=ja_JP.UTF-8, code page 932), and round-trips a tree
+# with Shift_JIS names through zef.exe, checked with unzip and Python on
+# the Linux side. One wineserver serves the whole step.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh windows
+jobs=${ZEF_JOBS:-$(nproc)}
+start=$(date +%s)
+
+if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
+  echo "== making the ja_JP.UTF-8 locale"
+  localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+fi
+
+build=build-windows
+export WINEPREFIX=$PWD/$build/wine-prefix
+export WINEDEBUG=-all
+mkdir -p "$WINEPREFIX"
+# Persistent until killed: every test and tool start reuses it.
+/usr/lib/wine/wineserver -p
+trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
+# A new prefix is set up here once (some seconds), not inside the first
+# test discovery of the build, which has a time limit.
+/usr/lib/wine/wine64 wineboot --init
+
+echo "== Windows cross-build"
+cmake -S . -B $build -DCMAKE_TOOLCHAIN_FILE=cmake/mingw64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZEF_WERROR=ON -DZEF_BUILD_TESTS=ON >/dev/null
+LANG=C.UTF-8 cmake --build $build -j "$jobs"
+
+for lang in C.UTF-8 ja_JP.UTF-8; do
+  echo "== Windows tests under Wine, LANG=$lang"
+  LANG=$lang LC_ALL=$lang ctest --test-dir $build --output-on-failure -j "$jobs" </dev/null
+done
+
+echo "== zef.exe round trip with Shift_JIS names, code page 932"
+LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 bash scripts/windows-round-trip.sh "$build/bin/zef.exe"
+
+echo "== Windows step took $(($(date +%s) - start)) s"

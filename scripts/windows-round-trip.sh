@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# zef.exe create, list, extract and cat under Wine over a tree whose names
+# are Shift_JIS on Windows (表 and ソ end in the byte 0x5C, the '\' code).
+# Wine shows Windows' code-page names to Linux as UTF-8, so the tree is
+# made and compared here with its UTF-8 names. Run with LANG=ja_JP.UTF-8.
+# Usage: windows-round-trip.sh path/to/zef.exe
+set -euo pipefail
+zef=$(realpath "$1")
+run="$(dirname "$(realpath "$0")")/wine-run.sh"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+mkdir -p 'tree/表/ソ'
+printf 'plain text\n' >tree/a.txt
+printf 'in a folder whose name ends in 0x5C\n' >'tree/表/ソ.txt'
+head -c 100000 /dev/urandom >'tree/表/ソ/data.bin'
+
+"$run" "$zef" create -q out.zef tree
+"$run" "$zef" list out.zef >listing.txt
+"$run" "$zef" extract -d back out.zef
+"$run" "$zef" cat out.zef 'tree/表/ソ.txt' >cat.txt || {
+  # zef cat takes the name as Windows passes it: in code page 932.
+  echo "zef cat failed"; exit 1; }
+
+# The library speaks the user's UI language, Japanese here, in code page 932.
+if "$run" "$zef" cat out.zef 'tree/無い.txt' >/dev/null 2>missing.txt; then
+  echo "zef cat found an entry that is not there"; exit 1
+fi
+iconv -f CP932 -t UTF-8 missing.txt | grep -q '見つかりません' || {
+  echo "no Japanese message for a missing entry:"; cat missing.txt; exit 1; }
+
+diff -r tree back/tree
+cmp cat.txt 'tree/表/ソ.txt'
+unzip -tq out.zef
+python3 - out.zef <<'PY'
+import sys, zipfile
+names = sorted(i.filename.encode("cp437").decode("cp932") for i in zipfile.ZipFile(sys.argv[1]).infolist())
+want = ["tree/", "tree/a.txt", "tree/表/", "tree/表/ソ.txt", "tree/表/ソ/", "tree/表/ソ/data.bin"]
+assert names == sorted(want), names
+print("names stored in code page 932:", " ".join(names))
+PY
+echo "round trip OK"
