@@ -107,7 +107,7 @@ int RunList(const CommandLine& line) {
     if (line.verbose) {
       const std::string mode = ModeText(info.has_unix_mode != 0, info.unix_mode,
                                         info.dos_attributes, info.kind == ZEF_KIND_FOLDER);
-      std::printf("%8" PRIu64 "  %-6s %8" PRIu64 "%5s %s %s %08" PRIx32 "  %s  %s\n", info.size,
+      std::printf("%8" PRIu64 "  %-6s %8" PRIu64 " %4s %s %s %08" PRIx32 "  %s  %s\n", info.size,
                   MethodText(info).c_str(), info.compressed_size,
                   SavingText(info.size, info.compressed_size).c_str(), date.c_str(), time.c_str(),
                   info.crc32, mode.c_str(), name.c_str());
@@ -122,7 +122,7 @@ int RunList(const CommandLine& line) {
   if (line.verbose) {
     std::printf(
         "--------          -------  ---                                        -------\n"
-        "%8" PRIu64 "         %8" PRIu64 "%5s                                        %s\n",
+        "%8" PRIu64 "         %8" PRIu64 " %4s                                        %s\n",
         totalSize, totalCompressed, SavingText(totalSize, totalCompressed).c_str(),
         FilesText(listed).c_str());
   } else {

@@ -1,0 +1,299 @@
+// zef list, test, cat and extract, which read archives through the entries
+// interface, side by side with unzip -l, -v, -t and -p on archives of
+// Info-ZIP zip, Python's zipfile and zef itself; failing entries, selection
+// and the progress line on a real terminal.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "support/zip_builder.h"
+#include "tools/zef_run.h"
+
+namespace {
+
+using zef::test::BuildZip;
+using zef::test::CommandResult;
+using zef::test::HaveProgram;
+using zef::test::MakeDirs;
+using zef::test::MakeStored;
+using zef::test::PathExists;
+using zef::test::RawEntry;
+using zef::test::ReadFile;
+using zef::test::RunCommand;
+using zef::test::RunPython;
+using zef::test::RunZef;
+using zef::test::ShellQuote;
+using zef::test::TempDir;
+using zef::test::Tree;
+using zef::test::WriteFile;
+using zef::test::ZefRun;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// zef list -v has a mode column that unzip -v lacks: 12 characters where
+// unzip's name column starts.
+std::string WithoutModeColumn(const std::string& listing) {
+  std::string out;
+  for (const std::string& line : Lines(listing)) {
+    out += line.size() > 58 && line.compare(0, 9, "Archive: ") != 0
+               ? line.substr(0, 58) + line.substr(70)
+               : line;
+    out += '\n';
+  }
+  return out;
+}
+
+// A tree with even-second times (the DOS time keeps two seconds, unzip
+// shows the extended time: both give the same minute), a link, an
+// executable, an empty file and folder, and a control character in a name.
+void MakePeerTree(const std::string& root) {
+  MakeDirs(root + "/docs/empty");
+  WriteFile(root + "/docs/guide.txt", std::string(20000, 'g') + "\n");
+  WriteFile(root + "/run.sh", "#!/bin/sh\necho run\n");
+  chmod((root + "/run.sh").c_str(), 0755);
+  WriteFile(root + "/nothing", "");
+  std::string noise;
+  for (int i = 0; i < 50000; ++i) noise += static_cast<char>((i * 7919) >> 3);
+  WriteFile(root + "/noise.bin", noise);
+  WriteFile(root + "/tab\there", "tab");
+  symlink("run.sh", (root + "/link").c_str());
+  RunCommand("find " + ShellQuote(root) + " -exec touch -h -d '2023-06-15 10:20:30' {} +");
+}
+
+class PeerArchives : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveProgram("zip") || !HaveProgram("unzip") || !HaveProgram("python3")) {
+      GTEST_SKIP() << "zip, unzip or python3 missing";
+    }
+    MakePeerTree(dir_ / "tree");
+    ASSERT_EQ(
+        RunCommand("cd " + ShellQuote(dir_.path()) + " && zip -qry infozip.zip tree").exitCode, 0);
+    const CommandResult python = RunPython(
+        dir_,
+        "import os, zipfile\n"
+        "with zipfile.ZipFile('python.zip', 'w') as z:\n"
+        "    for top, dirs, files in os.walk('tree'):\n"
+        "        dirs.sort()\n"
+        "        z.write(top)\n"
+        "        for f in sorted(files):\n"
+        "            p = os.path.join(top, f)\n"
+        "            if not os.path.islink(p):\n"
+        "                z.write(p, compress_type=zipfile.ZIP_DEFLATED if f.endswith('.txt')\n"
+        "                        else zipfile.ZIP_STORED)\n");
+    ASSERT_EQ(python.exitCode, 0) << python.output;
+    ASSERT_EQ(RunZef(dir_, "create -q zef.zef tree").exitCode, 0);
+  }
+
+  CommandResult Unzip(const std::string& args) {
+    return RunCommand("cd " + ShellQuote(dir_.path()) + " && LC_ALL=C.UTF-8 unzip " + args +
+                      " 2>/dev/null");
+  }
+
+  TempDir dir_;
+  const std::vector<std::string> archives_ = {"infozip.zip", "python.zip", "zef.zef"};
+};
+
+TEST_F(PeerArchives, ListIsWhatUnzipListsAndTestAgrees) {
+  for (const std::string& archive : archives_) {
+    SCOPED_TRACE(archive);
+    ZefRun run = RunZef(dir_, "list " + archive);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, Unzip("-l " + archive).output);
+    EXPECT_NE(run.out.find("tab^Ihere"), std::string::npos) << "no raw control characters";
+
+    run = RunZef(dir_, "list -v " + archive);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(WithoutModeColumn(run.out), Unzip("-v " + archive).output);
+    EXPECT_NE(run.out.find("-rwxr-xr-x  tree/run.sh\n"), std::string::npos) << run.out;
+
+    run = RunZef(dir_, "test " + archive);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "No errors detected in compressed data of " + archive + ".\n");
+    EXPECT_EQ(Unzip("-tq " + archive).exitCode, 0);
+  }
+  // --rows: the library's own rows, as they always were.
+  const ZefRun rows = RunZef(dir_, "list --rows zef.zef");
+  ASSERT_EQ(rows.exitCode, 0);
+  EXPECT_EQ(rows.out.compare(0, 6, "Length"), 0) << rows.out;
+  EXPECT_NE(rows.out.find("%%  "), std::string::npos) << rows.out;
+}
+
+TEST_F(PeerArchives, CatGivesWhatUnzipPrints) {
+  for (const std::string& archive : archives_) {
+    SCOPED_TRACE(archive);
+    for (const char* entry : {"tree/docs/guide.txt", "tree/noise.bin", "tree/nothing",
+                              "tree/run.sh", "tree/tab\there", "tree/docs/"}) {
+      const ZefRun run = RunZef(dir_, "cat " + archive + " " + ShellQuote(entry));
+      EXPECT_EQ(run.exitCode, 0) << entry << ": " << run.err;
+      EXPECT_EQ(run.out, Unzip("-p " + archive + " " + ShellQuote(entry)).output) << entry;
+    }
+  }
+  // The first bytes of a big entry reach a reader that stops early.
+  WriteFile(dir_ / "big", std::string(30u << 20, 'b'));
+  ASSERT_EQ(RunZef(dir_, "create -q big.zef big").exitCode, 0);
+  const CommandResult head = RunCommand("cd " + ShellQuote(dir_.path()) + " && " +
+                                        ShellQuote(ZEF_TOOL_PATH) + " cat big.zef big | head -c 5");
+  EXPECT_EQ(head.output, "bbbbb");
+}
+
+// One archive with entries that fail in every way the reader knows.
+std::string DamagedArchive() {
+  RawEntry badCrc = MakeStored("bad-crc.txt", "the data does not match");
+  badCrc.crc32 = 0x12345678;
+  RawEntry encrypted = MakeStored("secret.txt", "xxxx");
+  encrypted.flags = 1;
+  RawEntry bzip2 = MakeStored("packed.bz2", "xxxx");
+  bzip2.method = 12;
+  RawEntry shortData = MakeStored("short.txt", "0123456789");
+  shortData.uncompressedSize = 100;
+  return BuildZip({MakeStored("good/a.txt", "a"), badCrc, encrypted, bzip2, shortData,
+                   MakeStored("../outside.txt", "o"), MakeStored("good/b.txt", "b")});
+}
+
+TEST(ZefEntriesTest, TestNamesEachFailingEntryAndItsReason) {
+  TempDir dir;
+  WriteFile(dir / "bad.zip", DamagedArchive());
+  ZefRun run = RunZef(dir, "test bad.zip");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out,
+            "    testing: bad-crc.txt             CRC mismatch\n"
+            "    testing: secret.txt              encrypted (not supported)\n"
+            "    testing: packed.bz2              unsupported compression method\n"
+            "    testing: short.txt               data ends before the entry's size (short data)\n"
+            "4 of 7 entries failed in bad.zip.\n");
+  if (HaveProgram("unzip")) {
+    EXPECT_NE(
+        RunCommand("cd " + ShellQuote(dir.path()) + " && unzip -tq bad.zip </dev/null").exitCode,
+        0);
+  }
+
+  run = RunZef(dir, "test -v bad.zip good/a.txt GOOD/B.TXT nope");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out,
+            "    testing: good/a.txt              OK\n"
+            "    testing: good/b.txt              OK\n"
+            "0 of 2 entries failed in bad.zip, 1 not found.\n");
+  EXPECT_EQ(run.err, "zef: bad.zip: 'nope': no such entry\n");
+}
+
+TEST(ZefEntriesTest, ExtractGoesOnPastFailingEntries) {
+  TempDir dir;
+  WriteFile(dir / "bad.zip", DamagedArchive());
+  const ZefRun run = RunZef(dir, "extract -d out bad.zip");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(ReadFile(dir / "out/good/a.txt"), "a");
+  EXPECT_EQ(ReadFile(dir / "out/good/b.txt"), "b");  // after every failure
+  EXPECT_FALSE(PathExists(dir / "outside.txt"));
+  for (const char* line : {
+           "zef: bad.zip: 'bad-crc.txt': CRC mismatch\n",
+           "zef: bad.zip: 'secret.txt': encrypted (not supported)\n",
+           "zef: bad.zip: 'packed.bz2': unsupported compression method\n",
+           "zef: bad.zip: 'short.txt': data ends before the entry's size (short data)\n",
+           "zef: bad.zip: '../outside.txt': name refused: absolute, leading outside the folder, "
+           "too long, or not in the code page\n",
+       }) {
+    EXPECT_NE(run.err.find(line), std::string::npos) << line << run.err;
+  }
+  EXPECT_EQ(run.out, "bad.zip: 2 entries extracted (2 B), 5 failed\n");
+}
+
+TEST(ZefEntriesTest, ExtractSelectsByFolderAndPatternAndExcludes) {
+  TempDir dir;
+  WriteFile(
+      dir / "t.zip",
+      BuildZip({MakeStored("docs/"), MakeStored("docs/a.txt", "a"), MakeStored("docs/b.md", "b"),
+                MakeStored("docs/deep/c.txt", "c"), MakeStored("src/main.c", "m"),
+                MakeStored("src/main.o", "o"), MakeStored("top.txt", "t")}));
+  const struct {
+    const char* args;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"docs/", {"docs/a.txt", "docs/b.md", "docs/deep/c.txt"}},
+      {"'*.txt'", {"docs/a.txt", "docs/deep/c.txt", "top.txt"}},
+      {"'docs/*' -x '*.md'", {"docs/a.txt", "docs/deep/c.txt"}},
+      {"-x 'src/*' -x 'docs/*'", {"top.txt"}},
+      {"'src/*.[ch]' TOP.TXT", {"src/main.c", "top.txt"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    RunCommand("rm -rf " + ShellQuote(dir / "out"));
+    const ZefRun run = RunZef(dir, std::string("extract -q -d out t.zip ") + c.args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> files;
+    for (const auto& [name, kind] : Tree(dir / "out")) {
+      if (kind[0] == 'f') files.push_back(name);
+    }
+    EXPECT_EQ(files, c.files);
+  }
+  const ZefRun none = RunZef(dir, "extract -d out t.zip 'nothing/*'");
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_EQ(none.err, "zef: t.zip: 'nothing/*': no such entry\n");
+}
+
+TEST(ZefEntriesTest, CreateLeavesOutExcludedNames) {
+  TempDir dir;
+  MakeDirs(dir / "src/build");
+  WriteFile(dir / "src/main.c", "c");
+  WriteFile(dir / "src/main.o", "o");
+  WriteFile(dir / "src/build/x.o", "x");
+  WriteFile(dir / "src/notes.bak", "n");
+  ASSERT_EQ(RunZef(dir, "create -q t.zef src -x '*.o' -x '*.bak' -x src/build").exitCode, 0);
+  const ZefRun run = RunZef(dir, "list t.zef");
+  EXPECT_EQ(zef::test::ListedNames(run.out), (std::vector<std::string>{"src/", "src/main.c"}));
+}
+
+// script gives zef a terminal of a known width; what it wrote there is the
+// terminal's text.
+TEST(ZefEntriesTest, ProgressFitsTheTerminalAndLeavesNothingBehind) {
+  if (!HaveProgram("script")) GTEST_SKIP() << "script (util-linux) is not installed";
+  TempDir dir;
+  MakeDirs(dir / "tree");
+  for (int i = 0; i < 30; ++i) {
+    WriteFile(dir / ("tree/a-rather-long-file-name-to-cut-" + std::to_string(i) + ".txt"),
+              std::string(100000, 'p'));
+  }
+  const auto onTerminal = [&](const std::string& args) {
+    return RunCommand("cd " + ShellQuote(dir.path()) + " && script -qec " +
+                      ShellQuote("stty cols 40; " + ShellQuote(ZEF_TOOL_PATH) + " " + args) +
+                      " /dev/null");
+  };
+  for (const char* args : {"create t.zef tree", "extract -d out t.zef"}) {
+    SCOPED_TRACE(args);
+    const CommandResult shown = onTerminal(args);
+    EXPECT_EQ(shown.exitCode, 0) << shown.output;
+    EXPECT_NE(shown.output.find("31/31 files"), std::string::npos) << shown.output;
+    // Each drawing starts at the left ("\r", not the terminal's "\r\n")
+    // and clears the rest; none is wider than 39 columns, and the last one
+    // is the erasing of the line.
+    std::vector<std::string> drawings;
+    for (size_t pos = shown.output.find('\r'); pos != std::string::npos;
+         pos = shown.output.find('\r', pos + 1)) {
+      if (pos + 1 < shown.output.size() && shown.output[pos + 1] == '\n') continue;
+      const size_t end = shown.output.find("\033[K", pos);
+      ASSERT_NE(end, std::string::npos) << shown.output.substr(pos);
+      drawings.push_back(shown.output.substr(pos + 1, end - pos - 1));
+      EXPECT_LE(drawings.back().size(), 39u) << drawings.back();
+    }
+    ASSERT_GT(drawings.size(), 2u);
+    EXPECT_EQ(drawings.back(), "") << "the line is erased at the end";
+  }
+  const CommandResult quiet = onTerminal("extract -q -d out2 t.zef");
+  EXPECT_EQ(quiet.exitCode, 0);
+  EXPECT_EQ(quiet.output.find("files"), std::string::npos) << quiet.output;
+  EXPECT_EQ(quiet.output.find('\r'), std::string::npos) << quiet.output;
+}
+
+}  // namespace
