@@ -25,9 +25,9 @@ trap 'rm -rf "$work"' EXIT
 echo "== zef create $work/demo.zef $name (in $parent)"
 (cd "$parent" && "$zef" create "$work/demo.zef" "$name")
 echo "== zef list"
-# The library's rows are very wide (their number columns are 71 wide);
-# runs of blanks are squeezed here to keep them readable.
-"$zef" list "$work/demo.zef" | sed -E 's/ {2,}/  /g'
+"$zef" list "$work/demo.zef"
+echo "== zef test"
+"$zef" test "$work/demo.zef"
 echo "== zef extract -d $work/out"
 "$zef" extract -d "$work/out" "$work/demo.zef"
 echo "== compare"

@@ -630,7 +630,7 @@ TEST(ZefToolTest, HelpAndVersion) {
   run = RunZef(dir, "--help");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(run.out.find("Usage: zef COMMAND"), std::string::npos);
-  for (const char* command : {"create", "extract", "list", "cat"}) {
+  for (const char* command : {"create", "extract", "list", "test", "cat"}) {
     run = RunZef(dir, std::string(command) + " --help");
     EXPECT_EQ(run.exitCode, 0) << command;
     EXPECT_NE(run.out.find(std::string("Usage: zef ") + command), std::string::npos);
