@@ -46,9 +46,9 @@ void LeaveOutFile(SourceList& sources, const std::string& path) {
 // -x: folders match with and without their final '/'.
 void LeaveOutExcluded(SourceList& sources, const std::vector<std::string>& patterns) {
   for (auto it = sources.begin(); it != sources.end();) {
-    const Source& source = it->second;
-    const bool slash = source.isDirectory && (source.name.empty() || source.name.back() != '/');
-    const std::string name = slash ? source.name + "/" : source.name;
+    const std::string& entryName = EntryNameOf(*it);
+    const bool slash = it->second.isDirectory && (entryName.empty() || entryName.back() != '/');
+    const std::string name = slash ? entryName + "/" : entryName;
     bool excluded = false;
     for (const std::string& pattern : patterns) excluded = excluded || Excluded(pattern, name);
     it = excluded ? sources.erase(it) : std::next(it);
@@ -64,7 +64,7 @@ ZEFEntryMap NextBatch(SourceList::const_iterator& it, SourceList::const_iterator
   for (; it != end && batch.size() < kBatchEntries && batchBytes < kBatchBytes; ++it) {
     ZEFEntry entry;
     entry.param.flag = 0;
-    entry.archiveName = it->second.name;
+    entry.archiveName = EntryNameOf(*it);
     batch.emplace(it->first, entry);
     batchBytes += it->second.size;
   }
@@ -115,7 +115,7 @@ int RunCreate(const CommandLine& line) {
   ZEFSourceContext context;
   size_t filesDone = 0;
   uint64_t bytesDone = 0;
-  progress.Show(filesDone, bytesDone, sources.empty() ? "" : sources.begin()->second.name, true);
+  progress.Show(filesDone, bytesDone, sources.empty() ? "" : EntryNameOf(*sources.begin()), true);
   // One batch at a time, each source dropped once it is in: the list of a
   // big build would otherwise stay whole beside the writer's directory.
   SourceList::const_iterator next = sources.begin();
@@ -133,7 +133,7 @@ int RunCreate(const CommandLine& line) {
     filesDone += batch.size();
     bytesDone += batchBytes;
     sources.erase(first, next);
-    progress.Show(filesDone, bytesDone, next == sources.end() ? "" : next->second.name, true);
+    progress.Show(filesDone, bytesDone, next == sources.end() ? "" : EntryNameOf(*next), true);
   }
   return 0;
 }

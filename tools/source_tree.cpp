@@ -14,8 +14,12 @@ using FileId = std::pair<uint64_t, uint64_t>;
 
 class TreeWalk {
  public:
-  TreeWalk(SourceList& sources, std::vector<std::string>& problems, bool storeLinks)
-      : sources_(sources), problems_(problems), storeLinks_(storeLinks) {}
+  // indexNames: more than one path is walked. The names below one path are
+  // distinct by construction (its own name, then the path below it), so
+  // only names from different paths can meet.
+  TreeWalk(SourceList& sources, std::vector<std::string>& problems, bool storeLinks,
+           bool indexNames)
+      : sources_(sources), problems_(problems), storeLinks_(storeLinks), indexNames_(indexNames) {}
 
   // The status a source is added with: the link itself when links are
   // stored. False, with the reason, when it cannot be examined.
@@ -54,13 +58,15 @@ class TreeWalk {
   // already: silently when by the same file (given twice, say as "a" and
   // "./a"), with a problem when by another one, which zip refuses too.
   bool Claim(const std::string& path, const std::string& name, const SourceStatus& info) {
-    const auto taken = pathOfName_.find(name);
+    const auto taken = indexNames_ ? pathOfName_.find(name) : pathOfName_.end();
     if (taken == pathOfName_.end()) {
       auto& [storedPath, source] = *sources_.try_emplace(path).first;
-      source.name = name;
+      if (name != path) source.name = std::make_unique<const std::string>(name);
       source.device = info.device;
       source.inode = info.inode;
-      pathOfName_.emplace(source.name, &storedPath);
+      if (indexNames_) {
+        pathOfName_.emplace(source.name ? std::string_view(*source.name) : storedPath, &storedPath);
+      }
       return true;
     }
     const std::string& otherPath = *taken->second;
@@ -113,6 +119,7 @@ class TreeWalk {
   // which never move, so a build of many files keeps one copy of each.
   std::map<std::string_view, const std::string*> pathOfName_;
   bool storeLinks_;
+  bool indexNames_;
   bool namesDistinct_ = true;
 };
 
@@ -137,7 +144,7 @@ std::string EntryNameForPath(const std::string& path) {
 bool CollectSources(const std::vector<std::string>& paths, SourceList& sources,
                     std::vector<std::string>& problems, bool storeLinks) {
   bool allFound = true;
-  TreeWalk walk(sources, problems, storeLinks);
+  TreeWalk walk(sources, problems, storeLinks, paths.size() > 1);
   for (const std::string& path : paths) {
     SourceStatus info;
     std::string reason;

@@ -6,22 +6,31 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace zef::tool {
 
+// Kept small: a build of many files holds one per file.
 struct Source {
-  std::string name;  // the entry's name in the archive
+  // The entry's name in the archive; none when it is the path itself (as
+  // it mostly is), which a big build would otherwise hold twice.
+  std::unique_ptr<const std::string> name;
   uint64_t size = 0;
-  bool isDirectory = false;
   uint64_t device = 0;  // with inode: which file or folder it is
   uint64_t inode = 0;
+  bool isDirectory = false;
   bool isLink = false;  // stored as the link itself
 };
 
 // Sources by path on disk, in the order the writer adds them.
 using SourceList = std::map<std::string, Source>;
+
+// The entry name of a source of the list.
+inline const std::string& EntryNameOf(const SourceList::value_type& source) {
+  return source.second.name ? *source.second.name : source.first;
+}
 
 // Collects the sources below each path. A path that does not exist is an
 // error (its reason goes to problems), and so are two different files that

@@ -39,8 +39,8 @@ TEST(SourceTreeTest, EntryNamesKeepThePathAsGiven) {
 // name of each source, with "/" behind folders, in the writer's order.
 std::vector<std::string> Names(const SourceList& sources) {
   std::vector<std::string> names;
-  for (const auto& [path, source] : sources) {
-    names.push_back(source.name + (source.isDirectory ? "/" : ""));
+  for (const auto& source : sources) {
+    names.push_back(EntryNameOf(source) + (source.second.isDirectory ? "/" : ""));
   }
   return names;
 }
