@@ -108,6 +108,46 @@ TEST(ZefToolTest, ManyFilesAreAddedInSeveralBatches) {
   EXPECT_EQ(Tree(dir / "out/many"), Tree(dir / "many"));
 }
 
+TEST(ZefToolTest, Zip64ArchivesOfPythonAndInfoZipExtractListAndCat) {
+  if (!HaveProgram("python3") || !HaveProgram("zip")) GTEST_SKIP() << "python3 and zip needed";
+  TempDir dir;
+  MakeDirs(dir / "tree/sub");
+  WriteFile(dir / "tree/a.txt", std::string(3000, 'a'));
+  WriteFile(dir / "tree/sub/b.bin", AllBytes());
+  // Python: ZIP64 blocks in the local headers, and a ZIP64 end record
+  // because of the 70,000 entries; Info-ZIP -fz: ZIP64 blocks everywhere.
+  const CommandResult python = RunPython(dir, R"(
+import zipfile
+with zipfile.ZipFile('python.zip', 'w', zipfile.ZIP_DEFLATED) as z:
+    for name in ('tree/a.txt', 'tree/sub/b.bin'):
+        with open(name, 'rb') as f, z.open(name, 'w', force_zip64=True) as out:
+            out.write(f.read())
+    for i in range(70000):
+        z.writestr('n/%05d' % i, b'')
+)");
+  ASSERT_EQ(python.exitCode, 0) << python.output;
+  const CommandResult infoZip =
+      RunCommand("cd " + ShellQuote(dir.path()) + " && zip -q -r -X -fz infozip.zip tree");
+  ASSERT_EQ(infoZip.exitCode, 0) << infoZip.output;
+
+  for (const std::string archive : {"python.zip", "infozip.zip"}) {
+    SCOPED_TRACE(archive);
+    ZefRun run =
+        RunZef(dir, "extract -d out-" + archive + " " + archive + " tree/a.txt tree/sub/b.bin");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFile(dir / ("out-" + archive + "/tree/a.txt")), std::string(3000, 'a'));
+    EXPECT_EQ(ReadFile(dir / ("out-" + archive + "/tree/sub/b.bin")), AllBytes());
+    run = RunZef(dir, "cat " + archive + " tree/sub/b.bin");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, AllBytes());
+    run = RunZef(dir, "list " + archive);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> names = ListedNames(run.out);
+    EXPECT_NE(std::find(names.begin(), names.end(), "tree/sub/b.bin"), names.end());
+    EXPECT_EQ(names.size(), archive == "python.zip" ? 70002u : 4u);
+  }
+}
+
 TEST(ZefToolTest, SeventyThousandFilesGoIntoOneArchive) {
   // Past 65,535 entries the archive takes a ZIP64 end record.
   TempDir dir;
