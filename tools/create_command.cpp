@@ -33,26 +33,22 @@ void LeaveOutFile(SourceList& sources, const std::string& path) {
   SourceStatus info;
   std::string reason;
   if (!GetSourceStatus(path, info, reason)) return;
-  for (auto it = sources.begin(); it != sources.end();) {
-    const Source& source = it->second;
-    if (!source.isDirectory && source.device == info.device && source.inode == info.inode) {
-      it = sources.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  sources.RemoveIf([&info](const SourceList::value_type& item) {
+    const Source& source = item.second;
+    return !source.isDirectory && source.device == info.device && source.inode == info.inode;
+  });
 }
 
 // -x: folders match with and without their final '/'.
 void LeaveOutExcluded(SourceList& sources, const std::vector<std::string>& patterns) {
-  for (auto it = sources.begin(); it != sources.end();) {
-    const std::string& entryName = EntryNameOf(*it);
-    const bool slash = it->second.isDirectory && (entryName.empty() || entryName.back() != '/');
+  sources.RemoveIf([&patterns](const SourceList::value_type& item) {
+    const std::string& entryName = EntryNameOf(item);
+    const bool slash = item.second.isDirectory && (entryName.empty() || entryName.back() != '/');
     const std::string name = slash ? entryName + "/" : entryName;
     bool excluded = false;
     for (const std::string& pattern : patterns) excluded = excluded || Excluded(pattern, name);
-    it = excluded ? sources.erase(it) : std::next(it);
-  }
+    return excluded;
+  });
 }
 
 // The next run of sources from it on, small enough to keep the progress
@@ -132,7 +128,7 @@ int RunCreate(const CommandLine& line) {
     }
     filesDone += batch.size();
     bytesDone += batchBytes;
-    sources.erase(first, next);
+    next = sources.erase(first, next);
     progress.Show(filesDone, bytesDone, next == sources.end() ? "" : EntryNameOf(*next), true);
   }
   return 0;

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -39,10 +40,10 @@ class TreeWalk {
     if (info.isFolder) {
       AddFolder(path, name, info);
     } else if (info.isRegular || info.isLink) {
-      if (!Claim(path, name, info)) return;
-      Source& source = sources_.at(path);
-      source.size = info.size;
-      source.isLink = info.isLink;
+      Source* source = Claim(path, name, info);
+      if (source == nullptr) return;
+      source->size = info.size;
+      source->isLink = info.isLink;
     } else {
       // Reading a pipe or a device could block or never end.
       problems_.push_back("warning: skipping '" + path + "': not a regular file or folder");
@@ -54,30 +55,29 @@ class TreeWalk {
   bool NamesAreDistinct() const { return namesDistinct_; }
 
  private:
-  // Takes the entry name for the file at path. False when the name is taken
+  // Takes the entry name for the file at path: its new source, or null when the name is taken
   // already: silently when by the same file (given twice, say as "a" and
   // "./a"), with a problem when by another one, which zip refuses too.
-  bool Claim(const std::string& path, const std::string& name, const SourceStatus& info) {
+  Source* Claim(const std::string& path, const std::string& name, const SourceStatus& info) {
     const auto taken = indexNames_ ? pathOfName_.find(name) : pathOfName_.end();
     if (taken == pathOfName_.end()) {
-      auto& [storedPath, source] = *sources_.try_emplace(path).first;
+      SourceList::value_type& added = sources_.Append(path);
+      Source& source = added.second;
       if (name != path) source.name = std::make_unique<const std::string>(name);
       source.device = info.device;
       source.inode = info.inode;
-      if (indexNames_) {
-        pathOfName_.emplace(source.name ? std::string_view(*source.name) : storedPath, &storedPath);
-      }
-      return true;
+      if (indexNames_) pathOfName_.emplace(EntryNameOf(added), &added);
+      return &source;
     }
-    const std::string& otherPath = *taken->second;
-    const Source& other = sources_.at(otherPath);
+    const std::string& otherPath = taken->second->first;
+    const Source& other = taken->second->second;
     if (other.device == info.device && other.inode == info.inode) {
-      return false;
+      return nullptr;
     }
     problems_.push_back("'" + otherPath + "' and '" + path + "' would both be stored as '" + name +
                         "'");
     namesDistinct_ = false;
-    return false;
+    return nullptr;
   }
 
   void AddFolder(const std::string& path, const std::string& name, const SourceStatus& info) {
@@ -87,8 +87,9 @@ class TreeWalk {
       return;
     }
     if (!name.empty()) {
-      if (!Claim(path, name, info)) return;
-      sources_.at(path).isDirectory = true;
+      Source* source = Claim(path, name, info);
+      if (source == nullptr) return;
+      source->isDirectory = true;
     }
     std::vector<std::string> names;
     std::string reason;
@@ -117,7 +118,7 @@ class TreeWalk {
   std::set<FileId> ancestors_;  // folders on the way down to the current one
   // Entry name -> the path stored under it; both live in the sources' nodes,
   // which never move, so a build of many files keeps one copy of each.
-  std::map<std::string_view, const std::string*> pathOfName_;
+  std::map<std::string_view, const SourceList::value_type*> pathOfName_;
   bool storeLinks_;
   bool indexNames_;
   bool namesDistinct_ = true;
@@ -155,7 +156,26 @@ bool CollectSources(const std::vector<std::string>& paths, SourceList& sources,
     }
     walk.Add(path, EntryNameForPath(path), info);
   }
+  sources.Sort();
   return allFound && walk.NamesAreDistinct();
+}
+
+const Source& SourceList::at(const std::string& path) const {
+  const auto found = std::lower_bound(
+      items_.begin(), items_.end(), path,
+      [](const value_type& item, const std::string& key) { return item.first < key; });
+  if (found == items_.end() || found->first != path) throw std::out_of_range("no source " + path);
+  return found->second;
+}
+
+SourceList::value_type& SourceList::Append(const std::string& path) {
+  items_.emplace_back(path, Source());
+  return items_.back();
+}
+
+void SourceList::Sort() {
+  std::sort(items_.begin(), items_.end(),
+            [](const value_type& a, const value_type& b) { return a.first < b.first; });
 }
 
 }  // namespace zef::tool

@@ -4,10 +4,12 @@
 #ifndef ZEF_TOOLS_SOURCE_TREE_H
 #define ZEF_TOOLS_SOURCE_TREE_H
 
+#include <algorithm>
 #include <cstdint>
-#include <map>
+#include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zef::tool {
@@ -24,8 +26,39 @@ struct Source {
   bool isLink = false;  // stored as the link itself
 };
 
-// Sources by path on disk, in the order the writer adds them.
-using SourceList = std::map<std::string, Source>;
+// Sources by path on disk, sorted: the order the writer adds them in. A
+// deque rather than a tree: a build of many files pays no node for each.
+class SourceList {
+ public:
+  using value_type = std::pair<std::string, Source>;
+  using Items = std::deque<value_type>;
+  using iterator = Items::iterator;
+  using const_iterator = Items::const_iterator;
+
+  iterator begin() { return items_.begin(); }
+  iterator end() { return items_.end(); }
+  const_iterator begin() const { return items_.begin(); }
+  const_iterator end() const { return items_.end(); }
+  bool empty() const { return items_.empty(); }
+  size_t size() const { return items_.size(); }
+  void clear() { items_.clear(); }
+  iterator erase(const_iterator first, const_iterator last) { return items_.erase(first, last); }
+  // Drops every source for which drop(source) holds, in one pass.
+  template <typename Drop>
+  void RemoveIf(Drop drop) {
+    items_.erase(std::remove_if(items_.begin(), items_.end(), drop), items_.end());
+  }
+  // The source at path; std::out_of_range when there is none.
+  const Source& at(const std::string& path) const;
+
+  // For the walk: a new source at the end (it stays where it is until
+  // Sort), then the order.
+  value_type& Append(const std::string& path);
+  void Sort();
+
+ private:
+  Items items_;
+};
 
 // The entry name of a source of the list.
 inline const std::string& EntryNameOf(const SourceList::value_type& source) {
