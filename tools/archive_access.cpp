@@ -34,6 +34,13 @@ void ReportEntry(const OpenedArchive& archive, const std::string& entry,
                DisplayName(entry).c_str(), reason.c_str());
 }
 
+std::string EntryFailureText(int status, const zef_entry_info& info) {
+  if (status == ZEF_ERR_METHOD) {
+    return "uses compression method " + std::to_string(info.method) + ", not supported";
+  }
+  return zef_status_text(status);
+}
+
 bool SelectEntries(const OpenedArchive& archive, const std::vector<std::string>& operands,
                    const std::vector<std::string>& excludes, std::vector<uint64_t>& selected,
                    std::vector<std::string>& unmatched) {

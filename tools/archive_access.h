@@ -36,6 +36,10 @@ class OpenedArchive {
 // with its control characters escaped.
 void ReportEntry(const OpenedArchive& archive, const std::string& entry, const std::string& reason);
 
+// Why an entry could not be read, in words: the status's text, with the
+// method named for one the library does not read.
+std::string EntryFailureText(int status, const zef_entry_info& info);
+
 // The entries an operand list selects, in archive order. Each operand is a
 // shell pattern when it has wildcards, everything below a folder when it
 // ends with '/', and otherwise a name found by the library's lookup. With

@@ -44,7 +44,9 @@ int RunCat(const CommandLine& line) {
     return 1;
   }
   if (status != ZEF_OK) {
-    ReportEntry(archive, entry, zef_status_text(status));
+    zef_entry_info info;
+    const bool known = zef_entry_info_at(archive.get(), index, &info) == ZEF_OK;
+    ReportEntry(archive, entry, known ? EntryFailureText(status, info) : zef_status_text(status));
     return 1;
   }
   return 0;

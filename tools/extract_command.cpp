@@ -139,7 +139,7 @@ int RunExtract(const CommandLine& line) {
     } else {
       ++failed;
       progress.Interrupt();
-      ReportEntry(archive, name, zef_status_text(status));
+      ReportEntry(archive, name, EntryFailureText(status, info));
     }
     ++run.filesDone;
     if (status == ZEF_OK || status == ZEF_KEPT) run.bytesBefore += info.size;

@@ -31,7 +31,7 @@ int RunTest(const CommandLine& line) {
     if (status != ZEF_OK) ++failed;
     if (status != ZEF_OK || line.verbose) {
       std::printf("    testing: %-22s  %s\n", name.c_str(),
-                  status == ZEF_OK ? "OK" : zef_status_text(status));
+                  status == ZEF_OK ? "OK" : EntryFailureText(status, info).c_str());
       std::fflush(stdout);
     }
   }

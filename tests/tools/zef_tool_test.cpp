@@ -218,6 +218,39 @@ TEST(ZefToolTest, FilesComeBackWithTheirModesAndTimes) {
   }
 }
 
+TEST(ZefToolTest, CatSaysWhyItCannotReadAnEntry) {
+  if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+  TempDir dir;
+  // A real bzip2 entry (method 12), and one marked encrypted (flag bit 0).
+  const CommandResult made = RunPython(dir, R"(
+import zipfile
+with zipfile.ZipFile('odd.zip', 'w') as z:
+    z.writestr('plain.txt', 'plain')
+    z.writestr(zipfile.ZipInfo('bz.txt'), 'bzip2 data', compress_type=zipfile.ZIP_BZIP2)
+    z.writestr('secret.txt', 'ciphertext')
+# zipfile writes its own flags: bit 0 is set in both headers afterwards.
+data = bytearray(open('odd.zip', 'rb').read())
+for signature, name_at, flags_at in ((b'PK\x03\x04', 30, 6), (b'PK\x01\x02', 46, 8)):
+    start = data.find(signature)
+    while start >= 0:
+        if data[start + name_at:start + name_at + 10] == b'secret.txt':
+            data[start + flags_at] |= 1
+        start = data.find(signature, start + 1)
+open('odd.zip', 'wb').write(data)
+)");
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  const char* const bz = "zef: odd.zip: 'bz.txt': uses compression method 12, not supported\n";
+  const char* const secret = "zef: odd.zip: 'secret.txt': encrypted (not supported)\n";
+  // zef extract and zef test say the same (zef_entries_test); zef cat too.
+  for (const auto& [entry, line] :
+       {std::make_pair("bz.txt", bz), std::make_pair("secret.txt", secret)}) {
+    const ZefRun cat = RunZef(dir, std::string("cat odd.zip ") + entry);
+    EXPECT_EQ(cat.exitCode, 1) << entry;
+    EXPECT_EQ(cat.out, "") << entry;
+    EXPECT_EQ(cat.err, line) << entry;
+  }
+}
+
 TEST(ZefToolTest, SymlinksAreStoredAsLinksWithY) {
   if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
   TempDir dir;
