@@ -23,12 +23,13 @@ head -c 100000 /dev/urandom >'tree/表/ソ/data.bin'
   # zef cat takes the name as Windows passes it: in code page 932.
   echo "zef cat failed"; exit 1; }
 
-# The library speaks the user's UI language, Japanese here, in code page 932.
-if "$run" "$zef" cat out.zef 'tree/無い.txt' >/dev/null 2>missing.txt; then
-  echo "zef cat found an entry that is not there"; exit 1
+# The library speaks the user's UI language, Japanese here, in code page 932:
+# an archive in a folder that is not there cannot be created.
+if "$run" "$zef" create -q no-such-folder/x.zef tree >/dev/null 2>failed.txt; then
+  echo "zef created an archive in a folder that is not there"; exit 1
 fi
-iconv -f CP932 -t UTF-8 missing.txt | grep -q '見つかりません' || {
-  echo "no Japanese message for a missing entry:"; cat missing.txt; exit 1; }
+iconv -f CP932 -t UTF-8 failed.txt | grep -q 'エラーが発生しました' || {
+  echo "no Japanese message for a failed create:"; cat failed.txt; exit 1; }
 
 diff -r tree back/tree
 cmp cat.txt 'tree/表/ソ.txt'

@@ -32,7 +32,7 @@ class TreeWalk {
   void Add(const std::string& path, const std::string& name, const SourceStatus& info) {
     // The library takes '\' for a separator, in the path it reads and in
     // the name it stores: such a file would be missed or stored as another.
-    if (path.find('\\') != std::string::npos) {
+    if (HasBackslashInName(path)) {
       problems_.push_back("'" + path + "': a name with '\\' cannot be stored in an archive");
       namesDistinct_ = false;
       return;

@@ -30,6 +30,11 @@ bool GetLinkStatus(const std::string& path, SourceStatus& status);
 // order. False, with the reason, when the folder cannot be read.
 bool ListFolder(const std::string& path, std::vector<std::string>& names, std::string& reason);
 
+// True when a path found on disk holds a '\' that is part of a name, which
+// the library would take for a separator: possible on Linux, never on
+// Windows, where '\' always separates (and may be a trail byte).
+bool HasBackslashInName(const std::string& path);
+
 }  // namespace zef
 
 #endif

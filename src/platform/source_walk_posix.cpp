@@ -47,4 +47,6 @@ bool ListFolder(const std::string& path, std::vector<std::string>& names, std::s
   return true;
 }
 
+bool HasBackslashInName(const std::string& path) { return path.find('\\') != std::string::npos; }
+
 }  // namespace zef

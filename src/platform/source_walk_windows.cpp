@@ -49,4 +49,6 @@ bool ListFolder(const std::string& path, std::vector<std::string>& names, std::s
   return true;
 }
 
+bool HasBackslashInName(const std::string&) { return false; }
+
 }  // namespace zef

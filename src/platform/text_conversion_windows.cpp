@@ -84,16 +84,30 @@ bool TextConverter::ConvertAll(const std::string& text, std::string& out) {
   if (text.empty()) return true;
   // Names and messages: far below the 2 GiB an int counts.
   const int textLength = static_cast<int>(text.size());
-  const int wideLength =
+  int wideLength =
       MultiByteToWideChar(fromCodePage_, MB_ERR_INVALID_CHARS, text.data(), textLength, nullptr, 0);
   if (wideLength <= 0) return false;
   std::vector<wchar_t> wide(static_cast<size_t>(wideLength));
   if (MultiByteToWideChar(fromCodePage_, MB_ERR_INVALID_CHARS, text.data(), textLength, wide.data(),
                           wideLength) != wideLength)
     return false;
+  const bool utf8 = toCodePage_ == CP_UTF8;
+  // A character beyond U+FFFF is two UTF-16 units; where the code page has
+  // no such characters (all but UTF-8 and GB18030) it is to become one '?',
+  // not two: one unit that no code page holds stands in for the pair.
+  if (!utf8 && toCodePage_ != 54936) {
+    size_t kept = 0;
+    for (size_t i = 0; i < wide.size(); ++i) {
+      const bool pair = wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 1 < wide.size() &&
+                        wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF;
+      wide[kept++] = pair ? static_cast<wchar_t>(0xFFFF) : wide[i];
+      if (pair) ++i;
+    }
+    wide.resize(kept);
+    wideLength = static_cast<int>(kept);
+  }
   // A character the target code page lacks becomes '?' and fails the
   // conversion; no look-alike stands in for it.
-  const bool utf8 = toCodePage_ == CP_UTF8;
   const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
   const char* const questionMark = utf8 ? nullptr : "?";
   BOOL usedDefault = FALSE;

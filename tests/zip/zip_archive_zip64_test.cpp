@@ -51,6 +51,7 @@ void WriteNumberedEntries(const std::string& path, uint32_t count) {
 }
 
 TEST(ZipArchiveZip64Test, The65536thEntryBringsTheZip64EndRecord) {
+  ZEF_SKIP_ON_WINDOWS("the peers (python3, unzip, 7z) run on the Linux side");
   TempDir dir;
   // 65,535 entries still fit the end record's 16-bit counts: no ZIP64.
   const std::string fits = dir / "fits.zip";
@@ -112,6 +113,7 @@ class SparseStartFileIO : public ZipFileIO {
 };
 
 TEST(ZipArchiveZip64Test, OffsetsFrom4GiBGoToZip64Fields) {
+  ZEF_SKIP_ON_WINDOWS("the peers (python3, unzip, 7z) run on the Linux side");
   const uint64_t k4GiB = uint64_t{1} << 32;
   const std::string deflatable = PatternData(30000, 5);
   struct Case {
@@ -168,6 +170,7 @@ TEST(ZipArchiveZip64Test, OffsetsFrom4GiBGoToZip64Fields) {
 }
 
 TEST(ZipArchiveZip64Test, EntriesThatMayNotFitGetLocalZip64BlocksFromTheStart) {
+  ZEF_SKIP_ON_WINDOWS("the peers (python3, unzip, 7z) run on the Linux side");
   // Said to be 4 GiB or more (or of unknown size): the local header gets
   // the ZIP64 block when it is written, so patching it at close keeps its
   // length; the central record needs ZIP64 only for what does not fit.
