@@ -18,17 +18,6 @@ constexpr uint32_t kUnicodePathVersion = 1;
 
 }  // namespace
 
-bool FindExtraBlock(RecordReader extra, uint32_t id, RecordReader* data) {
-  bool found = false;
-  ForEachExtraBlock(extra, [&](uint32_t blockId, RecordReader blockData) {
-    if (blockId != id) return true;
-    *data = blockData;
-    found = true;
-    return false;
-  });
-  return found;
-}
-
 bool DecodeExtendedTimestamp(RecordReader data, UtcTime* time) {
   const uint32_t flags = data.U8();
   const uint32_t modified = data.U32();

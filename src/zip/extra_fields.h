@@ -11,12 +11,9 @@
 #include <string>
 
 #include "zip/record_cursor.h"
+#include "zip/zip_headers.h"
 
 namespace zef {
-
-// The data of the first extra block with this id (extra as
-// ForEachExtraBlock walks it). False when there is none.
-bool FindExtraBlock(RecordReader extra, uint32_t id, RecordReader* data);
 
 struct UtcTime {
   int64_t seconds = 0;  // since 1970-01-01 00:00:00 UTC

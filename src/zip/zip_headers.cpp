@@ -6,17 +6,6 @@ namespace zef {
 
 namespace {
 
-// The first ZIP64 block of an extra field; an empty reader when there is none.
-RecordReader FindZip64Block(RecordReader extra) {
-  RecordReader block;
-  ForEachExtraBlock(extra, [&](uint32_t id, RecordReader data) {
-    if (id != kExtraZip64) return true;
-    block = data;
-    return false;
-  });
-  return block;
-}
-
 // Replaces a saturated value by the block's next one; false when the block
 // has none left for it.
 bool TakeWide(RecordReader& block, uint64_t* value) {
@@ -171,14 +160,28 @@ void BuildZip64Locator(RecordWriter& out, const Zip64Locator& locator) {
   out.U32(locator.diskCount);
 }
 
+bool FindExtraBlock(RecordReader extra, uint32_t id, RecordReader* data) {
+  bool found = false;
+  ForEachExtraBlock(extra, [&](uint32_t blockId, RecordReader blockData) {
+    if (blockId != id) return true;
+    *data = blockData;
+    found = true;
+    return false;
+  });
+  return found;
+}
+
 bool ApplyZip64Extra(RecordReader extra, CentralRecord* record) {
-  RecordReader block = FindZip64Block(extra);
+  // Without a block, the empty reader gives no value.
+  RecordReader block;
+  FindExtraBlock(extra, kExtraZip64, &block);
   TakeWide(block, &record->uncompressedSize);
   return TakeWide(block, &record->compressedSize) && TakeWide(block, &record->localHeaderOffset);
 }
 
 bool ApplyZip64Extra(RecordReader extra, LocalHeader* header) {
-  RecordReader block = FindZip64Block(extra);
+  RecordReader block;
+  FindExtraBlock(extra, kExtraZip64, &block);
   TakeWide(block, &header->uncompressedSize);
   return TakeWide(block, &header->compressedSize);
 }

@@ -207,6 +207,10 @@ void ForEachExtraBlock(RecordReader extra, Visit visit) {
   }
 }
 
+// The data of the first extra block with this id (extra as
+// ForEachExtraBlock walks it). False when there is none.
+bool FindExtraBlock(RecordReader extra, uint32_t id, RecordReader* data);
+
 // Extra block ids.
 constexpr uint32_t kExtraZip64 = 0x0001;
 

@@ -74,6 +74,8 @@ std::string EndRecordBytes(uint32_t entries, uint32_t cdSize, uint32_t cdOffset,
 // Little-endian fields.
 std::string Le16(uint32_t value);
 std::string Le32(uint32_t value);
+// The width-byte field at bytes[at] (width 1 to 8).
+uint64_t LeField(const std::string& bytes, size_t at, int width);
 
 // Raw deflate data of text (no zlib header).
 std::string RawDeflate(const std::string& text);

@@ -18,16 +18,9 @@
 namespace zef::test {
 namespace {
 
-uint64_t Field(const std::string& bytes, size_t at, int width) {
-  uint64_t value = 0;
-  for (int i = width - 1; i >= 0; --i)
-    value = value << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<size_t>(i)));
-  return value;
-}
-
 // A ZIP64 locator right before the end record.
 bool HasZip64EndRecord(const std::string& bytes) {
-  return bytes.size() >= 42 && Field(bytes, bytes.size() - 42, 4) == 0x07064B50;
+  return bytes.size() >= 42 && LeField(bytes, bytes.size() - 42, 4) == 0x07064B50;
 }
 
 void ExpectPeersAccept(const std::string& path, bool with7z = true) {
@@ -58,7 +51,7 @@ TEST(ZipArchiveZip64Test, The65536thEntryBringsTheZip64EndRecord) {
   WriteNumberedEntries(fits, 65535);
   const std::string fitsBytes = ReadFile(fits);
   EXPECT_FALSE(HasZip64EndRecord(fitsBytes));
-  EXPECT_EQ(Field(fitsBytes, fitsBytes.size() - 22 + 10, 2), 65535u);
+  EXPECT_EQ(LeField(fitsBytes, fitsBytes.size() - 22 + 10, 2), 65535u);
 
   const auto started = std::chrono::steady_clock::now();
   const std::string many = dir / "many.zip";
@@ -71,21 +64,21 @@ TEST(ZipArchiveZip64Test, The65536thEntryBringsTheZip64EndRecord) {
   // stay real; the locator right before it leads to the ZIP64 end record.
   const std::string bytes = ReadFile(many);
   const size_t end = bytes.size() - 22;
-  EXPECT_EQ(Field(bytes, end + 8, 2), 0xFFFFu);
-  EXPECT_EQ(Field(bytes, end + 10, 2), 0xFFFFu);
-  const uint64_t cdSize = Field(bytes, end + 12, 4);
-  const uint64_t cdOffset = Field(bytes, end + 16, 4);
+  EXPECT_EQ(LeField(bytes, end + 8, 2), 0xFFFFu);
+  EXPECT_EQ(LeField(bytes, end + 10, 2), 0xFFFFu);
+  const uint64_t cdSize = LeField(bytes, end + 12, 4);
+  const uint64_t cdOffset = LeField(bytes, end + 16, 4);
   const size_t locator = end - 20;
-  ASSERT_EQ(Field(bytes, locator, 4), 0x07064B50u);
-  EXPECT_EQ(Field(bytes, locator + 16, 4), 1u) << "one disk";
-  const size_t end64 = static_cast<size_t>(Field(bytes, locator + 8, 8));
+  ASSERT_EQ(LeField(bytes, locator, 4), 0x07064B50u);
+  EXPECT_EQ(LeField(bytes, locator + 16, 4), 1u) << "one disk";
+  const size_t end64 = static_cast<size_t>(LeField(bytes, locator + 8, 8));
   ASSERT_EQ(end64, locator - 56);
-  EXPECT_EQ(Field(bytes, end64, 4), 0x06064B50u);
-  EXPECT_EQ(Field(bytes, end64 + 4, 8), 44u);
-  EXPECT_EQ(Field(bytes, end64 + 24, 8), 70000u);
-  EXPECT_EQ(Field(bytes, end64 + 32, 8), 70000u);
-  EXPECT_EQ(Field(bytes, end64 + 40, 8), cdSize);
-  EXPECT_EQ(Field(bytes, end64 + 48, 8), cdOffset);
+  EXPECT_EQ(LeField(bytes, end64, 4), 0x06064B50u);
+  EXPECT_EQ(LeField(bytes, end64 + 4, 8), 44u);
+  EXPECT_EQ(LeField(bytes, end64 + 24, 8), 70000u);
+  EXPECT_EQ(LeField(bytes, end64 + 32, 8), 70000u);
+  EXPECT_EQ(LeField(bytes, end64 + 40, 8), cdSize);
+  EXPECT_EQ(LeField(bytes, end64 + 48, 8), cdOffset);
   EXPECT_EQ(cdOffset + cdSize, end64);
 
   UnzipArchive archive;
@@ -160,8 +153,8 @@ TEST(ZipArchiveZip64Test, OffsetsFrom4GiBGoToZip64Fields) {
     in.seekg(-22, std::ios::end);
     std::string end(22, '\0');
     in.read(&end[0], 22);
-    EXPECT_EQ(Field(end, 16, 4) == 0xFFFFFFFF, c.directoryOffsetWide);
-    EXPECT_EQ(Field(end, 10, 2), 2u) << "the count still fits";
+    EXPECT_EQ(LeField(end, 16, 4) == 0xFFFFFFFF, c.directoryOffsetWide);
+    EXPECT_EQ(LeField(end, 10, 2), 2u) << "the count still fits";
     // 7z takes a file that starts with 4 GiB of zeros for no archive at all;
     // it checks offsets from 4 GiB in the large test, behind real data.
     ExpectPeersAccept(path, false);
@@ -201,13 +194,13 @@ TEST(ZipArchiveZip64Test, EntriesThatMayNotFitGetLocalZip64BlocksFromTheStart) {
     ASSERT_EQ(zip.Close(), ZIPSTATUS_OK);
 
     const std::string bytes = ReadFile(path);
-    EXPECT_EQ(Field(bytes, 28, 2), c.localBlock ? 20u : 0u) << "local extra length";
-    EXPECT_EQ(Field(bytes, 4, 2), c.localBlock ? 45u : 20u) << "local version needed";
+    EXPECT_EQ(LeField(bytes, 28, 2), c.localBlock ? 20u : 0u) << "local extra length";
+    EXPECT_EQ(LeField(bytes, 4, 2), c.localBlock ? 45u : 20u) << "local version needed";
     if (c.localBlock) {
-      EXPECT_EQ(Field(bytes, 18, 4), 0xFFFFFFFFu);
-      EXPECT_EQ(Field(bytes, 22, 4), 0xFFFFFFFFu);
-      EXPECT_EQ(Field(bytes, 30 + 3, 2), 1u) << "ZIP64 block id";
-      EXPECT_EQ(Field(bytes, 30 + 3 + 4, 8), data.size());
+      EXPECT_EQ(LeField(bytes, 18, 4), 0xFFFFFFFFu);
+      EXPECT_EQ(LeField(bytes, 22, 4), 0xFFFFFFFFu);
+      EXPECT_EQ(LeField(bytes, 30 + 3, 2), 1u) << "ZIP64 block id";
+      EXPECT_EQ(LeField(bytes, 30 + 3 + 4, 8), data.size());
     }
     UnzipArchive archive;
     ASSERT_TRUE(archive.Open(path.c_str()));

@@ -53,13 +53,6 @@ void WriteGolden(const std::string& path, const std::vector<GoldenEntry>& entrie
   ASSERT_EQ(zip.Close(), ZIPSTATUS_OK);
 }
 
-uint64_t Field(const std::string& bytes, size_t at, int width) {
-  uint64_t value = 0;
-  for (int i = width - 1; i >= 0; --i)
-    value = value << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<size_t>(i)));
-  return value;
-}
-
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
 // Every record of the archive as "record/field" = value, read with the
@@ -71,7 +64,7 @@ Fields RecordsOf(const std::string& bytes, bool codecFree) {
     fields.emplace_back(key, value);
   };
   auto num = [&](const std::string& key, size_t at, int width) {
-    add(key, std::to_string(Field(bytes, at, width)));
+    add(key, std::to_string(LeField(bytes, at, width)));
   };
   const size_t end = bytes.size() - 22;
   const char* endNames[] = {"signature", "disk",    "cd disk",   "entries here",
@@ -82,8 +75,8 @@ Fields RecordsOf(const std::string& bytes, bool codecFree) {
     if (!(codecFree && i == 6)) num(std::string("end/") + endNames[i], at, endWidths[i]);
     at += static_cast<size_t>(endWidths[i]);
   }
-  const uint64_t entries = Field(bytes, end + 10, 2);
-  size_t central = static_cast<size_t>(Field(bytes, end + 16, 4));
+  const uint64_t entries = LeField(bytes, end + 10, 2);
+  size_t central = static_cast<size_t>(LeField(bytes, end + 16, 4));
   const char* centralNames[] = {"signature", "made by",     "needed",       "flags",
                                 "method",    "time",        "crc",          "csize",
                                 "usize",     "name length", "extra length", "comment length",
@@ -96,13 +89,13 @@ Fields RecordsOf(const std::string& bytes, bool codecFree) {
       if (!(codecFree && (i == 7 || i == 15))) num(prefix + centralNames[i], at, centralWidths[i]);
       at += static_cast<size_t>(centralWidths[i]);
     }
-    const size_t nameSize = static_cast<size_t>(Field(bytes, central + 28, 2));
-    const size_t extraSize = static_cast<size_t>(Field(bytes, central + 30, 2));
-    const size_t commentSize = static_cast<size_t>(Field(bytes, central + 32, 2));
+    const size_t nameSize = static_cast<size_t>(LeField(bytes, central + 28, 2));
+    const size_t extraSize = static_cast<size_t>(LeField(bytes, central + 30, 2));
+    const size_t commentSize = static_cast<size_t>(LeField(bytes, central + 32, 2));
     add(prefix + "name", bytes.substr(central + 46, nameSize));
     add(prefix + "extra", bytes.substr(central + 46 + nameSize, extraSize));
 
-    const size_t local = static_cast<size_t>(Field(bytes, central + 42, 4));
+    const size_t local = static_cast<size_t>(LeField(bytes, central + 42, 4));
     const std::string localPrefix = "local " + std::to_string(n) + "/";
     const char* localNames[] = {"signature", "needed", "flags", "method",      "time",
                                 "crc",       "csize",  "usize", "name length", "extra length"};
@@ -112,8 +105,8 @@ Fields RecordsOf(const std::string& bytes, bool codecFree) {
       if (!(codecFree && i == 6)) num(localPrefix + localNames[i], at, localWidths[i]);
       at += static_cast<size_t>(localWidths[i]);
     }
-    const size_t localName = static_cast<size_t>(Field(bytes, local + 26, 2));
-    const size_t localExtra = static_cast<size_t>(Field(bytes, local + 28, 2));
+    const size_t localName = static_cast<size_t>(LeField(bytes, local + 26, 2));
+    const size_t localExtra = static_cast<size_t>(LeField(bytes, local + 28, 2));
     add(localPrefix + "name", bytes.substr(local + 30, localName));
     add(localPrefix + "extra", bytes.substr(local + 30 + localName, localExtra));
     central += 46 + nameSize + extraSize + commentSize;
