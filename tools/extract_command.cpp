@@ -4,6 +4,7 @@
 // run.
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -124,12 +125,13 @@ int RunExtract(const CommandLine& line) {
   for (uint64_t index : selected) {
     zef_entry_info info;
     int status = zef_entry_info_at(archive.get(), index, &info);
+    int systemError = 0;
     std::string name = "entry " + std::to_string(index + 1);
     if (status == ZEF_OK) {
       name.assign(info.name, info.name_length);
       run.current = name;
       progress.Show(run.filesDone, run.bytesBefore, name);
-      status = zef_entry_extract(archive.get(), index, &options);
+      status = zef_entry_extract(archive.get(), index, &options, &systemError);
     }
     if (status == ZEF_OK) {
       ++extracted;
@@ -139,7 +141,9 @@ int RunExtract(const CommandLine& line) {
     } else {
       ++failed;
       progress.Interrupt();
-      ReportEntry(archive, name, EntryFailureText(status, info));
+      std::string why = EntryFailureText(status, info);
+      if (systemError != 0) why += std::string(" (") + std::strerror(systemError) + ")";
+      ReportEntry(archive, name, why);
     }
     ++run.filesDone;
     if (status == ZEF_OK || status == ZEF_KEPT) run.bytesBefore += info.size;

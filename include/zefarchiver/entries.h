@@ -206,9 +206,11 @@ ZEF_API int zef_entry_test(zef_archive* archive, uint64_t index);
  * interface. An entry open for zef_entry_read is closed first. While calls
  * give the same folder, the folder of the last file stays open for the
  * next one (zef_close lets it go): a relative folder keeps meaning the
- * place it meant at the first of those calls. */
+ * place it meant at the first of those calls. When system_error is not
+ * null it receives, for ZEF_ERR_WRITE, the C library's errno that the
+ * failed file or folder operation left (0 when none is known), else 0. */
 ZEF_API int zef_entry_extract(zef_archive* archive, uint64_t index,
-                              const zef_extract_options* options);
+                              const zef_extract_options* options, int* system_error);
 
 #ifdef __cplusplus
 }

@@ -136,9 +136,13 @@ int zef_entry_test(zef_archive* archive, uint64_t index) {
   return Guarded([&] { return archive->archive.WriteTo(index, nullptr, nullptr); });
 }
 
-int zef_entry_extract(zef_archive* archive, uint64_t index, const zef_extract_options* options) {
+int zef_entry_extract(zef_archive* archive, uint64_t index, const zef_extract_options* options,
+                      int* system_error) {
+  int ignored = 0;
+  int& error = system_error != nullptr ? *system_error : ignored;
+  error = 0;
   if (archive == nullptr || options == nullptr) return ZEF_ERR_ARGUMENT;
   if (options->existing < ZEF_EXISTING_REPLACE || options->existing > ZEF_EXISTING_ASK)
     return ZEF_ERR_ARGUMENT;
-  return Guarded([&] { return archive->archive.Extract(index, *options); });
+  return Guarded([&] { return archive->archive.Extract(index, *options, &error); });
 }

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "extract/entry_path.h"
@@ -214,7 +215,7 @@ int EntriesArchive::WriteTo(uint64_t index, zef_write_function write, void* cont
 
 namespace zef {
 
-int EntriesArchive::Extract(uint64_t index, const zef_extract_options& options) {
+int EntriesArchive::Extract(uint64_t index, const zef_extract_options& options, int* systemError) {
   if (reading_) CloseEntry();
   zef_entry_info info;
   int status = InfoAt(index, &info);
@@ -251,14 +252,18 @@ int EntriesArchive::Extract(uint64_t index, const zef_extract_options& options) 
   if (options.progress != nullptr) {
     driver_.SetPieceHook([&](uint64_t done) { options.progress(options.context, done); });
   }
+  errno = 0;
   const int32_t result = driver_.ExtractCurrentFile();
+  const int error = errno;
   driver_.SetPieceHook(nullptr);
   driver_.SetExisting(UnzipDriver::Existing::Ask);
   if (options.existing == ZEF_EXISTING_ASK && driver_.GetOverwrite()) replaceAll_ = true;
   if (result == 0) return driver_.LastKept() ? ZEF_KEPT : ZEF_OK;
   // Either the data is at fault, or the file system.
   const int data = WriteTo(index, nullptr, nullptr);
-  return data != ZEF_OK ? data : ZEF_ERR_WRITE;
+  if (data != ZEF_OK) return data;
+  *systemError = error;
+  return ZEF_ERR_WRITE;
 }
 
 }  // namespace zef

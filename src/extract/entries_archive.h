@@ -36,7 +36,8 @@ class EntriesArchive {
   int CloseEntry();
   // Reads the whole entry into pieces for write (which may be null).
   int WriteTo(uint64_t index, zef_write_function write, void* context);
-  int Extract(uint64_t index, const zef_extract_options& options);
+  // systemError: errno behind ZEF_ERR_WRITE.
+  int Extract(uint64_t index, const zef_extract_options& options, int* systemError);
 
  private:
   // Makes the entry at index current.

@@ -398,7 +398,7 @@ TEST(EntriesTest, ExtractWritesEachEntryOrSaysWhyNot) {
   const int expected[] = {ZEF_KEPT,     ZEF_OK,       ZEF_OK,      ZEF_OK,           ZEF_ERR_NAME,
                           ZEF_ERR_NAME, ZEF_ERR_NAME, ZEF_ERR_CRC, ZEF_ERR_ENCRYPTED};
   for (uint64_t i = 0; i < zef_entry_count(archive.get()); ++i) {
-    EXPECT_EQ(zef_entry_extract(archive.get(), i, &options), expected[i]) << i;
+    EXPECT_EQ(zef_entry_extract(archive.get(), i, &options, nullptr), expected[i]) << i;
   }
   EXPECT_EQ(test::ReadFile(dir / "out/a.txt"), "old a");
   EXPECT_EQ(test::ReadFile(dir / "out/d/large"), big);
@@ -410,9 +410,9 @@ TEST(EntriesTest, ExtractWritesEachEntryOrSaysWhyNot) {
 
   // Asked through the host's function: no keeps the file, yes replaces it.
   options.existing = ZEF_EXISTING_ASK;
-  EXPECT_EQ(zef_entry_extract(archive.get(), 0, &options), ZEF_KEPT);
+  EXPECT_EQ(zef_entry_extract(archive.get(), 0, &options, nullptr), ZEF_KEPT);
   progress.answer = 1;
-  EXPECT_EQ(zef_entry_extract(archive.get(), 0, &options), ZEF_OK);
+  EXPECT_EQ(zef_entry_extract(archive.get(), 0, &options, nullptr), ZEF_OK);
   EXPECT_EQ(progress.asked, std::vector<std::string>(2, dir / "out/a.txt"));
   EXPECT_EQ(test::ReadFile(dir / "out/a.txt"), "new a");
 
@@ -420,10 +420,10 @@ TEST(EntriesTest, ExtractWritesEachEntryOrSaysWhyNot) {
   test::ScopedChdir cd(dir / "out");
   options.junk_paths = 1;
   options.existing = ZEF_EXISTING_REPLACE;
-  EXPECT_EQ(zef_entry_extract(archive.get(), 2, &options), ZEF_OK);
+  EXPECT_EQ(zef_entry_extract(archive.get(), 2, &options, nullptr), ZEF_OK);
   EXPECT_EQ(test::ReadFile(dir / "out/run.sh"), "#!/bin/sh\n");
-  EXPECT_EQ(zef_entry_extract(archive.get(), 9, &options), ZEF_ERR_NO_INDEX);
-  EXPECT_EQ(zef_entry_extract(archive.get(), 0, nullptr), ZEF_ERR_ARGUMENT);
+  EXPECT_EQ(zef_entry_extract(archive.get(), 9, &options, nullptr), ZEF_ERR_NO_INDEX);
+  EXPECT_EQ(zef_entry_extract(archive.get(), 0, nullptr, nullptr), ZEF_ERR_ARGUMENT);
 }
 
 // Info-ZIP's and Python's archives: what the interface reports and reads

@@ -472,7 +472,8 @@ TEST(ZefToolTest, AFolderThatCannotBeMadeIsReportedOnStandardError) {
   EXPECT_EQ(run.out, "t.zef: 0 entries extracted (0 B), 1 failed\n");
   EXPECT_NE(run.err.find("System error text: 'Not a directory'\nCode: 20\n"), std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("zef: t.zef: 'a/b/c.txt': cannot write the file\n"), std::string::npos)
+  EXPECT_NE(run.err.find("zef: t.zef: 'a/b/c.txt': cannot write the file (Not a directory)\n"),
+            std::string::npos)
       << run.err;
 }
 
