@@ -74,10 +74,21 @@ int EntriesArchive::Open(const char* path, int* systemError) {
 int EntriesArchive::MoveTo(uint64_t index) {
   if (index >= entryCount_) return ZEF_ERR_NO_INDEX;
   int32_t status = ZIPSTATUS_OK;
-  // The central directory is read in order: going back starts over.
-  if (index < archive_.CurrentIndex()) status = archive_.GoToFirstFile();
+  // The central directory is read in order: going back starts over from
+  // the nearest checkpoint at or before the index.
+  if (index < archive_.CurrentIndex()) {
+    const uint64_t checkpoint = std::min<uint64_t>(index / kCheckpointSpacing, checkpoints_.size());
+    status = checkpoint == 0 ? archive_.GoToFirstFile()
+                             : archive_.GoToRecord(checkpoint * kCheckpointSpacing,
+                                                   checkpoints_[checkpoint - 1]);
+  }
   while (status == ZIPSTATUS_OK && archive_.CurrentIndex() < index) {
     status = archive_.GoToNextFile();
+    const uint64_t reached = archive_.CurrentIndex();
+    if (status == ZIPSTATUS_OK && reached % kCheckpointSpacing == 0 &&
+        reached / kCheckpointSpacing == checkpoints_.size() + 1) {
+      checkpoints_.push_back(archive_.CurrentRecordOffset());
+    }
   }
   return EntriesStatus(status);
 }

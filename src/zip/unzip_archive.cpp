@@ -305,6 +305,17 @@ int32_t UnzipArchive::MoveTo(bool first, std::string* name) {
 
 int32_t UnzipArchive::GoToFirstFile() { return MoveTo(true, nullptr); }
 
+int32_t UnzipArchive::GoToRecord(uint64_t index, uint64_t recordOffset) {
+  if (!open_) return ZIPSTATUS_PARAM_ERROR;
+  if (index >= globalInfo_.entryCount) return ZIPSTATUS_PARAM_ERROR;
+  currentIndex_ = index;
+  currentRecordOffset_ = recordOffset;
+  const int32_t status =
+      ReadCentralRecord(&currentInfo_, &currentLocalHeaderOffset_, nullptr, nullptr, 0, nullptr, 0);
+  currentValid_ = status == ZIPSTATUS_OK;
+  return status;
+}
+
 int32_t UnzipArchive::GoToNextFile() { return MoveTo(false, nullptr); }
 
 int32_t UnzipArchive::GetCurrentFileInfo(ZipEntryInfo* info, char* name, uint32_t nameBufferSize,

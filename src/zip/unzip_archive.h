@@ -52,6 +52,12 @@ class UnzipArchive {
   uint64_t CurrentFileDataLimit() const;
   // Number of the current entry, from 0.
   uint64_t CurrentIndex() const { return currentIndex_; }
+  // Where the current entry's central record starts, relative to the
+  // archive: GoToRecord comes back to it.
+  uint64_t CurrentRecordOffset() const { return currentRecordOffset_; }
+  // Makes the entry at index current, its record taken at recordOffset as
+  // a walk found it (read and checked again like any record).
+  int32_t GoToRecord(uint64_t index, uint64_t recordOffset);
 
  private:
   struct ReadState;

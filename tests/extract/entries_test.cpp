@@ -228,6 +228,24 @@ TEST(EntriesTest, IndexesInAnyOrderAndReadsBetweenOtherCalls) {
             ZEF_ERR_STOPPED);
 }
 
+// Going back in a long directory starts from a remembered record near the
+// index, and still lands on the right entry, in any order.
+TEST(EntriesTest, RandomIndexesInALongDirectory) {
+  TempDir dir;
+  std::vector<RawEntry> entries;
+  for (int i = 0; i < 1500; ++i) entries.push_back(MakeStored("n" + std::to_string(i), ""));
+  WriteFile(dir / "t.zip", BuildZip(entries));
+  ArchivePtr archive = OpenOrFail(dir / "t.zip");
+  ASSERT_TRUE(archive);
+  uint64_t index = 1499;
+  for (int round = 0; round < 3000; ++round) {
+    index = (index * 7919 + 13) % 1500;
+    zef_entry_info info;
+    ASSERT_EQ(zef_entry_info_at(archive.get(), index, &info), ZEF_OK) << index;
+    ASSERT_EQ(std::string(info.name), "n" + std::to_string(index));
+  }
+}
+
 TEST(EntriesTest, LocateFindsNamesAsTheReaderDoes) {
   TempDir dir;
   const std::string longName = "long/" + std::string(300, 'n');
