@@ -159,7 +159,10 @@ bool UnzipArchive::Open(const char* path, ZipFileIO* io) {
         cdOffset = end64.centralDirOffset;
         break;
       case Zip64End::kBroken:
-        ok = false;
+        // Bytes that only look like a locator (the end of a comment, say)
+        // do not spoil an end record whose values are all there.
+        ok = end.entriesHere != kSaturated16 && end.entriesTotal != kSaturated16 &&
+             end.centralDirSize != kSaturated32 && end.centralDirOffset != kSaturated32;
         break;
     }
   }

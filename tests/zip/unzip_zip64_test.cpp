@@ -155,6 +155,17 @@ TEST(UnzipZip64Test, LyingRecordsAreRefusedOrReadAsFarAsTheyAreTrue) {
   }
 }
 
+TEST(UnzipZip64Test, CommentThatLooksLikeALocatorLeavesAClassicArchiveAlone) {
+  // The last central record's comment ends in what reads as a locator on
+  // another disk; the end record's values are all real, so they hold.
+  std::vector<RawEntry> entries = SampleEntries();
+  entries.back().comment = "PK\x06\x07" + Le32(3) + Le64(0) + Le32(7);
+  TempDir dir;
+  const std::string path = dir / "classic.zip";
+  WriteFile(path, BuildZip(entries));
+  EXPECT_EQ(ReadWhole(path), Expected(SampleEntries()));
+}
+
 TEST(UnzipZip64Test, DataLimitTellsWhatTheDataCanGive) {
   // 2^62 bytes declared by both records: the entry opens, but its data can
   // give only its stored bytes, or 1032 times its deflated ones.
