@@ -41,8 +41,9 @@ bool IsContainedEntryName(const std::string& name) {
     if (name.compare(begin, end - begin, "..") == 0) return false;
     begin = end + 1;
   }
-  // Folder creation trims blanks around each component, so " ../x" and
-  // ".. /x" climb out there even though no component is exactly "..".
+  // zefMakeDir trims blanks around each component, so " ../x" and ".. /x"
+  // would climb out there. Extraction makes its folders untrimmed, names as
+  // stored, but such names stay refused: no archive needs them.
   return StaysBelowItsStart(name);
 }
 

@@ -1,5 +1,6 @@
-// Writing the current entry to disk: a folder, or a file with its data, time
-// and permission bits.
+// Writing the current entry to disk: a folder, a file with its data, time
+// and permission bits, or a symbolic link that stays inside the extraction
+// folder; never through a link below that folder.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>

@@ -55,7 +55,7 @@ class UnzipDriver : public ZEFArchReader {
   // place, or the failing ZIP status; on failure *place keeps its old value.
   int32_t ReadFileToMemory(const char* entryName, void** place, bool closeWhenDone);
 
-  // Writes the current entry to disk (a folder or a file).
+  // Writes the current entry to disk (a folder, a file or a link).
   int32_t ExtractCurrentFile();
 
   const std::string& GetExtractionFolder() const { return extractionFolder_; }
