@@ -18,6 +18,9 @@ inline int ErrnoOfWindowsError(DWORD code) {
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_NETWORK_UNREACHABLE:
+    case ERROR_BAD_DEV_TYPE:  // what Wine answers for a server that is not there
     case ERROR_INVALID_NAME:
       return ENOENT;
     case ERROR_ALREADY_EXISTS:

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <string>
@@ -12,6 +16,13 @@
 
 namespace zef {
 namespace {
+
+// What a file in the way answers: Windows says the path is not found.
+#ifdef _WIN32
+constexpr int kFileInTheWay = ENOENT;
+#else
+constexpr int kFileInTheWay = ENOTDIR;
+#endif
 
 using test::LibraryForm;
 using test::MakeDirs;
@@ -35,7 +46,11 @@ TEST(MakeDirTest, ChainsInAFreshFolder) {
       {"a\\b\\", {"a", "a/b"}},
       {"a//b", {"a", "a/b"}},
       {"  a\\b\t", {"a", "a/b"}},
+#ifdef _WIN32
+      {"a\\..\\b", {"b"}},  // Windows resolves ".." before it looks: b at once
+#else
       {"a\\..\\b", {"a", "b"}},
+#endif
       {".\\a\\b", {"a", "a/b"}},
       {"dir \\sub", {"dir", "dir/sub"}},
       {"x", {"x"}},
@@ -51,6 +66,7 @@ TEST(MakeDirTest, ChainsInAFreshFolder) {
 }
 
 TEST(MakeDirTest, BlankBeforeASeparatorIsTrimmedOnlyInTheWalk) {
+  ZEF_SKIP_ON_WINDOWS("Windows itself drops the blank at the end of a name");
   TempDir dir;
   ScopedChdir in(dir.path());
   ASSERT_EQ(zefMakeDir("dir \\sub"), 1);
@@ -93,8 +109,8 @@ TEST(MakeDirTest, FailuresAnswerZeroAndLeaveErrno) {
     const char* path;
     int error;  // errno afterwards; -1 when not checked
   } cases[] = {
-      {"file\\x\\y", ENOTDIR},  // a file stands in the way
-      {"file\\x", ENOTDIR},
+      {"file\\x\\y", kFileInTheWay},  // a file stands in the way
+      {"file\\x", kFileInTheWay},
       {"Q:\\x", ENOENT},  // no such drive
       {"Q:\\x\\y", ENOENT},
       {"\\\\zef-no-such-server", ENOENT},
@@ -134,6 +150,9 @@ TEST(MakeDirTest, EmptyPathTouchesNothing) {
 }
 
 TEST(MakeDirTest, LastLevelRefusedAnswersZero) {
+#ifdef _WIN32
+  GTEST_SKIP() << "not on Windows: a folder has no mode bits to refuse a level with";
+#else
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   TempDir dir;
   MakeDirs(dir / "locked");
@@ -143,7 +162,22 @@ TEST(MakeDirTest, LastLevelRefusedAnswersZero) {
   EXPECT_EQ(zefMakeDir(target.c_str()), 0);
   EXPECT_EQ(errno, EACCES);
   ::chmod((dir / "locked").c_str(), 0755);
+#endif
 }
+
+#ifdef _WIN32
+TEST(MakeDirTest, WindowsDriveRootAndDoubleByteNames) {
+  EXPECT_EQ(zefMakeDir("C:\\"), 1);
+  EXPECT_EQ(zefMakeDir("C:"), 1);
+  if (GetACP() != 932) GTEST_SKIP() << "the double-byte names need code page 932";
+  TempDir dir;
+  ScopedChdir in(dir.path());
+  // 表 and ソ end in 0x5C, the code of '\'; neither is cut there.
+  EXPECT_EQ(zefMakeDir("\x95\x5C\\\x83\x5C\\x"), 1);
+  EXPECT_NE(GetFileAttributesA("\x95\x5C\\\x83\x5C\\x"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesA("\x95"), INVALID_FILE_ATTRIBUTES);
+}
+#endif
 
 }  // namespace
 }  // namespace zef
