@@ -67,6 +67,46 @@ ZEFEntryMap NextBatch(SourceList::const_iterator& it, SourceList::const_iterator
   return batch;
 }
 
+// The progress inside a batch, from the writer's piece hook: the sources
+// come in the batch's order, so a new path means the last one is done.
+struct BatchProgress {
+  Progress* progress = nullptr;
+  const size_t* filesBefore = nullptr;  // of the batches done
+  const uint64_t* bytesBefore = nullptr;
+  const ZEFEntryMap* batch = nullptr;
+  std::string path;  // the source being read
+  size_t filesDone = 0;
+  uint64_t bytesDone = 0;  // of the sources of this batch done
+  uint64_t bytesOfPath = 0;
+
+  void Start(const ZEFEntryMap& entries) {
+    batch = &entries;
+    path.clear();
+    filesDone = 0;
+    bytesDone = 0;
+    bytesOfPath = 0;
+  }
+};
+
+void OnSourcePiece(void* context, const char* sourcePath, uint64_t bytesRead) {
+  BatchProgress& state = *static_cast<BatchProgress*>(context);
+  if (state.path != sourcePath) {
+    if (!state.path.empty()) {
+      ++state.filesDone;
+      state.bytesDone += state.bytesOfPath;
+    }
+    state.path = sourcePath;
+  }
+  state.bytesOfPath = bytesRead;
+  const auto entry =
+      state.batch != nullptr ? state.batch->find(state.path) : ZEFEntryMap::const_iterator();
+  const std::string name = state.batch != nullptr && entry != state.batch->end()
+                               ? entry->second.archiveName
+                               : state.path;
+  state.progress->Show(*state.filesBefore + state.filesDone,
+                       *state.bytesBefore + state.bytesDone + bytesRead, name);
+}
+
 }  // namespace
 
 int RunCreate(const CommandLine& line) {
@@ -111,6 +151,11 @@ int RunCreate(const CommandLine& line) {
   ZEFSourceContext context;
   size_t filesDone = 0;
   uint64_t bytesDone = 0;
+  BatchProgress inBatch;
+  inBatch.progress = &progress;
+  inBatch.filesBefore = &filesDone;
+  inBatch.bytesBefore = &bytesDone;
+  writer->SetPieceHook(OnSourcePiece, &inBatch);
   progress.Show(filesDone, bytesDone, sources.empty() ? "" : EntryNameOf(*sources.begin()), true);
   // One batch at a time, each source dropped once it is in: the list of a
   // big build would otherwise stay whole beside the writer's directory.
@@ -120,6 +165,7 @@ int RunCreate(const CommandLine& line) {
     uint64_t batchBytes = 0;
     const ZEFEntryMap batch = NextBatch(next, sources.end(), batchBytes);
     const bool last = next == sources.end();
+    inBatch.Start(batch);
     if (writer->AddFiles(batch, context, last) != 0) {
       // The writer abandons an archive it has not finished: no partial
       // archive is left, and one that was there before stays as it was.

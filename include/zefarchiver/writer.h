@@ -229,6 +229,12 @@ class ZEFArchWriter {
   // is followed and stored as what it leads to.
   virtual void SetStoreLinks(bool storeLinks) = 0;
   virtual bool GetStoreLinks() = 0;
+  // After those: when hook is not null, AddFiles calls it after each piece
+  // read from a source, with the source path as the entry map holds it and
+  // the bytes read from that source so far (a host's progress display).
+  // context is handed back as given. The hook must not use the writer.
+  using PieceHook = void (*)(void* context, const char* sourcePath, uint64_t bytesRead);
+  virtual void SetPieceHook(PieceHook hook, void* context) = 0;
 };
 
 // A new writer (overwrite on, level 6); the caller deletes it.

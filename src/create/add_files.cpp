@@ -153,7 +153,7 @@ ZipDriver::SourceOutcome ZipDriver::AddOneSource(const std::string& heldSourcePa
   }
 
   const int32_t copyStatus = CopySourceToEntry(zip_, entry.param, heldSourcePath.c_str(), *reader,
-                                               buffer, kCopyBufferSize);
+                                               buffer, kCopyBufferSize, pieceHook_, pieceContext_);
   context.Reset();
   // After a failed copy the entry stays open; closing the archive ends it.
   if (copyStatus == -1) return {-1, false};

@@ -8,7 +8,8 @@ namespace zef {
 void (*testOnlyAfterSourcePiece)(uint64_t bytesRead) = nullptr;
 
 int32_t CopySourceToEntry(ZipArchive& zip, ZEFTransformParam param, const char* heldSourcePath,
-                          ZEFFileReader& reader, uint8_t* buffer, uint32_t bufferSize) {
+                          ZEFFileReader& reader, uint8_t* buffer, uint32_t bufferSize,
+                          ZEFArchWriter::PieceHook hook, void* hookContext) {
   uint64_t bytesRead = 0;
   for (;;) {
     const uint32_t count = reader.Read(buffer, bufferSize, param);
@@ -22,6 +23,7 @@ int32_t CopySourceToEntry(ZipArchive& zip, ZEFTransformParam param, const char* 
     if (count < 1) return 0;
     bytesRead += count;
     if (testOnlyAfterSourcePiece != nullptr) testOnlyAfterSourcePiece(bytesRead);
+    if (hook != nullptr) hook(hookContext, heldSourcePath, bytesRead);
     if (zip.WriteFileInZip(buffer, count) < 0) {
       GetMessageEmitter().Emit(GetErrorStream(), ZEFARCHIVER_ERROR_WRITING_FILE, heldSourcePath);
       return -1;

@@ -38,6 +38,10 @@ class ZipDriver : public ZEFArchWriter {
   uint32_t GetCompressionLevel() override { return compressionLevel_; }
   void SetStoreLinks(bool storeLinks) override { storeLinks_ = storeLinks; }
   bool GetStoreLinks() override { return storeLinks_; }
+  void SetPieceHook(PieceHook hook, void* context) override {
+    pieceHook_ = hook;
+    pieceContext_ = context;
+  }
 
  private:
   struct SourceOutcome {
@@ -59,6 +63,8 @@ class ZipDriver : public ZEFArchWriter {
   bool overwrite_;
   uint32_t compressionLevel_;
   bool storeLinks_ = false;
+  PieceHook pieceHook_ = nullptr;
+  void* pieceContext_ = nullptr;
   ZipArchive zip_;
   std::string resolvedName_;  // the name after the ".zef" rule, as last opened
   std::string targetName_;    // native name of the file the finished archive replaces

@@ -296,4 +296,32 @@ TEST(ZefEntriesTest, ProgressFitsTheTerminalAndLeavesNothingBehind) {
   EXPECT_EQ(quiet.output.find('\r'), std::string::npos) << quiet.output;
 }
 
+// Inside one large file the line moves too. (Extraction inflates 32 MiB
+// faster than the line is redrawn; its piece-by-piece progress is checked
+// in the entries interface's tests.)
+TEST(ZefEntriesTest, ProgressMovesInsideOneLargeFile) {
+  if (!HaveProgram("script")) GTEST_SKIP() << "script (util-linux) is not installed";
+  TempDir dir;
+  std::string data;
+  data.reserve(32u << 20);
+  for (uint32_t i = 0; data.size() < (32u << 20); ++i) data += std::to_string(i * 2654435761u);
+  WriteFile(dir / "large", data);
+  for (const char* args : {"create t.zef large"}) {
+    SCOPED_TRACE(args);
+    const CommandResult shown =
+        RunCommand("cd " + ShellQuote(dir.path()) + " && script -qec " +
+                   ShellQuote(ShellQuote(ZEF_TOOL_PATH) + " " + args) + " /dev/null");
+    ASSERT_EQ(shown.exitCode, 0) << shown.output;
+    // A drawing of the one file under way, neither at 0 nor at the end.
+    bool midway = false;
+    for (size_t pos = shown.output.find("\r0/1 files, "); pos != std::string::npos;
+         pos = shown.output.find("\r0/1 files, ", pos + 1)) {
+      const std::string done =
+          shown.output.substr(pos + 12, shown.output.find('/', pos + 12) - pos - 12);
+      if (done != "0 B" && done.find("32.0 MiB") == std::string::npos) midway = true;
+    }
+    EXPECT_TRUE(midway) << shown.output;
+  }
+}
+
 }  // namespace
