@@ -142,9 +142,8 @@ int32_t UnzipDriver::ExtractCurrentFile() {
     // As before, a folder that cannot be made is no failure of its own (the
     // entries inside it report); a link in its path is.
     const TargetPlace place = SplitTarget(fullPath, RootLength(), true);
-    HeldFolder folder;
     size_t stop = 0;
-    if (ReachFolder(place, true, folder, &stop) == Reach::kLink) {
+    if (chain_.ReachPlace(place, true, &stop) == Reach::kLink) {
       return RefuseLinkInPath(place, stop);
     }
     return 0;
@@ -183,8 +182,10 @@ int32_t UnzipDriver::ExtractCurrentFile() {
     if (kind != EntryKind::kLink) archive_.CloseCurrentFile();
     return RefuseLinkInPath(place, stop);
   }
-  const NodeType existing =
-      reach == Reach::kReached ? NodeTypeIn(*folder, place.leaf) : NodeType::kMissing;
+  // When every file is overwritten, what is there matters only once the file
+  // is made: it is taken to be free, and making it new fails if it is not.
+  const bool look = reach == Reach::kReached && !(overwrite_ && kind == EntryKind::kFile);
+  const NodeType existing = look ? NodeTypeIn(*folder, place.leaf) : NodeType::kMissing;
   const bool exists = existing != NodeType::kMissing && existing != NodeType::kFolder;
 
   if (MayWrite(targetPath, exists)) {
@@ -229,31 +230,14 @@ int32_t UnzipDriver::ReadLinkTarget(std::string* target) {
 
 Reach UnzipDriver::ReachKeptFolder(const TargetPlace& place, bool create, const HeldFolder** folder,
                                    size_t* stop) {
-  std::string key = place.root;
-  for (const std::string& name : place.folders) {
-    key += '\0';
-    key += name;
-  }
-  if (keptValid_ && key == keptKey_) {
-    *stop = place.folders.size();
-    *folder = &keptFolder_;
-    return Reach::kReached;
-  }
-  HeldFolder reached;
-  const Reach reach = ReachFolder(place, create, reached, stop);
-  if (reach == Reach::kReached) {
-    keptFolder_ = std::move(reached);
-    keptKey_ = std::move(key);
-    keptValid_ = true;
-    *folder = &keptFolder_;
-  }
+  const Reach reach = chain_.ReachPlace(place, create, stop);
+  if (reach == Reach::kReached) *folder = &chain_.Current();
   return reach;
 }
 
 void UnzipDriver::ForgetKeptFolder() {
-  keptFolder_.Set(-1, std::string());
-  keptKey_.clear();
-  keptValid_ = false;
+  outputBuffer_.reset();
+  chain_.Clear();
 }
 
 int32_t UnzipDriver::ReachTargetFolder(const TargetPlace& place, const HeldFolder** folder) {
@@ -303,8 +287,9 @@ int32_t UnzipDriver::WriteTargetFile(const TargetPlace& place, const ZipEntryInf
   const HeldFolder& folder = *kept;
 
   const std::string& targetPath = place.path;
-  // Outlives the file, which is closed before the function returns.
-  std::unique_ptr<char[]> outputBuffer(new (std::nothrow) char[kOutputBufferSize]);
+  // Kept for the walk's later files; outlives this one, which is closed
+  // before the function returns.
+  if (!outputBuffer_) outputBuffer_.reset(new (std::nothrow) char[kOutputBufferSize]);
   // A link or a device under the name is replaced, never written through.
   // What the first look found is known; a name found free is made new,
   // and one taken since then fails that and goes the long way.
@@ -329,7 +314,7 @@ int32_t UnzipDriver::WriteTargetFile(const TargetPlace& place, const ZipEntryInf
     return UNZIPDRIVER_CANNOT_OPEN_TARGET;
   }
   // Without the memory the default buffer does: slower, not wrong.
-  if (outputBuffer) std::setvbuf(out, outputBuffer.get(), _IOFBF, kOutputBufferSize);
+  if (outputBuffer_) std::setvbuf(out, outputBuffer_.get(), _IOFBF, kOutputBufferSize);
 
   int32_t status = 0;
   uint64_t delivered = 0;

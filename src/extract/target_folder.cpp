@@ -78,31 +78,60 @@ TargetPlace SplitTarget(const std::string& path, size_t rootLength, bool folderE
   return place;
 }
 
-Reach ReachFolder(const TargetPlace& place, bool create, HeldFolder& folder, size_t* stop) {
+Reach FolderChain::ReachPlace(const TargetPlace& place, bool create, size_t* stop) {
   *stop = 0;
-  // Without create, a root that cannot be opened holds nothing yet; the
-  // walk that creates reports why.
-  if (!OpenOrMakeRoot(place.root, create, folder)) return create ? Reach::kFailed : Reach::kMissing;
-  for (size_t i = 0; i < place.folders.size(); ++i) {
+  deepInUse_ = false;
+  if (open_.empty() || root_ != place.root) {
+    Clear();
+    // Without create, a root that cannot be opened holds nothing yet; the
+    // walk that creates reports why.
+    HeldFolder root;
+    if (!OpenOrMakeRoot(place.root, create, root)) {
+      return create ? Reach::kFailed : Reach::kMissing;
+    }
+    root_ = place.root;
+    open_.push_back(std::move(root));
+  }
+  size_t same = 0;
+  while (same < names_.size() && same < place.folders.size() && names_[same] == place.folders[same])
+    ++same;
+  names_.resize(same);
+  open_.resize(same + 1);
+  for (size_t i = same; i < place.folders.size(); ++i) {
     *stop = i;
     const std::string& name = place.folders[i];
     // Entry names never hold "..", but a folder must not climb whatever
     // put it in the path.
     if (name == "..") return Reach::kLink;
-    NodeType type = NodeTypeIn(folder, name);
+    const HeldFolder& parent = Current();
+    NodeType type = NodeTypeIn(parent, name);
     if (type == NodeType::kLink) return Reach::kLink;
     if (type == NodeType::kMissing) {
       if (!create) return Reach::kMissing;
-      if (!MakeFolderIn(folder, name)) return Reach::kFailed;
+      if (!MakeFolderIn(parent, name)) return Reach::kFailed;
     }
     HeldFolder next;
-    if (!OpenFolderIn(folder, name, next, &type)) {
+    if (!OpenFolderIn(parent, name, next, &type)) {
       return type == NodeType::kLink ? Reach::kLink : Reach::kFailed;
     }
-    folder = std::move(next);
+    if (!deepInUse_ && names_.size() < kMaxLevels) {
+      open_.push_back(std::move(next));
+      names_.push_back(name);
+    } else {
+      deep_ = std::move(next);
+      deepInUse_ = true;
+    }
   }
   *stop = place.folders.size();
   return Reach::kReached;
+}
+
+void FolderChain::Clear() {
+  open_.clear();
+  names_.clear();
+  root_.clear();
+  deep_.Set(-1, std::string());
+  deepInUse_ = false;
 }
 
 }  // namespace zef

@@ -37,10 +37,31 @@ enum class Reach {
   kFailed,   // a folder could not be made or opened (GetLastError says why)
 };
 
-// Opens the root and then each folder of place without following links,
-// making the missing ones when create is set. *stop is the index of the
-// folder where the walk ended.
-Reach ReachFolder(const TargetPlace& place, bool create, HeldFolder& folder, size_t* stop);
+// The folders of the last place reached, held open from the root down, so
+// that the next place opens only the folders it does not share with it:
+// the entries of one folder come one after the other, and reaching each
+// anew cost two opens and a status call for every level of its path.
+class FolderChain {
+ public:
+  // Opens the root and then each folder of place without following links,
+  // making the missing ones when create is set. *stop is the index of the
+  // folder where the walk ended; on kReached the folder is Current().
+  Reach ReachPlace(const TargetPlace& place, bool create, size_t* stop);
+  const HeldFolder& Current() const { return deepInUse_ ? deep_ : open_.back(); }
+  // Closes every folder held.
+  void Clear();
+
+ private:
+  // Deeper levels are walked without being kept (a hostile name could hold
+  // thousands), with one folder open at a time.
+  static constexpr size_t kMaxLevels = 32;
+
+  std::string root_;
+  std::vector<std::string> names_;  // the folders held below the root
+  std::vector<HeldFolder> open_;    // open_[0] the root, open_[i] names_[i - 1]
+  HeldFolder deep_;
+  bool deepInUse_ = false;
+};
 
 }  // namespace zef
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -118,12 +119,10 @@ class UnzipDriver : public ZEFArchReader {
   // Set once standard input has no answer left: no more questions are asked
   // and every existing target is kept.
   bool inputEnded_ = false;
-  // The folder the last file went in, kept open while a walk lasts: the
-  // entries of one folder come one after the other, and reaching it anew
-  // cost two opens and a status call for every level of its path.
-  HeldFolder keptFolder_;
-  std::string keptKey_;  // root and folders of keptFolder_, '\0' between them
-  bool keptValid_ = false;
+  // The folders of the last file and the output files' buffer, kept while
+  // a walk lasts.
+  FolderChain chain_;
+  std::unique_ptr<char[]> outputBuffer_;
   Existing existing_ = Existing::Ask;
   std::function<bool(const std::string&)> decide_;
   std::function<void(uint64_t)> pieceHook_;

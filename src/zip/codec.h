@@ -31,6 +31,8 @@ class InflateStream {
 
   // False when the state cannot be allocated; the stream is then unusable.
   bool Init();
+  // Ready for new data, the state kept (Init when there is none).
+  bool Reset();
   bool Ready() const { return state_ != nullptr; }
   // Inflates from in into out and advances both. zlib's codes: Z_OK after
   // progress, Z_STREAM_END once the data has ended (again on every later

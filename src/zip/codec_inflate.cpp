@@ -31,6 +31,13 @@ bool InflateStream::Init() {
   return true;
 }
 
+bool InflateStream::Reset() {
+  if (!state_) return Init();
+  isal_inflate_reset(&state_->isal);
+  state_->isal.crc_flag = ISAL_GZIP_NO_HDR;
+  return true;
+}
+
 int InflateStream::Inflate(const uint8_t*& in, uint32_t& inSize, uint8_t*& out, uint32_t& outSize) {
   if (!state_) return Z_STREAM_ERROR;
   inflate_state& s = state_->isal;
@@ -71,6 +78,14 @@ bool InflateStream::Init() {
   // A failed set-up leaves nothing for inflateEnd to release.
   if (inflateInit2(&state->stream, -MAX_WBITS) != Z_OK) return false;
   state_ = std::move(state);
+  return true;
+}
+
+bool InflateStream::Reset() {
+  if (!state_) return Init();
+  if (inflateReset(&state_->stream) != Z_OK) return false;
+  state_->crc = 0;
+  state_->ended = false;
   return true;
 }
 

@@ -102,6 +102,16 @@ struct UnzipArchive::ReadState {
   uint64_t bytesBeforeArchive = 0;
   ZipFileIO* io = nullptr;
 
+  // Ready for another entry; the buffers and the inflater's state stay.
+  void Restart() {
+    nextIn = nullptr;
+    availIn = 0;
+    ended = false;
+    stagedStart = 0;
+    stagedEnd = 0;
+    storedCrc = 0;
+  }
+
   // Reads the next chunk when the buffered input is used up.
   bool FillInput() {
     if (availIn > 0 || compressedRemaining == 0) return true;
@@ -437,9 +447,13 @@ int32_t UnzipArchive::OpenCurrentFile() {
   const int32_t status = CheckLocalHeader(&dataOffset);
   if (status != ZIPSTATUS_OK) return status;
 
-  std::unique_ptr<ReadState> state(new (std::nothrow) ReadState);
+  // The last entry's state is used again: making it anew for every entry
+  // cost more than inflating a small one.
+  std::unique_ptr<ReadState> state = std::move(spareState_);
+  if (!state) state.reset(new (std::nothrow) ReadState);
   if (!state) return ZIPSTATUS_INTERNAL_ERROR;
-  state->input.reset(new (std::nothrow) unsigned char[kInputBufferSize]);
+  state->Restart();
+  if (!state->input) state->input.reset(new (std::nothrow) unsigned char[kInputBufferSize]);
   if (!state->input) return ZIPSTATUS_INTERNAL_ERROR;
 
   state->expectedCrc = currentInfo_.crc32;
@@ -459,7 +473,7 @@ int32_t UnzipArchive::OpenCurrentFile() {
   if (state->method == kMethodDeflated) {
     // A failed set-up leaves the stream unusable and the first read
     // reports zlib's error.
-    state->inflater.Init();
+    state->inflater.Reset();
   }
   readState_ = std::move(state);
   return ZIPSTATUS_OK;
@@ -549,13 +563,14 @@ int32_t UnzipArchive::CloseCurrentFile() {
   int32_t status = ZIPSTATUS_OK;
   if (readState_->uncompressedRemaining == 0 && readState_->Crc() != readState_->expectedCrc)
     status = ZIPSTATUS_CRC_ERROR;
-  readState_.reset();
+  spareState_ = std::move(readState_);
   return status;
 }
 
 int32_t UnzipArchive::Close() {
   if (!open_) return ZIPSTATUS_PARAM_ERROR;
   if (readState_) CloseCurrentFile();
+  spareState_.reset();
   io_->Close();
   io_.reset();
   open_ = false;

@@ -91,6 +91,7 @@ class UnzipArchive {
   uint64_t currentLocalHeaderOffset_ = 0;
   std::unique_ptr<unsigned char[]> variablePart_;
   std::unique_ptr<ReadState> readState_;
+  std::unique_ptr<ReadState> spareState_;  // the last entry's, for the next one
 };
 
 }  // namespace zef
