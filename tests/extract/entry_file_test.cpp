@@ -1,9 +1,13 @@
 // The file an entry becomes: its time, its name in a double-byte code page,
 // and replacing what is already there without root's privileges.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <ctime>
 #include <functional>
@@ -46,17 +50,26 @@ int64_t UtcOf(int year, int month, int day, int hour, int minute, int second) {
   fields.tm_hour = hour;
   fields.tm_min = minute;
   fields.tm_sec = second;
+#ifdef _WIN32
+  return static_cast<int64_t>(_mkgmtime64(&fields));
+#else
   return static_cast<int64_t>(timegm(&fields));
+#endif
 }
 
+#ifndef _WIN32
 int64_t OffsetNow() {
   const time_t now = time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   return local.tm_gmtoff;
 }
+#endif
 
 TEST(EntryFileTest, TimesUseTheOffsetInForceNow) {
+#ifdef _WIN32
+  GTEST_SKIP() << "not on Windows: the local time zone comes from the system, not from TZ";
+#else
   // Central European time: one hour east in winter, two in summer.
   test::ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
   TempDir dir;
@@ -70,6 +83,7 @@ TEST(EntryFileTest, TimesUseTheOffsetInForceNow) {
   // Both dates take today's offset, not the offset of their own season.
   EXPECT_EQ(MtimeOf("winter.txt"), UtcOf(2010, 1, 15, 12, 0, 0) - OffsetNow());
   EXPECT_EQ(MtimeOf("summer.txt"), UtcOf(2010, 7, 15, 12, 0, 58) - OffsetNow());
+#endif
 }
 
 TEST(EntryFileTest, ADateThatDoesNotExistLeavesTheTimeAlone) {
@@ -97,6 +111,7 @@ TEST(EntryFileTest, ADateThatDoesNotExistLeavesTheTimeAlone) {
 }
 
 TEST(EntryFileTest, LastDaysOfTheMonthsAreKept) {
+  ZEF_SKIP_ON_WINDOWS("the local time zone comes from the system, not from TZ");
   test::ScopedTimeZone zone("UTC0");
   TempDir dir;
   ScopedChdir cd(dir.path());
@@ -128,6 +143,11 @@ TEST(EntryFileTest, TrailByteOfADoubleByteCharacterIsNoSeparator) {
       {-1, true, "out/", "out/d/\x95/.txt"},
   };
   for (const auto& c : cases) {
+#ifdef _WIN32
+    // Windows reads the bytes of a name in its ANSI code page whatever the
+    // library's code page is: only the cases of that code page can hold.
+    if ((c.codePage == 932) != (GetACP() == 932)) continue;
+#endif
     TempDir dir;
     ScopedChdir cd(dir.path());
     WriteFile("app.zef", BuildZip({MakeStored("d/\x95\x5C.txt", "dbcs")}));
@@ -141,6 +161,7 @@ TEST(EntryFileTest, TrailByteOfADoubleByteCharacterIsNoSeparator) {
   }
 }
 
+#ifndef _WIN32
 constexpr uid_t kNobody = 65534;
 
 // Runs body in a child process as the user nobody, in folder. body answers
@@ -247,6 +268,40 @@ TEST(EntryFileTest, ReadOnlyTargetsWithoutRootPrivileges) {
   EXPECT_EQ(result, "");
   EXPECT_TRUE(PathExists(dir / "ro.txt"));
 }
+#else
+// The read-only attribute binds every user: a read-only file of the
+// extraction's is replaced, its mark cleared first; one that cannot be
+// deleted (held open without sharing) stays as it was.
+TEST(EntryFileTest, ReadOnlyTargetsAreReplacedOnWindows) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  WriteFile("first.zef", BuildZip({MakeStored("ro.txt", "fresh", 0100444)}));
+  WriteFile("second.zef", BuildZip({MakeStored("ro.txt", "second", 0100644)}));
+  ASSERT_TRUE(zefExtractZipFile("first"));
+  EXPECT_EQ(ModeOf("ro.txt"), 0444u);
+  {
+    ChannelCapture capture;
+    EXPECT_TRUE(zefExtractZipFile("second"));
+    EXPECT_EQ(capture.ErrorText(), "");
+  }
+  EXPECT_EQ(ReadFile("ro.txt"), "second");
+  EXPECT_EQ(ModeOf("ro.txt"), 0666u);
+
+  WriteFile("held.zef", BuildZip({MakeStored("held.txt", "new")}));
+  WriteFile("held.txt", "kept");
+  const HANDLE held = CreateFileA("held.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  {
+    ChannelCapture capture;
+    EXPECT_FALSE(zefExtractZipFile("held"));
+    EXPECT_NE(capture.ErrorText().find("Error opening 'held.txt'"), std::string::npos)
+        << capture.ErrorText();
+  }
+  CloseHandle(held);
+  EXPECT_EQ(ReadFile("held.txt"), "kept");
+}
+#endif
 
 }  // namespace
 }  // namespace zef

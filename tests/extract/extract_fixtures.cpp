@@ -22,7 +22,9 @@ ScopedStdin::ScopedStdin(const std::string& text, bool closed) {
     const int fd = mkstemp(pattern);
     if (fd < 0) throw std::runtime_error("mkstemp");
     file_ = pattern;
-    if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+    // The count is an unsigned int on Windows; the texts are short.
+    const auto size = static_cast<unsigned>(text.size());
+    if (write(fd, text.data(), size) != static_cast<ssize_t>(size))
       throw std::runtime_error("write");
     lseek(fd, 0, SEEK_SET);
     dup2(fd, STDIN_FILENO);
