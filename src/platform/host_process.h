@@ -1,5 +1,5 @@
 // Process services of a command-line host: its console, its current
-// folder, a private temporary folder. Used by zef, not by the library.
+// folder. Used by zef, not by the library.
 #ifndef ZEF_PLATFORM_HOST_PROCESS_H
 #define ZEF_PLATFORM_HOST_PROCESS_H
 
@@ -20,14 +20,6 @@ void SetStandardOutputBinary();
 // Makes path the current folder; false, with the system's reason, when it
 // cannot be entered.
 bool ChangeCurrentFolder(const std::string& path, std::string& reason);
-
-// A new folder of the process's own under the system's temporary folder,
-// its name starting with prefix; "" when none can be made.
-std::string MakePrivateFolder(const char* prefix);
-
-// Removes the folder at path with all it holds; links are removed, never
-// followed.
-void RemoveFolderTree(const std::string& path);
 
 }  // namespace zef
 

@@ -2,10 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/host_process.h"
 
@@ -25,17 +22,6 @@ bool ChangeCurrentFolder(const std::string& path, std::string& reason) {
   if (::chdir(path.c_str()) == 0) return true;
   reason = std::strerror(errno);
   return false;
-}
-
-std::string MakePrivateFolder(const char* prefix) {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "XXXXXX";
-  return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-}
-
-void RemoveFolderTree(const std::string& path) {
-  std::error_code ignored;
-  std::filesystem::remove_all(path, ignored);
 }
 
 }  // namespace zef
