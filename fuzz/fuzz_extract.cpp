@@ -1,6 +1,7 @@
 // Extracting an arbitrary archive into a fresh folder of the sandbox, once
 // with the archive's paths and once without them; with paths, the first
-// entries are then extracted again one by one, by name. With paths nothing
+// entries are then extracted again one by one, by name, and every entry
+// once more through the entries interface. With paths nothing
 // may appear outside that folder; without them each file is written under
 // its last name component into the current folder (the sandbox root), and
 // nothing may appear outside the root. The input's length picks the code
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "zefarchiver/entries.h"
 #include "zefarchiver/reader.h"
 #include "zip/unzip_archive.h"
 #include "zip/zip_status.h"
@@ -36,6 +38,21 @@ std::vector<std::string> FirstNames(const std::string& path) {
   return names;
 }
 
+// Every entry through the entries interface's extraction, into folder,
+// keeping what an earlier entry wrote every other time.
+void ExtractEntries(const std::string& path, const std::string& folder) {
+  zef_archive* archive = nullptr;
+  if (zef_open(path.c_str(), &archive, nullptr) != ZEF_OK) return;
+  zef_extract_options options{};
+  options.folder = folder.c_str();
+  const uint64_t count = zef_entry_count(archive);
+  for (uint64_t i = 0; i < count && i < 2000; ++i) {
+    options.existing = i % 2 == 0 ? ZEF_EXISTING_REPLACE : ZEF_EXISTING_KEEP;
+    zef_entry_extract(archive, i, &options, nullptr);
+  }
+  zef_close(archive);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -57,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       reader->Close();
     }
     delete reader;
+    if (usePaths) ExtractEntries(input.path(), folder);
     if (usePaths) {
       sandbox.CheckNothingBeside("target");
     } else {
