@@ -2,6 +2,7 @@
 // --rows the library's own listing, header and rows, unchanged.
 #include <cinttypes>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "channels.h"
 #include "commands.h"
 #include "entry_text.h"
+#include "platform/host_process.h"
 #include "zefarchiver/zefarchiver.h"
 
 namespace zef::tool {
@@ -58,6 +60,21 @@ std::string SavingText(uint64_t size, uint64_t compressed) {
   return std::to_string(percent) + "%";
 }
 
+// The entry's own UTC time in the local time zone, where it carries one,
+// as unzip shows it; otherwise the DOS fields stay.
+void LocalTimeOf(const zef_entry_info& info, unsigned& year, unsigned& month, unsigned& day,
+                 unsigned& hour, unsigned& minute) {
+  if (!info.has_utc_time) return;
+  const std::time_t seconds = static_cast<std::time_t>(info.utc_time);
+  std::tm fields;
+  if (seconds != info.utc_time || !LocalTimeFields(seconds, fields)) return;
+  year = static_cast<unsigned>(fields.tm_year + 1900);
+  month = static_cast<unsigned>(fields.tm_mon + 1);
+  day = static_cast<unsigned>(fields.tm_mday);
+  hour = static_cast<unsigned>(fields.tm_hour);
+  minute = static_cast<unsigned>(fields.tm_min);
+}
+
 std::string FilesText(uint64_t count) {
   return std::to_string(count) + (count == 1 ? " file" : " files");
 }
@@ -101,8 +118,11 @@ int RunList(const CommandLine& line) {
       result = 1;
       continue;
     }
-    const std::string date = DateText(info.year, info.month, info.day);
-    const std::string time = TimeText(info.hour, info.minute);
+    unsigned year = info.year, month = info.month, day = info.day;
+    unsigned hour = info.hour, minute = info.minute;
+    LocalTimeOf(info, year, month, day, hour, minute);
+    const std::string date = DateText(year, month, day);
+    const std::string time = TimeText(hour, minute);
     const std::string name = DisplayName(info.name, info.name_length);
     if (line.verbose) {
       const std::string mode = ModeText(info.has_unix_mode != 0, info.unix_mode,

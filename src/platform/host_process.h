@@ -3,6 +3,7 @@
 #ifndef ZEF_PLATFORM_HOST_PROCESS_H
 #define ZEF_PLATFORM_HOST_PROCESS_H
 
+#include <ctime>
 #include <string>
 
 namespace zef {
@@ -13,6 +14,9 @@ bool StandardErrorIsTerminal();
 // The width of the terminal behind standard error in columns; 80 when it
 // cannot be told.
 int StandardErrorColumns();
+
+// The local time-zone fields of a moment; false when it has none.
+bool LocalTimeFields(std::time_t seconds, std::tm& fields);
 
 // Standard output passes bytes unchanged (no newline translation).
 void SetStandardOutputBinary();

@@ -16,6 +16,10 @@ int StandardErrorColumns() {
   return 80;
 }
 
+bool LocalTimeFields(std::time_t seconds, std::tm& fields) {
+  return ::localtime_r(&seconds, &fields) != nullptr;
+}
+
 void SetStandardOutputBinary() {}
 
 bool ChangeCurrentFolder(const std::string& path, std::string& reason) {

@@ -20,6 +20,10 @@ int StandardErrorColumns() {
   return columns > 0 ? columns : 80;
 }
 
+bool LocalTimeFields(std::time_t seconds, std::tm& fields) {
+  return localtime_s(&fields, &seconds) == 0;
+}
+
 void SetStandardOutputBinary() { _setmode(_fileno(stdout), _O_BINARY); }
 
 bool ChangeCurrentFolder(const std::string& path, std::string& reason) {

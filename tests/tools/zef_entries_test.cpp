@@ -96,9 +96,9 @@ class PeerArchives : public ::testing::Test {
     ASSERT_EQ(RunZef(dir_, "create -q zef.zef tree").exitCode, 0);
   }
 
-  CommandResult Unzip(const std::string& args) {
-    return RunCommand("cd " + ShellQuote(dir_.path()) + " && LC_ALL=C.UTF-8 unzip " + args +
-                      " 2>/dev/null");
+  CommandResult Unzip(const std::string& args, const std::string& environment = "") {
+    return RunCommand("cd " + ShellQuote(dir_.path()) + " && " + environment +
+                      " LC_ALL=C.UTF-8 unzip " + args + " 2>/dev/null");
   }
 
   TempDir dir_;
@@ -124,6 +124,12 @@ TEST_F(PeerArchives, ListIsWhatUnzipListsAndTestAgrees) {
     EXPECT_EQ(run.out, "No errors detected in compressed data of " + archive + ".\n");
     EXPECT_EQ(Unzip("-tq " + archive).exitCode, 0);
   }
+  // In another time zone the extended timestamp's UTC time is shown in it,
+  // as unzip shows it, not the DOS time of the zone the archive was made in.
+  const ZefRun tokyo = RunZef(dir_, "list infozip.zip", "", "TZ=JST-9");
+  EXPECT_EQ(tokyo.out, Unzip("-l infozip.zip", "TZ=JST-9").output);
+  EXPECT_NE(tokyo.out, RunZef(dir_, "list infozip.zip", "", "TZ=UTC0").out);
+
   // --rows: the library's own rows, as they always were.
   const ZefRun rows = RunZef(dir_, "list --rows zef.zef");
   ASSERT_EQ(rows.exitCode, 0);
