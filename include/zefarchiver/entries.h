@@ -1,8 +1,9 @@
 /* The entries interface: an archive's entries one by one, for hosts written
  * in C or C++. It reads the same archives as the reader interface, through
- * the same container code and the same name lookup, but prints nothing:
- * every function answers a status (ZEF_OK or a negative ZEF_ERR_ value,
- * put into words by zef_status_text).
+ * the same container code and the same name lookup, but prints nothing
+ * (only zef_entry_extract reports as the reader's extraction does): every
+ * function answers a status (ZEF_OK, ZEF_KEPT, or a negative ZEF_ERR_
+ * value, put into words by zef_status_text).
  *
  *   zef_archive* archive;
  *   int status = zef_open("app.zef", &archive, NULL);
@@ -14,8 +15,8 @@
  *   zef_close(archive);
  *
  * One archive object is used by one thread at a time; separate objects are
- * independent. Memory stays within a few fixed buffers per archive (about
- * 200 KiB) whatever the size of an entry. */
+ * independent. Memory stays within a few fixed buffers per archive (some
+ * hundred KiB) whatever the size of an entry. */
 #ifndef ZEFARCHIVER_ENTRIES_H
 #define ZEFARCHIVER_ENTRIES_H
 
@@ -149,7 +150,7 @@ ZEF_API uint64_t zef_entry_count(const zef_archive* archive);
  * ZEF_ERR_ARGUMENT. The name pointers belong to the archive and stay valid
  * until the next call of zef_entry_info_at or zef_locate on it, or
  * zef_close. Going through the entries in order costs one record read
- * each. */
+ * each; going back starts from a record remembered every 256 entries. */
 ZEF_API int zef_entry_info_at(zef_archive* archive, uint64_t index, zef_entry_info* info);
 
 /* Finds the entry of a name (name_length bytes, zero bytes allowed) and
@@ -172,7 +173,8 @@ ZEF_API int zef_entry_open(zef_archive* archive, uint64_t index);
  * otherwise the end shows as ZEF_OK with a count of 0. Failures:
  * ZEF_ERR_SHORT_DATA, ZEF_ERR_BAD_DATA, ZEF_ERR_READ, ZEF_ERR_NOT_READING,
  * ZEF_ERR_ARGUMENT; *count may be non-zero with a failure (those bytes were
- * delivered), and the entry stays open until zef_entry_close. */
+ * delivered), and the entry stays open until zef_entry_close. A size of 0
+ * reads nothing and answers ZEF_OK (or the outcome of a finished entry). */
 ZEF_API int zef_entry_read(zef_archive* archive, void* buffer, size_t size, size_t* count);
 
 /* Ends reading the open entry. After the whole data was read the result is
