@@ -202,7 +202,8 @@ TEST_F(MessageEmitterDeathTest, EmptyHandlerSilencesItsChannel) {
 }
 
 int WriteToStandardError(const char* text) {
-  return ::write(2, text, std::strlen(text)) < 0 ? -1 : 0;
+  // The count is an unsigned int on Windows; the texts are short.
+  return ::write(2, text, static_cast<unsigned>(std::strlen(text))) < 0 ? -1 : 0;
 }
 
 TEST_F(MessageEmitterDeathTest, PendingTextIsDeliveredAtUnload) {

@@ -23,7 +23,7 @@ Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 Bytes ZlibDeflate(const Bytes& data, int level, int* dataType = nullptr) {
   z_stream s{};
   EXPECT_EQ(deflateInit2(&s, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  Bytes out(deflateBound(&s, data.size()) + 16);
+  Bytes out(deflateBound(&s, static_cast<uLong>(data.size())) + 16);
   s.next_in = const_cast<uint8_t*>(data.data());
   s.avail_in = static_cast<uInt>(data.size());
   s.next_out = out.data();
