@@ -223,7 +223,7 @@ std::string UsageText(Command command) {
              "Reads every entry (or the named ones) and checks its CRC-32, as unzip -t:\n"
              "one line for each entry that fails, with the reason, then a summary.\n"
              "Exit status 1 when any entry failed.\n"
-             "  -v, --verbose    a line for every entry\n"
+             "  -v, --verbose    a line for every entry: unzip -t's whole report\n"
              "Example:\n"
              "  zef test app.zef\n";
     case Command::kCat:

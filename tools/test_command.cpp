@@ -19,6 +19,8 @@ int RunTest(const CommandLine& line) {
   if (!SelectEntries(archive, line.operands, {}, selected, unmatched)) return 1;
   for (const std::string& operand : unmatched) ReportEntry(archive, operand, "no such entry");
 
+  // -v gives unzip -t's whole report.
+  if (line.verbose) std::printf("Archive:  %s\n", DisplayName(line.archive).c_str());
   uint64_t failed = 0;
   for (uint64_t index : selected) {
     zef_entry_info info;
@@ -30,7 +32,7 @@ int RunTest(const CommandLine& line) {
     }
     if (status != ZEF_OK) ++failed;
     if (status != ZEF_OK || line.verbose) {
-      std::printf("    testing: %-22s  %s\n", name.c_str(),
+      std::printf("    testing: %-22s   %s\n", name.c_str(),
                   status == ZEF_OK ? "OK" : EntryFailureText(status, info).c_str());
       std::fflush(stdout);
     }

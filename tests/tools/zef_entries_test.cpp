@@ -122,7 +122,9 @@ TEST_F(PeerArchives, ListIsWhatUnzipListsAndTestAgrees) {
     run = RunZef(dir_, "test " + archive);
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(run.out, "No errors detected in compressed data of " + archive + ".\n");
-    EXPECT_EQ(Unzip("-tq " + archive).exitCode, 0);
+    run = RunZef(dir_, "test -v " + archive);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, Unzip("-t " + archive).output);
   }
   // In another time zone the extended timestamp's UTC time is shown in it,
   // as unzip shows it, not the DOS time of the zone the archive was made in.
@@ -175,10 +177,10 @@ TEST(ZefEntriesTest, TestNamesEachFailingEntryAndItsReason) {
   ZefRun run = RunZef(dir, "test bad.zip");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out,
-            "    testing: bad-crc.txt             CRC mismatch\n"
-            "    testing: secret.txt              encrypted (not supported)\n"
-            "    testing: packed.bz2              uses compression method 12, not supported\n"
-            "    testing: short.txt               data ends before the entry's size (short data)\n"
+            "    testing: bad-crc.txt              CRC mismatch\n"
+            "    testing: secret.txt               encrypted (not supported)\n"
+            "    testing: packed.bz2               uses compression method 12, not supported\n"
+            "    testing: short.txt                data ends before the entry's size (short data)\n"
             "4 of 7 entries failed in bad.zip.\n");
   if (HaveProgram("unzip")) {
     EXPECT_NE(
@@ -189,8 +191,9 @@ TEST(ZefEntriesTest, TestNamesEachFailingEntryAndItsReason) {
   run = RunZef(dir, "test -v bad.zip good/a.txt GOOD/B.TXT nope");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out,
-            "    testing: good/a.txt              OK\n"
-            "    testing: good/b.txt              OK\n"
+            "Archive:  bad.zip\n"
+            "    testing: good/a.txt               OK\n"
+            "    testing: good/b.txt               OK\n"
             "0 of 2 entries failed in bad.zip, 1 not found.\n");
   EXPECT_EQ(run.err, "zef: bad.zip: 'nope': no such entry\n");
 }
