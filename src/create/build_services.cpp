@@ -2,26 +2,12 @@
 
 #include <cstring>
 
+#include "platform/ascii_case.h"
 #include "platform/file_status.h"
 #include "platform/hx_multibyte.h"
 #include "platform/native_path.h"
 
 namespace zef {
-
-namespace {
-
-bool EqualsIgnoringAsciiCase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    unsigned char x = static_cast<unsigned char>(*a);
-    unsigned char y = static_cast<unsigned char>(*b);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-    if (x == '\0') return true;
-  }
-}
-
-}  // namespace
 
 bool IsExecutableName(const char* path) {
   if (path == nullptr) return false;

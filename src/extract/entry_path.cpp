@@ -1,14 +1,13 @@
 #include "extract/entry_path.h"
 
 #include "paths/path_containment.h"
+#include "platform/ascii_case.h"
 #include "platform/hx_multibyte.h"
 
 namespace zef {
 namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "extract/target_file.h"
 #include "extract/target_folder.h"
 #include "extract/unzip_driver.h"
+#include "platform/ascii_case.h"
 #include "platform/file_ops.h"
 #include "platform/held_folder.h"
 #include "platform/native_path.h"
@@ -27,7 +28,6 @@ namespace {
 // Entry data is streamed through this one fixed buffer. 8192 bytes is the
 // piece size extraction has always used; a 32 KiB buffer measured no faster.
 constexpr size_t kReadBufferSize = 8192;
-constexpr size_t kNameBufferSize = 256;
 // The output file's own buffer. The pieces stay 8192 bytes; with the C
 // library's default 4 KiB buffer each piece became two write calls, a
 // quarter of the time of extracting large files.
@@ -51,8 +51,7 @@ UnzipDriver::Answer UnzipDriver::AskOverwrite(const std::string& targetPath) {
     Report(UNZIPDRIVER_FILE_EXISTS, targetPath);
     char answer[2] = {};
     if (std::scanf("%1s", answer) != 1) return Answer::InputEnded;
-    char c = answer[0];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const char c = ToUpperAscii(answer[0]);
     if (c == 'Y') return Answer::Yes;
     if (c == 'N') return Answer::No;
     if (c == 'A') return Answer::All;
@@ -100,7 +99,7 @@ int32_t UnzipDriver::ExtractCurrentFile() {
   lastKept_ = false;
   std::string fullPath = extractionFolder_;
   ZipEntryInfo info;
-  char name[kNameBufferSize];
+  char name[kDriverNameBufferSize];
   int32_t status = archive_.GetCurrentFileInfo(&info, name, sizeof name, nullptr, 0, nullptr, 0);
   if (status != ZIPSTATUS_OK) {
     ReportZipFailure(UNZIPDRIVER_ZIPFILE_GETCURRENTFILEINFO, status);
@@ -129,7 +128,7 @@ int32_t UnzipDriver::ExtractCurrentFile() {
   // Nothing is created, written or removed for an entry that would land
   // outside the extraction folder, whose name was cut, or whose name the
   // code page cannot hold.
-  if (info.nameSize >= kNameBufferSize || entryName.size() >= kNameBufferSize ||
+  if (info.nameSize >= kDriverNameBufferSize || entryName.size() >= kDriverNameBufferSize ||
       !info.nameFitsCodePage || !IsContainedEntryName(entryName) ||
       (!usePaths_ && !lastComponent.empty() && !IsUsableFileName(lastComponent))) {
     Report(UNZIPDRIVER_ERROR_OPENING_FILE, entryName);

@@ -34,7 +34,7 @@ int32_t UnzipDriver::ReadFileToMemory(const char* entryName, void** place, bool 
     return status;
   }
   ZipEntryInfo info;
-  char name[256];
+  char name[kDriverNameBufferSize];
   status = archive_.GetCurrentFileInfo(&info, name, sizeof name, nullptr, 0, nullptr, 0);
   if (status != ZIPSTATUS_OK) {
     ReportZipFailure(UNZIPDRIVER_ZIPFILE_GETCURRENTFILEINFO, status);

@@ -52,7 +52,7 @@ int32_t UnzipDriver::List(bool closeWhenDone) {
   Report(UNZIPDRIVER_FILE_INFO_HEADER);
   for (uint64_t i = 0; i < global.entryCount;) {
     ZipEntryInfo info;
-    char name[256];
+    char name[kDriverNameBufferSize];
     const int32_t status =
         archive_.GetCurrentFileInfo(&info, name, sizeof name, nullptr, 0, nullptr, 0);
     if (status != ZIPSTATUS_OK) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "paths/path_normalizer.h"
+#include "platform/ascii_case.h"
 
 namespace zef {
 namespace {
@@ -10,10 +11,6 @@ namespace {
 bool IsSeparatorByte(char byte) { return byte == '/' || byte == '\\'; }
 
 bool IsBlank(char byte) { return byte != '\0' && std::strchr(kPathWhitespace, byte) != nullptr; }
-
-bool IsAsciiLetter(char byte) {
-  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
-}
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/ascii_case.h"
 #include "zip/codec.h"
 #include "zip/end_record_search.h"
 #include "zip/entry_names.h"
@@ -25,18 +26,6 @@ constexpr uint32_t kStagingSize = 131072;
 constexpr uint32_t kOpenModeRead = ZipFileIO::ModeRead | ZipFileIO::ModeExisting;
 // A count above this would read as a negative status.
 constexpr uint32_t kMaxReadCount = 0x7FFFFFFF;
-
-unsigned char FoldAscii(unsigned char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
-bool NamesMatch(const char* a, const char* b, size_t length) {
-  for (size_t i = 0; i < length; ++i) {
-    if (FoldAscii(static_cast<unsigned char>(a[i])) != FoldAscii(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
 
 bool ReadAt(ZipFileIO& io, uint64_t position, void* buffer, uint32_t size) {
   return io.Seek(position, ZipFileIO::SeekSet) == 0 && io.Read(buffer, size) == size;
@@ -348,7 +337,7 @@ int32_t UnzipArchive::LocateFile(const char* name) {
   if (!open_) return ZIPSTATUS_PARAM_ERROR;
   if (name == nullptr) return ZIPSTATUS_PARAM_ERROR;
   const size_t length = std::strlen(name);
-  if (length >= 256) return ZIPSTATUS_PARAM_ERROR;
+  if (length >= kDriverNameBufferSize) return ZIPSTATUS_PARAM_ERROR;
   return LocateFile(name, length);
 }
 
@@ -382,7 +371,7 @@ int32_t UnzipArchive::LocateFile(const char* name, size_t length) {
     // matches nothing.
     if (currentInfo_.nameFitsCodePage && entryName.size() == length) {
       if (std::memcmp(entryName.data(), name, length) == 0) return ZIPSTATUS_OK;
-      if (!folded && NamesMatch(entryName.data(), name, length)) {
+      if (!folded && EqualsIgnoringAsciiCase(entryName.data(), name, length)) {
         folded = true;
         firstFolded = {currentIndex_, currentRecordOffset_, currentInfo_,
                        currentLocalHeaderOffset_};

@@ -14,6 +14,11 @@
 
 namespace zef {
 
+// The drivers read entry names into buffers this large, and the
+// zero-terminated LocateFile takes only names shorter than it: an entry
+// whose name does not fit is never extracted under a name that was cut.
+constexpr size_t kDriverNameBufferSize = 256;
+
 class UnzipArchive {
  public:
   UnzipArchive();
@@ -30,7 +35,7 @@ class UnzipArchive {
   // Every output is optional. A name shorter than its buffer is terminated.
   int32_t GetCurrentFileInfo(ZipEntryInfo* info, char* name, uint32_t nameBufferSize, void* extra,
                              uint32_t extraBufferSize, char* comment, uint32_t commentBufferSize);
-  // Names shorter than 256 bytes, zero-terminated.
+  // Names shorter than kDriverNameBufferSize, zero-terminated.
   int32_t LocateFile(const char* name);
   // A name of any length, zero bytes included: an entry stored with
   // exactly these bytes, else the first equal up to ASCII case.
