@@ -29,17 +29,6 @@ void Report(uint32_t messageId, const char* argument) {
   GetMessageEmitter().Emit(GetErrorStream(), messageId, argument);
 }
 
-ZipDateTime ZipDateTimeOfLocalFields(const std::tm& fields) {
-  ZipDateTime dateTime;
-  dateTime.second = static_cast<uint32_t>(fields.tm_sec);
-  dateTime.minute = static_cast<uint32_t>(fields.tm_min);
-  dateTime.hour = static_cast<uint32_t>(fields.tm_hour);
-  dateTime.day = static_cast<uint32_t>(fields.tm_mday);
-  dateTime.month = static_cast<uint32_t>(fields.tm_mon);
-  dateTime.year = static_cast<uint32_t>(fields.tm_year);
-  return dateTime;
-}
-
 }  // namespace
 
 int32_t ZipDriver::AddFiles(const ZEFEntryMap& entries, ZEFSourceContext& context,

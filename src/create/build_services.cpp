@@ -21,6 +21,17 @@ bool IsExecutableName(const char* path) {
   return false;
 }
 
+ZipDateTime ZipDateTimeOfLocalFields(const std::tm& fields) {
+  ZipDateTime dateTime;
+  dateTime.second = static_cast<uint32_t>(fields.tm_sec);
+  dateTime.minute = static_cast<uint32_t>(fields.tm_min);
+  dateTime.hour = static_cast<uint32_t>(fields.tm_hour);
+  dateTime.day = static_cast<uint32_t>(fields.tm_mday);
+  dateTime.month = static_cast<uint32_t>(fields.tm_mon);
+  dateTime.year = static_cast<uint32_t>(fields.tm_year);
+  return dateTime;
+}
+
 uint32_t DosDateTimeOfLocalFields(const std::tm& fields) {
   constexpr uint32_t kFirstDosInstant = (1u << 5 | 1u) << 16;  // 1980-01-01 00:00:00
   constexpr uint32_t kLastDosInstant =
@@ -28,13 +39,7 @@ uint32_t DosDateTimeOfLocalFields(const std::tm& fields) {
   const int64_t year = static_cast<int64_t>(fields.tm_year) + 1900;
   if (year < 1980) return kFirstDosInstant;
   if (year > 2107) return kLastDosInstant;
-  const uint32_t date = static_cast<uint32_t>(fields.tm_mday) |
-                        static_cast<uint32_t>(fields.tm_mon + 1) << 5 |
-                        static_cast<uint32_t>(year - 1980) << 9;
-  const uint32_t time = static_cast<uint32_t>(fields.tm_sec / 2) |
-                        static_cast<uint32_t>(fields.tm_min) << 5 |
-                        static_cast<uint32_t>(fields.tm_hour) << 11;
-  return date << 16 | time;
+  return DosDateTimeFromZipDateTime(ZipDateTimeOfLocalFields(fields));
 }
 
 bool GetFileDosDateTime(const char* path, uint32_t& dosDateTime) {

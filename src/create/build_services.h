@@ -7,6 +7,8 @@
 #include <ctime>
 #include <string>
 
+#include "zip/zip_records.h"
+
 namespace zef {
 
 // True when the last extension of path is one that marks a program or a
@@ -18,9 +20,12 @@ bool IsExecutableName(const char* path);
 // examined.
 bool GetFileDosDateTime(const char* path, uint32_t& dosDateTime);
 
-// The DOS form of broken-down local fields (tm_year from 1900, tm_mon from
-// 0). Dates before 1980 give the first DOS instant, dates after 2107 the
-// last one.
+// Broken-down local fields (tm_year from 1900, tm_mon from 0) as the
+// writer takes them; DosDateTimeFromZipDateTime encodes them unclamped.
+ZipDateTime ZipDateTimeOfLocalFields(const std::tm& fields);
+
+// The DOS form of broken-down local fields. Dates before 1980 give the
+// first DOS instant, dates after 2107 the last one.
 uint32_t DosDateTimeOfLocalFields(const std::tm& fields);
 
 // Replaces every byte find by put, skipping the trail bytes of double-byte
