@@ -14,7 +14,7 @@
 #include "platform/file_status.h"
 #include "platform/local_time.h"
 #include "platform/native_path.h"
-#include "reporting/message_emitter.h"
+#include "reporting/report.h"
 
 namespace zef {
 
@@ -25,17 +25,13 @@ constexpr uint32_t kExecuteBits = 0111;
 constexpr uint32_t kOwnerReadBit = 0400;
 constexpr uint32_t kAllReadBits = 0444;
 
-void Report(uint32_t messageId, const char* argument) {
-  GetMessageEmitter().Emit(GetErrorStream(), messageId, argument);
-}
-
 }  // namespace
 
 int32_t ZipDriver::AddFiles(const ZEFEntryMap& entries, ZEFSourceContext& context,
                             bool closeWhenDone) {
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kCopyBufferSize]);
   if (buffer == nullptr) {
-    GetMessageEmitter().Emit(GetErrorStream(), ZEFARCHIVER_MEM_ALLOC_ERROR);
+    Report(ZEFARCHIVER_MEM_ALLOC_ERROR);
     return ZIPSTATUS_INTERNAL_ERROR;
   }
   int32_t status = 0;

@@ -1,7 +1,7 @@
 #include "create/copy_source.h"
 
 #include "create/file_readers.h"
-#include "reporting/message_emitter.h"
+#include "reporting/report.h"
 
 namespace zef {
 
@@ -17,7 +17,7 @@ int32_t CopySourceToEntry(ZipArchive& zip, ZEFTransformParam param, const char* 
       const uint32_t message = reader.GetLastError() == ZEFREADER_EMPTY_INPUT
                                    ? ZEFARCHIVER_BAD_ZERO_LENGTH_FILE
                                    : ZEFARCHIVER_ERROR_READING_FILE;
-      GetMessageEmitter().Emit(GetErrorStream(), message, heldSourcePath);
+      Report(message, heldSourcePath);
       return -1;
     }
     if (count < 1) return 0;
@@ -25,7 +25,7 @@ int32_t CopySourceToEntry(ZipArchive& zip, ZEFTransformParam param, const char* 
     if (testOnlyAfterSourcePiece != nullptr) testOnlyAfterSourcePiece(bytesRead);
     if (hook != nullptr) hook(hookContext, heldSourcePath, bytesRead);
     if (zip.WriteFileInZip(buffer, count) < 0) {
-      GetMessageEmitter().Emit(GetErrorStream(), ZEFARCHIVER_ERROR_WRITING_FILE, heldSourcePath);
+      Report(ZEFARCHIVER_ERROR_WRITING_FILE, heldSourcePath);
       return -1;
     }
     if (!reader.HasMoreData()) return 0;

@@ -5,7 +5,7 @@
 #include "platform/file_ops.h"
 #include "platform/native_path.h"
 #include "platform/working_file.h"
-#include "reporting/message_emitter.h"
+#include "reporting/report.h"
 
 namespace zef {
 
@@ -32,7 +32,7 @@ int32_t ZipDriver::OpenWithSettings(const char* archiveName, bool overwrite,
 
 int32_t ZipDriver::Open(const char* archiveName) {
   if (archiveName == nullptr) {
-    GetMessageEmitter().Emit(GetErrorStream(), ZEFARCHIVER_ERROR_OPENING_FILE, "");
+    Report(ZEFARCHIVER_ERROR_OPENING_FILE, "");
     return ZIPSTATUS_PARAM_ERROR;
   }
   const std::string resolved = ResolveArchiveName(archiveName);
@@ -40,12 +40,12 @@ int32_t ZipDriver::Open(const char* archiveName) {
   // A folder under the name is no file: it is refused below, when the
   // archive cannot be created.
   if (!overwrite_ && FileExists(resolved.c_str())) {
-    GetMessageEmitter().Emit(GetErrorStream(), ZEFARCHIVER_FILE_EXISTS, resolved.c_str());
+    Report(ZEFARCHIVER_FILE_EXISTS, resolved.c_str());
     return ZIPSTATUS_PARAM_ERROR;
   }
   // An open archive keeps its name and its file; a second one cannot start.
   if (zip_.IsOpen()) {
-    GetMessageEmitter().Emit(GetErrorStream(), ZEFARCHIVER_ERROR_OPENING_FILE, resolved.c_str());
+    Report(ZEFARCHIVER_ERROR_OPENING_FILE, resolved.c_str());
     return ZIPSTATUS_IO_ERROR;
   }
   resolvedName_ = resolved;
@@ -74,8 +74,7 @@ int32_t ZipDriver::Open(const char* archiveName) {
   if (!opened) {
     if (!workingName_.empty() && workingName_ != target) DiscardWorkingFile();
     workingName_.clear();
-    GetMessageEmitter().Emit(GetErrorStream(), ZEFARCHIVER_ERROR_OPENING_FILE,
-                             resolvedName_.c_str());
+    Report(ZEFARCHIVER_ERROR_OPENING_FILE, resolvedName_.c_str());
     return ZIPSTATUS_IO_ERROR;
   }
   return ZIPSTATUS_OK;

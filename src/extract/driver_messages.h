@@ -1,15 +1,13 @@
-// The driver's reports on the error channel.
+// The extraction driver's reports of a failed ZIP operation; every other
+// report is a plain Report.
 #ifndef ZEF_EXTRACT_DRIVER_MESSAGES_H
 #define ZEF_EXTRACT_DRIVER_MESSAGES_H
 
 #include <cstdint>
-#include <string>
+
+#include "reporting/report.h"
 
 namespace zef {
-
-void Report(uint32_t messageId);
-// A message with one %s argument.
-void Report(uint32_t messageId, const std::string& text);
 
 // UNZIPDRIVER_ERROR, then the message that names the failed ZIP operation.
 void ReportZipFailure(uint32_t operationMessage);

@@ -19,7 +19,7 @@
 #include "platform/held_folder.h"
 #include "platform/native_path.h"
 #include "platform/pv_error.h"
-#include "reporting/message_emitter.h"
+#include "reporting/report.h"
 #include "zefarchiver/utilities.h"
 
 namespace zef {
@@ -167,8 +167,7 @@ int32_t UnzipDriver::ExtractCurrentFile() {
   const TargetPlace place = SplitTarget(targetPath, RootLength(), false);
   if (kind == EntryKind::kLink && (linkTarget.size() >= kLongestLinkTarget ||
                                    !IsContainedLinkTarget(linkTarget, place.folders.size()))) {
-    GetMessageEmitter().Emit(GetErrorStream(), UNZIPDRIVER_ERROR_CANNOT_CREATE_SYMLINK,
-                             targetPath.c_str(), linkTarget.c_str());
+    Report(UNZIPDRIVER_ERROR_CANNOT_CREATE_SYMLINK, targetPath.c_str(), linkTarget.c_str());
     return UNZIPDRIVER_CANNOT_OPEN_TARGET;
   }
 
@@ -250,8 +249,7 @@ int32_t UnzipDriver::ReachTargetFolder(const TargetPlace& place, const HeldFolde
   if (makeDirError != 0) {
     errno = makeDirError;
     const std::string systemText = pvGetWinErrorMessage(kPvLastError);
-    GetMessageEmitter().EmitNoNewline(GetErrorStream(), ZEFARCHIVER_ERROR_SYSTEM_ERROR_TEXT,
-                                      systemText.c_str());
+    ReportNoNewline(ZEFARCHIVER_ERROR_SYSTEM_ERROR_TEXT, systemText.c_str());
     errno = makeDirError;
     const uint32_t code = GetLastError();
     GetOutputStream() << std::endl << "Code: " << code << std::endl;
@@ -271,8 +269,7 @@ int32_t UnzipDriver::WriteLink(const TargetPlace& place, const std::string& link
   if ((existing != NodeType::kMissing &&
        !RemoveExistingFile(*folder, place.leaf, place.path.c_str())) ||
       !MakeLinkIn(*folder, place.leaf, linkTarget)) {
-    GetMessageEmitter().Emit(GetErrorStream(), UNZIPDRIVER_ERROR_CANNOT_CREATE_SYMLINK,
-                             place.path.c_str(), linkTarget.c_str());
+    Report(UNZIPDRIVER_ERROR_CANNOT_CREATE_SYMLINK, place.path.c_str(), linkTarget.c_str());
     return UNZIPDRIVER_CANNOT_OPEN_TARGET;
   }
   return 0;

@@ -3,7 +3,7 @@
 #include "extract/archive_name.h"
 #include "extract/driver_messages.h"
 #include "platform/file_ops.h"
-#include "reporting/message_emitter.h"
+#include "reporting/report.h"
 
 namespace zef {
 namespace {
@@ -28,8 +28,7 @@ int32_t UnzipDriver::Open(const char* archiveName, bool overwrite, bool usePaths
     }
   }
   if (!archive_.Open(fileName.c_str())) {
-    GetMessageEmitter().Emit(GetErrorStream(), UNZIPDRIVER_CANNOT_OPEN_FILE,
-                             TextOrEmpty(archiveName), TextOrEmpty(archiveName));
+    Report(UNZIPDRIVER_CANNOT_OPEN_FILE, TextOrEmpty(archiveName), TextOrEmpty(archiveName));
     return ZIPSTATUS_INTERNAL_ERROR;
   }
   return ZIPSTATUS_OK;

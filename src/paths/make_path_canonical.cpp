@@ -2,13 +2,12 @@
 // beginning, and reads the current folder of the process.
 #include "paths/canonical_path.h"
 #include "platform/current_folder.h"
-#include "reporting/message_emitter.h"
+#include "reporting/report.h"
 #include "zefarchiver/utilities.h"
 
 std::string zefMakePathCanonical(std::string path) {
   if (zef::BeginsWithParent(path)) {
-    zef::GetMessageEmitter().Emit(zef::GetErrorStream(),
-                                  zef::ZEFARCHIVER_CANNOT_CANONICALIZE_RELATIVE_PATH, path.c_str());
+    zef::Report(zef::ZEFARCHIVER_CANNOT_CANONICALIZE_RELATIVE_PATH, path.c_str());
     return std::string();
   }
   return zef::CanonicalPath(path, zef::ReadCurrentFolder);
