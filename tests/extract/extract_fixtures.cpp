@@ -45,7 +45,7 @@ ScopedStdin::~ScopedStdin() {
 std::vector<std::pair<std::string, std::string>> TreeOf(const std::string& root) {
   std::vector<std::pair<std::string, std::string>> tree;
   for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
-    const std::string relative = std::filesystem::relative(item.path(), root).string();
+    const std::string relative = std::filesystem::relative(item.path(), root).generic_string();
     if (item.is_directory()) {
       tree.emplace_back(relative, "/");
     } else {

@@ -2,6 +2,13 @@
 // that ends early or inflates hugely, and a disk that fills up.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
+#else
+#include <sys/resource.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -191,11 +198,19 @@ TEST(HostileArchiveTest, HugeDeclaredSizeIsStreamed) {
   EXPECT_EQ(ReadFile("liar.bin"), "tiny");
 }
 
+#ifdef _WIN32
+long MaxResidentKilobytes() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return static_cast<long>(counters.PeakWorkingSetSize / 1024);
+}
+#else
 long MaxResidentKilobytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
 }
+#endif
 
 TEST(HostileArchiveTest, DeflateBombWithAnHonestSizeIsStreamedThroughFixedBuffers) {
   TempDir dir;
@@ -220,6 +235,7 @@ TEST(HostileArchiveTest, DeflateBombWithAnHonestSizeIsStreamedThroughFixedBuffer
   EXPECT_EQ(static_cast<size_t>(info.st_size), size);
 }
 
+#ifndef _WIN32
 using test::ScopedFileSizeLimit;
 
 TEST(HostileArchiveTest, AFullDiskIsAWriteFailure) {
@@ -240,6 +256,7 @@ TEST(HostileArchiveTest, AFullDiskIsAWriteFailure) {
     EXPECT_EQ(capture.ErrorText(), "Error in writing extracted file\n") << size;
   }
 }
+#endif
 
 }  // namespace
 }  // namespace zef

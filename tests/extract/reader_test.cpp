@@ -1,7 +1,9 @@
 // Opening archives by name and reading single entries into memory.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -309,6 +311,7 @@ constexpr bool kAddressSanitizer = true;
 constexpr bool kAddressSanitizer = false;
 #endif
 
+#ifndef _WIN32
 // Caps the address space of the process, so that a large allocation fails.
 class ScopedAddressSpaceLimit {
  public:
@@ -357,6 +360,8 @@ TEST(ReadOneFileTest, NoMemoryForTheDeclaredSizeFailsTheRead) {
   EXPECT_EQ(r.buffer, nullptr);
   EXPECT_EQ(capture.ErrorText(), "Error allocating memory\n");
 }
+
+#endif
 
 TEST(ReadOneFileTest, Zip64EntriesReadAndUnjustifiedSizesAllocateNothing) {
   TempDir dir;

@@ -4,6 +4,7 @@
 #ifndef ZEF_TESTS_SUPPORT_FILE_SIZE_LIMIT_H
 #define ZEF_TESTS_SUPPORT_FILE_SIZE_LIMIT_H
 
+#ifndef _WIN32
 #include <sys/resource.h>
 
 #include <csignal>
@@ -32,5 +33,7 @@ class ScopedFileSizeLimit {
 };
 
 }  // namespace zef::test
+
+#endif  // Windows has no limit of this kind: the full-disk tests are Linux-only.
 
 #endif
