@@ -38,6 +38,15 @@ std::string EntryFailureText(int status, const zef_entry_info& info) {
   if (status == ZEF_ERR_METHOD) {
     return "uses compression method " + std::to_string(info.method) + ", not supported";
   }
+  if (status == ZEF_ERR_NAME) {
+    // Which of the refusals it is, in the order extraction checks them.
+    if (!info.name_in_code_page) return "name refused: it has characters the code page lacks";
+    if (info.name_length >= 256) return "name refused: 256 bytes or longer";
+    if (std::memchr(info.name, '\0', info.name_length) != nullptr) {
+      return "name refused: it holds a zero byte";
+    }
+    return "name refused: absolute, or leading outside the target folder";
+  }
   return zef_status_text(status);
 }
 

@@ -201,6 +201,14 @@ TEST(ZefEntriesTest, TestNamesEachFailingEntryAndItsReason) {
 TEST(ZefEntriesTest, ExtractGoesOnPastFailingEntries) {
   TempDir dir;
   WriteFile(dir / "bad.zip", DamagedArchive());
+  WriteFile(dir / "long.zip",
+            BuildZip({MakeStored(std::string(300, 'n'), "x"), MakeStored("ok", "k")}));
+  const ZefRun longName = RunZef(dir, "extract -d out long.zip");
+  EXPECT_EQ(longName.exitCode, 1);
+  EXPECT_NE(longName.err.find("': name refused: 256 bytes or longer\n"), std::string::npos)
+      << longName.err;
+  EXPECT_EQ(ReadFile(dir / "out/ok"), "k");
+
   const ZefRun run = RunZef(dir, "extract -d out bad.zip");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(ReadFile(dir / "out/good/a.txt"), "a");
@@ -211,8 +219,8 @@ TEST(ZefEntriesTest, ExtractGoesOnPastFailingEntries) {
            "zef: bad.zip: 'secret.txt': encrypted (not supported)\n",
            "zef: bad.zip: 'packed.bz2': uses compression method 12, not supported\n",
            "zef: bad.zip: 'short.txt': data ends before the entry's size (short data)\n",
-           "zef: bad.zip: '../outside.txt': name refused: absolute, leading outside the folder, "
-           "too long, or not in the code page\n",
+           "zef: bad.zip: '../outside.txt': name refused: absolute, or leading outside the target "
+           "folder\n",
        }) {
     EXPECT_NE(run.err.find(line), std::string::npos) << line << run.err;
   }
