@@ -26,7 +26,6 @@ bool zefCreateZipFile(const char* archiveName, const char* const* sourcePaths,
   // An exception leaving the build destroys the writer, which removes the
   // unfinished archive.
   const std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
-  if (writer == nullptr) return false;
   ZEFSourceContext context;
   return writer->Create(archiveName, entries, context) == 0;
 }

@@ -7,7 +7,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "extract/driver_messages.h"
 #include "extract/entry_path.h"
@@ -104,15 +103,6 @@ int32_t UnzipDriver::ExtractCurrentFile() {
   if (status != ZIPSTATUS_OK) {
     ReportZipFailure(UNZIPDRIVER_ZIPFILE_GETCURRENTFILEINFO, status);
     return status;
-  }
-  if (info.extraFieldSize != 0) {
-    std::vector<char> extra(info.extraFieldSize + 1);
-    status = archive_.GetCurrentFileInfo(nullptr, nullptr, 0, extra.data(), info.extraFieldSize,
-                                         nullptr, 0);
-    if (status != ZIPSTATUS_OK) {
-      ReportZipFailure(UNZIPDRIVER_ZIPFILE_GETCURRENTFILEINFO, status);
-      return status;
-    }
   }
   std::unique_ptr<char[]> readBuffer(new (std::nothrow) char[kReadBufferSize]);
   if (!readBuffer) {

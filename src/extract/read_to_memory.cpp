@@ -34,8 +34,7 @@ int32_t UnzipDriver::ReadFileToMemory(const char* entryName, void** place, bool 
     return status;
   }
   ZipEntryInfo info;
-  char name[kDriverNameBufferSize];
-  status = archive_.GetCurrentFileInfo(&info, name, sizeof name, nullptr, 0, nullptr, 0);
+  status = archive_.GetCurrentFileInfo(&info, nullptr, 0, nullptr, 0, nullptr, 0);
   if (status != ZIPSTATUS_OK) {
     ReportZipFailure(UNZIPDRIVER_ZIPFILE_GETCURRENTFILEINFO, status);
     return status;
@@ -97,11 +96,6 @@ int32_t UnzipDriver::ReadFileToMemory(const char* entryName, void** place, bool 
 
 bool ReadOneFileFromZef(const char* archiveName, const char* entryName, void** place) {
   std::unique_ptr<zef::UnzipDriver> driver(new zef::UnzipDriver(true, true));
-  try {
-    if (driver->Open(archiveName, true, true) != 0) return false;
-    return driver->ReadFileToMemory(entryName, place, true) == 0;
-  } catch (...) {
-    driver->Close();
-    throw;
-  }
+  if (driver->Open(archiveName, true, true) != 0) return false;
+  return driver->ReadFileToMemory(entryName, place, true) == 0;
 }

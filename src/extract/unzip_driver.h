@@ -59,8 +59,6 @@ class UnzipDriver : public ZEFArchReader {
   // Writes the current entry to disk (a folder, a file or a link).
   int32_t ExtractCurrentFile();
 
-  const std::string& GetExtractionFolder() const { return extractionFolder_; }
-
   // For the entries interface, which positions the ZIP reader itself and
   // extracts one entry at a time through ExtractCurrentFile.
   UnzipArchive& Archive() { return archive_; }

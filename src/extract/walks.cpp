@@ -9,7 +9,6 @@
 #include "reporting/message_emitter.h"
 
 namespace zef {
-namespace {}  // namespace
 
 int32_t UnzipDriver::ExtractEntry(const char* entryName, bool closeWhenDone) {
   if (!LocateEntry(entryName)) return UNZIPDRIVER_ENTRY_NOT_FOUND;
@@ -82,11 +81,6 @@ int32_t UnzipDriver::List(bool closeWhenDone) {
 
 bool zefExtractZipFile(const char* archiveName) {
   std::unique_ptr<zef::UnzipDriver> driver(new zef::UnzipDriver(true, true));
-  try {
-    if (driver->Open(archiveName, true, true) != 0) return false;
-    return driver->ExtractAll(true) == 0;
-  } catch (...) {
-    driver->Close();
-    throw;
-  }
+  if (driver->Open(archiveName, true, true) != 0) return false;
+  return driver->ExtractAll(true) == 0;
 }

@@ -24,7 +24,7 @@ class UnzipArchive {
   UnzipArchive();
   UnzipArchive(const UnzipArchive&) = delete;
   UnzipArchive& operator=(const UnzipArchive&) = delete;
-  virtual ~UnzipArchive();
+  ~UnzipArchive();
 
   // Takes ownership of io (a new ZipFileIO when null).
   bool Open(const char* path, ZipFileIO* io = nullptr);

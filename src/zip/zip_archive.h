@@ -19,7 +19,7 @@ class ZipArchive {
   ZipArchive();
   ZipArchive(const ZipArchive&) = delete;
   ZipArchive& operator=(const ZipArchive&) = delete;
-  virtual ~ZipArchive();
+  ~ZipArchive();
 
   // Creates or truncates path; takes ownership of io (a new ZipFileIO when null).
   bool Open(const char* path, ZipFileIO* io = nullptr);

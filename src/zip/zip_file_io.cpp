@@ -75,16 +75,4 @@ int ZipFileIO::Close() {
   return stream_->file.Close() ? 0 : -1;
 }
 
-bool ZipFileIO::Remove(const char* path) {
-  if (stream_) Close();
-  if (path == nullptr) return false;
-  return std::remove(NativePath(path).c_str()) == 0;
-}
-
-bool ZipFileIO::HasError() {
-  if (!stream_) return true;
-  const BufferedFile& file = stream_->file;
-  return !file.IsOpen() || file.Eof() || file.Fail() || file.Bad();
-}
-
 }  // namespace zef

@@ -26,8 +26,6 @@ class ZipFileIO {
   virtual uint64_t Tell();
   virtual int Seek(uint64_t offset, int origin);
   virtual int Close();
-  virtual bool Remove(const char* path);
-  virtual bool HasError();
 
  private:
   struct Stream;

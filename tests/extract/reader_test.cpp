@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -26,7 +27,9 @@ using test::BuildZip64;
 using test::ChannelCapture;
 using test::MakeDeflated;
 using test::MakeStored;
+using test::PathExists;
 using test::RawEntry;
+using test::ReadFile;
 using test::ScopedChdir;
 using test::TempDir;
 using test::WriteFile;
@@ -164,27 +167,39 @@ TEST(ArchiveOpenTest, MissingAndUnreadableArchives) {
 }
 
 TEST(ArchiveOpenTest, OpenOperationsSetTheExtractionFolder) {
+  // Where the entry lands shows the extraction folder; without paths the
+  // file goes to the current folder, so paths are on for each extraction.
   TempDir dir;
   ScopedChdir cd(dir.path());
   WriteFile("app.zef", SingleEntryZip("a", "1"));
   UnzipDriver driver(false, false);
   EXPECT_EQ(driver.OpenWithSettings("app.zef", "ignored/", true, true), 0);
-  EXPECT_EQ(driver.GetExtractionFolder(), "app_kzo/");
   EXPECT_TRUE(driver.GetOverwrite());
   EXPECT_TRUE(driver.GetUsePaths());
+  EXPECT_EQ(driver.ExtractAll(false), 0);
+  EXPECT_EQ(ReadFile("app_kzo/a"), "1");
+  EXPECT_FALSE(PathExists("ignored"));
   EXPECT_EQ(driver.Close(), 0);
 
-  EXPECT_EQ(driver.OpenInFolder("app", "C:\\out", false, false), 0);
-  EXPECT_EQ(driver.GetExtractionFolder(), "C:\\out");
+  // The folder is taken as it is given, with no '/' added.
+  EXPECT_EQ(driver.OpenInFolder("app", "out", false, false), 0);
   EXPECT_FALSE(driver.GetOverwrite());
   EXPECT_FALSE(driver.GetUsePaths());
+  driver.SetUsePaths(true);
+  EXPECT_EQ(driver.ExtractAll(false), 0);
+  EXPECT_EQ(ReadFile("outa"), "1");
   EXPECT_EQ(driver.Close(), 0);
 
+  std::filesystem::remove("app_kzo/a");
   driver.SetOverwrite(true);
+  driver.SetUsePaths(false);
   EXPECT_EQ(driver.OpenWithFolder("app", "elsewhere/"), 0);
-  EXPECT_EQ(driver.GetExtractionFolder(), "app_kzo/");
   EXPECT_TRUE(driver.GetOverwrite());
   EXPECT_FALSE(driver.GetUsePaths());
+  driver.SetUsePaths(true);
+  EXPECT_EQ(driver.ExtractAll(false), 0);
+  EXPECT_EQ(ReadFile("app_kzo/a"), "1");
+  EXPECT_FALSE(PathExists("elsewhere"));
   EXPECT_EQ(driver.Close(), 0);
   EXPECT_EQ(driver.Close(), -102);
 }

@@ -417,7 +417,6 @@ class HighOffsetFileIO : public ZipFileIO {
     ++closes_;
     return 0;
   }
-  bool HasError() override { return false; }
 
   static inline int closes_ = 0;
 

@@ -26,7 +26,6 @@ TEST_F(ZipFileIOTest, OpenFailsWithoutAFile) {
   EXPECT_FALSE(io_.Open(nullptr, kReader));
   EXPECT_FALSE(io_.Open(path_.c_str(), kReader));
   EXPECT_FALSE(io_.Open(dir_.path().c_str(), kReader));
-  EXPECT_TRUE(io_.HasError()) << "no stream";
   EXPECT_EQ(io_.Read(nullptr, 0), 0u);
 }
 
@@ -34,18 +33,16 @@ TEST_F(ZipFileIOTest, ShortReadAtEndIsStickyUntilSeek) {
   WriteFile(path_, "0123456789");
   ASSERT_TRUE(io_.Open(path_.c_str(), kReader));
   EXPECT_EQ(io_.Tell(), 0u);
-  EXPECT_FALSE(io_.HasError());
   char buffer[16] = {};
   EXPECT_EQ(io_.Read(buffer, 4), 4u);
   EXPECT_EQ(std::string(buffer, 4), "0123");
   EXPECT_EQ(io_.Read(buffer, 16), 6u);
   EXPECT_EQ(std::string(buffer, 6), "456789");
-  EXPECT_TRUE(io_.HasError());
+  EXPECT_EQ(io_.Read(buffer, 1), 0u);
   EXPECT_EQ(io_.Tell(), 10u);
 
   EXPECT_EQ(io_.Seek(3, ZipFileIO::SeekSet), 0);
-  EXPECT_FALSE(io_.HasError()) << "Seek clears the error state";
-  EXPECT_EQ(io_.Read(buffer, 1), 1u);
+  EXPECT_EQ(io_.Read(buffer, 1), 1u) << "Seek clears the error state";
   EXPECT_EQ(buffer[0], '3');
   EXPECT_EQ(io_.Seek(2, ZipFileIO::SeekCur), 0);
   EXPECT_EQ(io_.Tell(), 6u);
@@ -56,9 +53,7 @@ TEST_F(ZipFileIOTest, ShortReadAtEndIsStickyUntilSeek) {
 
   // A seek beyond the end shows up only in the next read.
   EXPECT_EQ(io_.Seek(0xFFFFFFF0u, ZipFileIO::SeekSet), 0);
-  EXPECT_FALSE(io_.HasError());
   EXPECT_EQ(io_.Read(buffer, 1), 0u);
-  EXPECT_TRUE(io_.HasError());
   EXPECT_EQ(io_.Write("x", 1), 0u) << "a reader does not write";
   EXPECT_EQ(io_.Close(), 0);
 }
@@ -141,20 +136,6 @@ TEST_F(ZipFileIOTest, LargeTransfersAroundTheBuffer) {
   ASSERT_EQ(reader.Read(&back[done], 1000000), data.size() - done);
   back.resize(data.size());
   EXPECT_EQ(back, data);
-}
-
-TEST_F(ZipFileIOTest, RemoveClosesAndDeletes) {
-  WriteFile(path_, "x");
-  ASSERT_TRUE(io_.Open(path_.c_str(), kReader));
-  EXPECT_TRUE(io_.Remove(path_.c_str()));
-  EXPECT_FALSE(PathExists(path_));
-  EXPECT_FALSE(io_.Remove(path_.c_str())) << "already gone";
-
-  WriteFile(path_, "y");
-  ZipFileIO fresh;
-  EXPECT_TRUE(fresh.Remove(path_.c_str()));
-  EXPECT_FALSE(PathExists(path_));
-  EXPECT_FALSE(fresh.Remove(nullptr));
 }
 
 }  // namespace
