@@ -1,11 +1,14 @@
 #include "create/build_services.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/time.h>
+#endif
 
 #include <string>
 
 #include "platform/code_page.h"
+#include "platform/file_ops.h"
 #include "platform/local_time.h"
 #include "support/test_support.h"
 
@@ -48,8 +51,12 @@ TEST(BuildServicesTest, FileTimeInLocalDosForm) {
   local.tm_hour = 10;
   local.tm_min = 20;
   local.tm_sec = 31;  // odd: DOS keeps two-second steps
+#ifdef _WIN32
+  ASSERT_TRUE(SetFileLastWriteTime(path.c_str(), UtcOfLocalFields(local)));
+#else
   const timeval times[2] = {{UtcOfLocalFields(local), 0}, {UtcOfLocalFields(local), 0}};
   ASSERT_EQ(utimes(path.c_str(), times), 0);
+#endif
 
   uint32_t dos = 0;
   ASSERT_TRUE(GetFileDosDateTime(path.c_str(), dos));

@@ -209,12 +209,14 @@ TEST(FileReadersTest, SourceThatCannotBeOpened) {
   EXPECT_EQ(context.stream, nullptr);
   EXPECT_EQ(context.CreateReader(), nullptr);
 
+#ifndef _WIN32
   // A pipe would block the build: it is refused like an unopenable file.
   const std::string fifo = dir / "pipe";
   ASSERT_EQ(test::RunCommand("mkfifo " + test::ShellQuote(fifo)).exitCode, 0);
   testing::internal::CaptureStderr();
   EXPECT_FALSE(context.OpenSource(fifo.c_str()));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "\nCOULD NOT OPEN FILE: " + fifo + "!\n");
+#endif
 }
 
 TEST(FileReadersTest, ResetClosesTheSourceAndDeletesTheReader) {
