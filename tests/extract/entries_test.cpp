@@ -4,7 +4,9 @@
 #include "zefarchiver/entries.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <sys/stat.h>
 
@@ -142,7 +144,9 @@ TEST(EntriesTest, EachEntryIsDescribedAndReadWithItsOutcome) {
     EXPECT_EQ(info.index, i);
     EXPECT_EQ(std::string(info.name, info.name_length), c.entry.name);
     EXPECT_EQ(info.name[info.name_length], '\0');
+#ifndef _WIN32  // Windows names take '\\'
     EXPECT_EQ(std::string(info.file_name), c.entry.name.substr(0, c.entry.name.find('\0')));
+#endif
     EXPECT_EQ(info.size, c.entry.uncompressedSize.value_or(c.entry.data.size()));
     EXPECT_EQ(info.crc32, c.entry.crc32.value_or(test::Crc32(c.entry.data)));
     EXPECT_EQ(info.method, c.entry.method.value_or(c.entry.deflate ? 8 : 0));
@@ -290,6 +294,9 @@ TEST(EntriesTest, LocateFindsNamesAsTheReaderDoes) {
 // a Unicode path block beside a code page 437 name, a flagged UTF-8 name
 // with an NTFS time, an extended timestamp.
 TEST(EntriesTest, UnicodeNamesAndUtcTimesAsTheReaderSeesThem) {
+#ifdef _WIN32
+  GTEST_SKIP() << "names in the process's UTF-8 code page: Linux only";
+#endif
   TempDir dir;
   const std::string cafe = "caf\xC3\xA9.txt";
   RawEntry unicodePath = MakeStored("caf\x82.txt", "accented");
@@ -343,7 +350,9 @@ TEST(EntriesTest, OpenSaysWhyAnArchiveDoesNotOpen) {
       {dir / "app", ZEF_ERR_NO_FILE, ENOENT},  // no ".zef" is added
       {dir / "folder.zef", ZEF_ERR_IS_FOLDER, EISDIR},
       {dir / "text.zip", ZEF_ERR_NOT_ZIP, 0},
+#ifndef _WIN32  // Windows reports ENOENT
       {dir / "app.zef/inside", ZEF_ERR_NO_FILE, ENOTDIR},
+#endif
   };
   for (const Attempt& attempt : attempts) {
     SCOPED_TRACE(attempt.path);
@@ -356,6 +365,7 @@ TEST(EntriesTest, OpenSaysWhyAnArchiveDoesNotOpen) {
   zef_archive* archive = nullptr;
   EXPECT_EQ(zef_open(nullptr, &archive, nullptr), ZEF_ERR_ARGUMENT);
   EXPECT_EQ(zef_open((dir / "app.zef").c_str(), nullptr, nullptr), ZEF_ERR_ARGUMENT);
+#ifndef _WIN32
   if (geteuid() != 0) {
     WriteFile(dir / "locked.zef", BuildZip({MakeStored("a", "a")}));
     chmod((dir / "locked.zef").c_str(), 0);
@@ -363,6 +373,8 @@ TEST(EntriesTest, OpenSaysWhyAnArchiveDoesNotOpen) {
     EXPECT_EQ(zef_open((dir / "locked.zef").c_str(), &archive, &systemError), ZEF_ERR_CANNOT_OPEN);
     EXPECT_EQ(systemError, EACCES);
   }
+#endif
+
   zef_close(nullptr);
   EXPECT_EQ(zef_entry_count(nullptr), 0u);
 }
@@ -420,7 +432,9 @@ TEST(EntriesTest, ExtractWritesEachEntryOrSaysWhyNot) {
   }
   EXPECT_EQ(test::ReadFile(dir / "out/a.txt"), "old a");
   EXPECT_EQ(test::ReadFile(dir / "out/d/large"), big);
+#ifndef _WIN32
   EXPECT_EQ(test::ModeOf(dir / "out/d/run.sh") & 0777, 0755u);
+#endif
   EXPECT_FALSE(test::PathExists(dir / "evil"));
   ASSERT_FALSE(progress.seen.empty());
   EXPECT_EQ(std::count(progress.seen.begin(), progress.seen.end(), big.size()), 1);
@@ -447,6 +461,9 @@ TEST(EntriesTest, ExtractWritesEachEntryOrSaysWhyNot) {
 // Info-ZIP's and Python's archives: what the interface reports and reads
 // matches what zipfile finds in them.
 TEST(EntriesTest, PeerArchivesMatchPythonsView) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Info-ZIP zip and Python run on the Linux side";
+#else
   TempDir dir;
   test::MakeDirs(dir / "src/sub/empty");
   WriteFile(dir / "src/sub/text.txt", std::string(30000, 't') + "\n");
@@ -513,6 +530,7 @@ TEST(EntriesTest, PeerArchivesMatchPythonsView) {
     }
     EXPECT_EQ(actual.str(), expected);
   }
+#endif
 }
 
 }  // namespace
