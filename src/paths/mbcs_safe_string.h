@@ -2,6 +2,7 @@
 // from character to character, so a double-byte character is never split
 // and its trail byte is never matched on its own. Matching ignores letter
 // case and takes '/' and '\' as the same character.
+// The pv names are those the types had in libpv, the closed path library they came with.
 #ifndef ZEF_PATHS_MBCS_SAFE_STRING_H
 #define ZEF_PATHS_MBCS_SAFE_STRING_H
 

@@ -1,5 +1,6 @@
 // Normalizers of the path string: every change of a path's text passes
 // through one, so the text is always in its normalized form.
+// The pv names are those the types had in libpv, the closed path library they came with.
 #ifndef ZEF_PATHS_PATH_NORMALIZER_H
 #define ZEF_PATHS_PATH_NORMALIZER_H
 

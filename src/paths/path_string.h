@@ -1,6 +1,7 @@
 // The path string: a multibyte-safe byte string that keeps itself
 // normalized, with iteration over its components and appends that follow
 // the separator rules.
+// The pv names are those the types had in libpv, the closed path library they came with.
 #ifndef ZEF_PATHS_PATH_STRING_H
 #define ZEF_PATHS_PATH_STRING_H
 

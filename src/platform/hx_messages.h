@@ -1,5 +1,6 @@
 // The message service: catalogs registered as tables, formatted in the
 // language of the message context, and the host's console.
+// The hx names are those of libhx, the closed utility library this file stands in for.
 #ifndef ZEF_PLATFORM_HX_MESSAGES_H
 #define ZEF_PLATFORM_HX_MESSAGES_H
 

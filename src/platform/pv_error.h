@@ -1,4 +1,5 @@
 // System error texts in the form the path-services layer hands them out.
+// The pv names are those of libpv, the closed path-services library this file stands in for.
 #ifndef ZEF_PLATFORM_PV_ERROR_H
 #define ZEF_PLATFORM_PV_ERROR_H
 
