@@ -122,17 +122,25 @@ int RunExtract(const CommandLine& line) {
 
   size_t extracted = 0, kept = 0, failed = unmatched.size();
   uint64_t bytesExtracted = 0;
-  for (uint64_t index : selected) {
-    zef_entry_info info;
+  for (size_t i = 0; i < selected.size(); ++i) {
+    const uint64_t index = selected[i];
+    zef_entry_info info{};
     int status = zef_entry_info_at(archive.get(), index, &info);
-    int systemError = 0;
-    std::string name = "entry " + std::to_string(index + 1);
-    if (status == ZEF_OK) {
-      name.assign(info.name, info.name_length);
-      run.current = name;
-      progress.Show(run.filesDone, run.bytesBefore, name);
-      status = zef_entry_extract(archive.get(), index, &options, &systemError);
+    if (status != ZEF_OK) {
+      // The directory is read in order: no entry after this one can be
+      // reached either. Said once, and all of them counted.
+      progress.Interrupt();
+      std::fprintf(stderr, "zef: %s: entry %llu and the %zu selected after it: %s\n",
+                   DisplayName(line.archive).c_str(), static_cast<unsigned long long>(index + 1),
+                   selected.size() - i - 1, zef_status_text(status));
+      failed += selected.size() - i;
+      break;
     }
+    int systemError = 0;
+    const std::string name(info.name, info.name_length);
+    run.current = name;
+    progress.Show(run.filesDone, run.bytesBefore, name);
+    status = zef_entry_extract(archive.get(), index, &options, &systemError);
     if (status == ZEF_OK) {
       ++extracted;
       bytesExtracted += info.size;

@@ -22,14 +22,20 @@ int RunTest(const CommandLine& line) {
   // -v gives unzip -t's whole report.
   if (line.verbose) std::printf("Archive:  %s\n", DisplayName(line.archive).c_str());
   uint64_t failed = 0;
-  for (uint64_t index : selected) {
-    zef_entry_info info;
+  for (size_t i = 0; i < selected.size(); ++i) {
+    const uint64_t index = selected[i];
+    zef_entry_info info{};
     int status = zef_entry_info_at(archive.get(), index, &info);
-    std::string name = "entry " + std::to_string(index + 1);
-    if (status == ZEF_OK) {
-      name = DisplayName(info.name, info.name_length);
-      status = zef_entry_test(archive.get(), index);
+    if (status != ZEF_OK) {
+      // The directory is read in order: the entries after it are lost too.
+      std::printf("    testing: entry %-16llu   %s (and the %zu selected after it)\n",
+                  static_cast<unsigned long long>(index + 1), zef_status_text(status),
+                  selected.size() - i - 1);
+      failed += selected.size() - i;
+      break;
     }
+    const std::string name = DisplayName(info.name, info.name_length);
+    status = zef_entry_test(archive.get(), index);
     if (status != ZEF_OK) ++failed;
     if (status != ZEF_OK || line.verbose) {
       std::printf("    testing: %-22s   %s\n", name.c_str(),

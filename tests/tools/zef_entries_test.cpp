@@ -227,6 +227,32 @@ TEST(ZefEntriesTest, ExtractGoesOnPastFailingEntries) {
   EXPECT_EQ(run.out, "bad.zip: 2 entries extracted (2 B), 5 failed\n");
 }
 
+// A central record that cannot be read hides every entry behind it: said
+// once, the entries before it are still done, and all the rest counted.
+TEST(ZefEntriesTest, ABrokenDirectoryRecordIsReportedOnce) {
+  TempDir dir;
+  std::string zip = BuildZip({MakeStored("a", "a"), MakeStored("b", "b"), MakeStored("c", "c"),
+                              MakeStored("d", "d"), MakeStored("e", "e")});
+  size_t pos = 0;
+  for (int i = 0; i < 3; ++i) pos = zip.find("PK\x01\x02", pos + (i == 0 ? 0 : 1));
+  zip[pos + 2] = 'X';
+  WriteFile(dir / "broken.zip", zip);
+
+  ZefRun run = RunZef(dir, "extract -d out broken.zip");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err,
+            "zef: broken.zip: entry 3 and the 2 selected after it: damaged entry record\n");
+  EXPECT_EQ(run.out, "broken.zip: 2 entries extracted (2 B), 3 failed\n");
+  EXPECT_EQ(ReadFile(dir / "out/b"), "b");
+
+  run = RunZef(dir, "test broken.zip");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out,
+            "    testing: entry 3                  damaged entry record (and the 2 selected after "
+            "it)\n"
+            "3 of 5 entries failed in broken.zip.\n");
+}
+
 TEST(ZefEntriesTest, ExtractSelectsByFolderAndPatternAndExcludes) {
   TempDir dir;
   WriteFile(
