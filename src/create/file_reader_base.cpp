@@ -1,4 +1,4 @@
-// The shared part of every source reader.
+// The shared part of every source reader: the exported base class ZEFFileReader.
 #include <cstdint>
 #include <fstream>
 
