@@ -49,6 +49,7 @@ void MakeSourceTree(const std::string& root) {
 }
 
 TEST(ExtractionTest, InfoZipArchiveGivesTheSameTree) {
+  ZEF_SKIP_ON_WINDOWS("the peers (zip, unzip, python3) run on the Linux side");
   if (!test::HaveProgram("zip")) GTEST_SKIP() << "Info-ZIP zip is not installed";
   test::ScopedTimeZone zone("UTC-3");
   TempDir dir;
@@ -69,14 +70,39 @@ TEST(ExtractionTest, InfoZipArchiveGivesTheSameTree) {
   EXPECT_EQ(MtimeOf("top.txt"), MtimeOf(dir / "src/top.txt"));
 }
 
+// The permission bits a file shows after extraction: Windows keeps only
+// the read-only state (owner write clear), which ModeOf shows as 0444,
+// 0666 otherwise.
+uint32_t AsKept(uint32_t mode) {
+#ifdef _WIN32
+  return (mode & 0200) != 0 ? 0666u : 0444u;
+#else
+  return mode;
+#endif
+}
+
+#ifdef _WIN32
+int64_t UtcOfFields(std::tm fields) { return static_cast<int64_t>(_mkgmtime64(&fields)); }
+
+int64_t LocalOffsetAt(int64_t utcSeconds) {
+  const __time64_t when = utcSeconds;
+  std::tm local{};
+  _localtime64_s(&local, &when);
+  return UtcOfFields(local) - utcSeconds;
+}
+#else
+int64_t UtcOfFields(std::tm fields) { return static_cast<int64_t>(timegm(&fields)); }
+
 int64_t LocalOffsetAt(int64_t utcSeconds) {
   const time_t when = static_cast<time_t>(utcSeconds);
   std::tm local{};
   localtime_r(&when, &local);
   return local.tm_gmtoff;
 }
+#endif
 
 TEST(ExtractionTest, InfoZipTimesComeBackExactOrUnderTheOffsetInForceNow) {
+  ZEF_SKIP_ON_WINDOWS("the peers (zip, unzip, python3) run on the Linux side");
   if (!test::HaveProgram("zip")) GTEST_SKIP() << "Info-ZIP zip is not installed";
   // zip stores each time as local time under the offset of its own date,
   // and unless told otherwise (-X) the UTC time beside it. The UTC time
@@ -113,6 +139,7 @@ TEST(ExtractionTest, InfoZipTimesComeBackExactOrUnderTheOffsetInForceNow) {
 }
 
 TEST(ExtractionTest, PythonArchiveGivesTheSameTreeWithModesAndTimes) {
+  ZEF_SKIP_ON_WINDOWS("the peers (zip, unzip, python3) run on the Linux side");
   test::ScopedTimeZone zone("UTC-3");
   TempDir dir;
   MakeSourceTree(dir / "src");
@@ -154,10 +181,11 @@ TEST(ExtractionTest, PythonArchiveGivesTheSameTreeWithModesAndTimes) {
   noon.tm_mon = 2;
   noon.tm_mday = 5;
   noon.tm_hour = 9;
-  EXPECT_EQ(MtimeOf(dir / "out/noon.txt"), static_cast<int64_t>(timegm(&noon)));
+  EXPECT_EQ(MtimeOf(dir / "out/noon.txt"), UtcOfFields(noon));
 }
 
 TEST(ExtractionTest, SelfExtractorStubAndUnzipAgree) {
+  ZEF_SKIP_ON_WINDOWS("the peers (zip, unzip, python3) run on the Linux side");
   TempDir dir;
   const std::string zip = BuildZip({MakeStored("a/"), MakeStored("a/b.txt", "bee"),
                                     MakeStored("c.txt", std::string(20000, 'c'))},
@@ -176,6 +204,7 @@ TEST(ExtractionTest, SelfExtractorStubAndUnzipAgree) {
 }
 
 TEST(ExtractionTest, InfoZipSelfExtractorWithAdjustedOffsets) {
+  ZEF_SKIP_ON_WINDOWS("the peers (zip, unzip, python3) run on the Linux side");
   if (!test::HaveProgram("zip")) GTEST_SKIP() << "Info-ZIP zip is not installed";
   TempDir dir;
   MakeSourceTree(dir / "src");
@@ -323,7 +352,7 @@ TEST(ExtractionTest, ReadOnlyTargetIsReplaced) {
   ASSERT_TRUE(zefExtractZipFile("app"));
   EXPECT_EQ(capture.ErrorText(), "");
   EXPECT_EQ(ReadFile("ro.txt"), "second");
-  EXPECT_EQ(ModeOf("ro.txt"), 0644u);
+  EXPECT_EQ(ModeOf("ro.txt"), AsKept(0644u));
 }
 
 TEST(ExtractionTest, PermissionBitsOfTheEntry) {
@@ -344,7 +373,7 @@ TEST(ExtractionTest, PermissionBitsOfTheEntry) {
     ScopedChdir cd(dir.path());
     WriteFile("app.zef", BuildZip({MakeStored("f.txt", "x", c.mode)}));
     ASSERT_TRUE(zefExtractZipFile("app")) << std::oct << c.mode;
-    EXPECT_EQ(ModeOf("f.txt"), c.expected) << std::oct << c.mode;
+    EXPECT_EQ(ModeOf("f.txt"), AsKept(c.expected)) << std::oct << c.mode;
     EXPECT_EQ(ReadFile("f.txt"), "x");
   }
 }
@@ -387,6 +416,7 @@ TEST(ExtractionTest, AFileInTheWayOfTheFoldersFailsTheEntry) {
 }
 
 TEST(ExtractionTest, FolderNamesEndingInABlankAreKeptAsStored) {
+  ZEF_SKIP_ON_WINDOWS("Windows itself drops the blank at the end of a name");
   // As unzip does: folders and file are made along one path, names as
   // stored, blanks included.
   TempDir dir;
@@ -430,6 +460,7 @@ TEST(ExtractionTest, FoldersKnownOnlyByTheirAttributes) {
 }
 
 TEST(ExtractionTest, CrcMismatchLeavesTheFileAndAnswers105) {
+  ZEF_SKIP_ON_WINDOWS("the local time zone comes from the system, not from TZ");
   TempDir dir;
   ScopedChdir cd(dir.path());
   test::ScopedTimeZone zone("UTC0");
@@ -451,7 +482,7 @@ TEST(ExtractionTest, CrcMismatchLeavesTheFileAndAnswers105) {
   sample.tm_hour = 14;
   sample.tm_min = 7;
   sample.tm_sec = 10;
-  EXPECT_EQ(MtimeOf("bad.txt"), static_cast<int64_t>(timegm(&sample)));
+  EXPECT_EQ(MtimeOf("bad.txt"), UtcOfFields(sample));
   EXPECT_FALSE(PathExists("after.txt"));
   EXPECT_EQ(driver.ExtractEntry("bad.txt", true), 1);
   EXPECT_FALSE(zefExtractZipFile("app"));
