@@ -129,13 +129,8 @@ ZipDriver::SourceOutcome ZipDriver::AddOneSource(const std::string& heldSourcePa
     info.expectedSize = status.isRegular ? status.size : kUnknownEntrySize;
   }
 
-  const int method = compressionLevel_ != 0 ? 8 : 0;
-  const int32_t openStatus =
-      zip_.OpenFileInZip(entryName.c_str(), &info, method, static_cast<int>(compressionLevel_));
-  if (openStatus != 0) {
-    Report(ZEFARCHIVER_ERROR_OPENING_IN_ZIP, sourcePath.c_str());
-    return {openStatus, true};
-  }
+  const int32_t openStatus = OpenEntry(entryName, info, sourcePath);
+  if (openStatus != 0) return {openStatus, true};
 
   const int32_t copyStatus = CopySourceToEntry(zip_, entry.param, heldSourcePath.c_str(), *reader,
                                                buffer, kCopyBufferSize, pieceHook_, pieceContext_);
@@ -148,6 +143,15 @@ ZipDriver::SourceOutcome ZipDriver::AddOneSource(const std::string& heldSourcePa
   return {closeStatus, false};
 }
 
+int32_t ZipDriver::OpenEntry(const std::string& entryName, const ZipNewEntryInfo& info,
+                             const std::string& sourcePath) {
+  const int method = compressionLevel_ != 0 ? 8 : 0;
+  const int32_t status =
+      zip_.OpenFileInZip(entryName.c_str(), &info, method, static_cast<int>(compressionLevel_));
+  if (status != 0) Report(ZEFARCHIVER_ERROR_OPENING_IN_ZIP, sourcePath.c_str());
+  return status;
+}
+
 ZipDriver::SourceOutcome ZipDriver::AddLink(const std::string& sourcePath,
                                             const std::string& entryName, const std::string& target,
                                             uint32_t mode, const std::tm& fields) {
@@ -156,13 +160,8 @@ ZipDriver::SourceOutcome ZipDriver::AddLink(const std::string& sourcePath,
   info.externalAttributes = (mode & kModeBits) << 16;
   info.dateTime = ZipDateTimeOfLocalFields(fields);
   info.dosDateTime = DosDateTimeFromZipDateTime(info.dateTime);
-  const int method = compressionLevel_ != 0 ? 8 : 0;
-  const int32_t openStatus =
-      zip_.OpenFileInZip(entryName.c_str(), &info, method, static_cast<int>(compressionLevel_));
-  if (openStatus != 0) {
-    Report(ZEFARCHIVER_ERROR_OPENING_IN_ZIP, sourcePath.c_str());
-    return {openStatus, true};
-  }
+  const int32_t openStatus = OpenEntry(entryName, info, sourcePath);
+  if (openStatus != 0) return {openStatus, true};
   if (zip_.WriteFileInZip(target.data(), static_cast<uint32_t>(target.size())) != 0) {
     Report(ZEFARCHIVER_ERROR_WRITING_FILE_IN_ZIP, sourcePath.c_str());
     return {-1, false};

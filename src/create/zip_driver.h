@@ -48,10 +48,14 @@ class ZipDriver : public ZEFArchWriter {
     int32_t status = 0;
     bool returnAtOnce = false;  // the build stops without closing the archive
   };
-  // Builds one source into the open archive.
   // Stores the link at sourcePath as a link entry: its target as data.
   SourceOutcome AddLink(const std::string& sourcePath, const std::string& entryName,
                         const std::string& target, uint32_t mode, const std::tm& fields);
+  // Opens entryName in the open archive at the driver's compression level;
+  // a failure is reported for sourcePath.
+  int32_t OpenEntry(const std::string& entryName, const ZipNewEntryInfo& info,
+                    const std::string& sourcePath);
+  // Builds one source into the open archive.
   SourceOutcome AddOneSource(const std::string& heldSourcePath, const ZEFEntry& entry,
                              ZEFSourceContext& context, uint8_t* buffer);
   // Closes the archive; a complete one then takes the resolved name, an
