@@ -34,9 +34,24 @@ void ReportEntry(const OpenedArchive& archive, const std::string& entry,
                DisplayName(entry).c_str(), reason.c_str());
 }
 
+bool IsUnsupported(int status) { return status == ZEF_ERR_ENCRYPTED || status == ZEF_ERR_METHOD; }
+
+void ReportEntryFailure(const OpenedArchive& archive, const std::string& entry, int status,
+                        const zef_entry_info& info, const std::string& detail) {
+  const std::string reason = EntryFailureText(status, info) + detail;
+  if (IsUnsupported(status)) {
+    // Said of the entry: "zef: A: 'x' is encrypted; not supported".
+    std::fprintf(stderr, "zef: %s: '%s' %s\n", DisplayName(archive.name()).c_str(),
+                 DisplayName(entry).c_str(), reason.c_str());
+  } else {
+    ReportEntry(archive, entry, reason);
+  }
+}
+
 std::string EntryFailureText(int status, const zef_entry_info& info) {
+  if (status == ZEF_ERR_ENCRYPTED) return "is encrypted; not supported";
   if (status == ZEF_ERR_METHOD) {
-    return "uses compression method " + std::to_string(info.method) + ", not supported";
+    return "uses compression method " + std::to_string(info.method) + "; not supported";
   }
   if (status == ZEF_ERR_NAME) {
     // Which of the refusals it is, in the order extraction checks them.

@@ -36,9 +36,19 @@ class OpenedArchive {
 // with its control characters escaped.
 void ReportEntry(const OpenedArchive& archive, const std::string& entry, const std::string& reason);
 
-// Why an entry could not be read, in words: the status's text, with the
-// method named for one the library does not read.
+// Why an entry could not be read, in words: the status's text, or for an
+// entry the library cannot decode what it is ("is encrypted; not
+// supported", "uses compression method 12; not supported").
 std::string EntryFailureText(int status, const zef_entry_info& info);
+
+// True for the statuses of entries the library cannot decode.
+bool IsUnsupported(int status);
+
+// ReportEntry with EntryFailureText(status, info) + detail as the reason;
+// an entry that cannot be decoded gets "zef: ARCHIVE: 'ENTRY' is encrypted;
+// not supported" (no colon: the reason is said of the entry).
+void ReportEntryFailure(const OpenedArchive& archive, const std::string& entry, int status,
+                        const zef_entry_info& info, const std::string& detail = "");
 
 // The entries an operand list selects, in archive order. Each operand is a
 // shell pattern when it has wildcards, everything below a folder when it

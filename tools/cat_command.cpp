@@ -46,7 +46,11 @@ int RunCat(const CommandLine& line) {
   if (status != ZEF_OK) {
     zef_entry_info info;
     const bool known = zef_entry_info_at(archive.get(), index, &info) == ZEF_OK;
-    ReportEntry(archive, entry, known ? EntryFailureText(status, info) : zef_status_text(status));
+    if (known) {
+      ReportEntryFailure(archive, entry, status, info);
+    } else {
+      ReportEntry(archive, entry, zef_status_text(status));
+    }
     return 1;
   }
   return 0;

@@ -149,9 +149,9 @@ int RunExtract(const CommandLine& line) {
     } else {
       ++failed;
       progress.Interrupt();
-      std::string why = EntryFailureText(status, info);
-      if (systemError != 0) why += std::string(" (") + std::strerror(systemError) + ")";
-      ReportEntry(archive, name, why);
+      const std::string detail =
+          systemError != 0 ? std::string(" (") + std::strerror(systemError) + ")" : "";
+      ReportEntryFailure(archive, name, status, info, detail);
     }
     ++run.filesDone;
     if (status == ZEF_OK || status == ZEF_KEPT) run.bytesBefore += info.size;

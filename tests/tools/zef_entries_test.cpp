@@ -178,8 +178,8 @@ TEST(ZefEntriesTest, TestNamesEachFailingEntryAndItsReason) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out,
             "    testing: bad-crc.txt              CRC mismatch\n"
-            "    testing: secret.txt               encrypted (not supported)\n"
-            "    testing: packed.bz2               uses compression method 12, not supported\n"
+            "    testing: secret.txt               is encrypted; not supported\n"
+            "    testing: packed.bz2               uses compression method 12; not supported\n"
             "    testing: short.txt                data ends before the entry's size (short data)\n"
             "4 of 7 entries failed in bad.zip.\n");
   if (HaveProgram("unzip")) {
@@ -216,8 +216,8 @@ TEST(ZefEntriesTest, ExtractGoesOnPastFailingEntries) {
   EXPECT_FALSE(PathExists(dir / "outside.txt"));
   for (const char* line : {
            "zef: bad.zip: 'bad-crc.txt': CRC mismatch\n",
-           "zef: bad.zip: 'secret.txt': encrypted (not supported)\n",
-           "zef: bad.zip: 'packed.bz2': uses compression method 12, not supported\n",
+           "zef: bad.zip: 'secret.txt' is encrypted; not supported\n",
+           "zef: bad.zip: 'packed.bz2' uses compression method 12; not supported\n",
            "zef: bad.zip: 'short.txt': data ends before the entry's size (short data)\n",
            "zef: bad.zip: '../outside.txt': name refused: absolute, or leading outside the target "
            "folder\n",

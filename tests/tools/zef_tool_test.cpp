@@ -239,8 +239,8 @@ for signature, name_at, flags_at in ((b'PK\x03\x04', 30, 6), (b'PK\x01\x02', 46,
 open('odd.zip', 'wb').write(data)
 )");
   ASSERT_EQ(made.exitCode, 0) << made.output;
-  const char* const bz = "zef: odd.zip: 'bz.txt': uses compression method 12, not supported\n";
-  const char* const secret = "zef: odd.zip: 'secret.txt': encrypted (not supported)\n";
+  const char* const bz = "zef: odd.zip: 'bz.txt' uses compression method 12; not supported\n";
+  const char* const secret = "zef: odd.zip: 'secret.txt' is encrypted; not supported\n";
   // zef extract and zef test say the same (zef_entries_test); zef cat too.
   for (const auto& [entry, line] :
        {std::make_pair("bz.txt", bz), std::make_pair("secret.txt", secret)}) {
