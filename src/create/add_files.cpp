@@ -132,11 +132,11 @@ ZipDriver::SourceOutcome ZipDriver::AddOneSource(const std::string& heldSourcePa
   const int32_t openStatus = OpenEntry(entryName, info, sourcePath);
   if (openStatus != 0) return {openStatus, true};
 
-  const int32_t copyStatus = CopySourceToEntry(zip_, entry.param, heldSourcePath.c_str(), *reader,
-                                               buffer, kCopyBufferSize, pieceHook_, pieceContext_);
+  const bool copied = CopySourceToEntry(zip_, entry.param, heldSourcePath.c_str(), *reader, buffer,
+                                        kCopyBufferSize, pieceHook_, pieceContext_);
   context.Reset();
   // After a failed copy the entry stays open; closing the archive ends it.
-  if (copyStatus == -1) return {-1, false};
+  if (!copied) return {ZIPDRIVER_ENTRY_DATA_FAILED, false};
 
   const int32_t closeStatus = zip_.CloseFileInZip();
   if (closeStatus != 0) Report(ZEFARCHIVER_ERROR_CLOSING_FILE_IN_ZIP, sourcePath.c_str());
@@ -164,7 +164,7 @@ ZipDriver::SourceOutcome ZipDriver::AddLink(const std::string& sourcePath,
   if (openStatus != 0) return {openStatus, true};
   if (zip_.WriteFileInZip(target.data(), static_cast<uint32_t>(target.size())) != 0) {
     Report(ZEFARCHIVER_ERROR_WRITING_FILE_IN_ZIP, sourcePath.c_str());
-    return {-1, false};
+    return {ZIPDRIVER_ENTRY_DATA_FAILED, false};
   }
   const int32_t closeStatus = zip_.CloseFileInZip();
   if (closeStatus != 0) Report(ZEFARCHIVER_ERROR_CLOSING_FILE_IN_ZIP, sourcePath.c_str());

@@ -7,9 +7,9 @@ namespace zef {
 
 void (*testOnlyAfterSourcePiece)(uint64_t bytesRead) = nullptr;
 
-int32_t CopySourceToEntry(ZipArchive& zip, ZEFTransformParam param, const char* heldSourcePath,
-                          ZEFFileReader& reader, uint8_t* buffer, uint32_t bufferSize,
-                          ZEFArchWriter::PieceHook hook, void* hookContext) {
+bool CopySourceToEntry(ZipArchive& zip, ZEFTransformParam param, const char* heldSourcePath,
+                       ZEFFileReader& reader, uint8_t* buffer, uint32_t bufferSize,
+                       ZEFArchWriter::PieceHook hook, void* hookContext) {
   uint64_t bytesRead = 0;
   for (;;) {
     const uint32_t count = reader.Read(buffer, bufferSize, param);
@@ -18,17 +18,17 @@ int32_t CopySourceToEntry(ZipArchive& zip, ZEFTransformParam param, const char* 
                                    ? ZEFARCHIVER_BAD_ZERO_LENGTH_FILE
                                    : ZEFARCHIVER_ERROR_READING_FILE;
       Report(message, heldSourcePath);
-      return -1;
+      return false;
     }
-    if (count < 1) return 0;
+    if (count < 1) return true;
     bytesRead += count;
     if (testOnlyAfterSourcePiece != nullptr) testOnlyAfterSourcePiece(bytesRead);
     if (hook != nullptr) hook(hookContext, heldSourcePath, bytesRead);
     if (zip.WriteFileInZip(buffer, count) < 0) {
       Report(ZEFARCHIVER_ERROR_WRITING_FILE, heldSourcePath);
-      return -1;
+      return false;
     }
-    if (!reader.HasMoreData()) return 0;
+    if (!reader.HasMoreData()) return true;
   }
 }
 

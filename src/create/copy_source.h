@@ -10,12 +10,12 @@
 namespace zef {
 
 // Reads the source piece by piece through buffer and writes each piece to
-// the entry. 0 when the source is done, -1 after a reported failure.
+// the entry. True when the source is done, false after a reported failure.
 // heldSourcePath is the source path as the caller's map holds it. hook,
 // when not null, hears of every piece read (ZEFArchWriter::SetPieceHook).
-int32_t CopySourceToEntry(ZipArchive& zip, ZEFTransformParam param, const char* heldSourcePath,
-                          ZEFFileReader& reader, uint8_t* buffer, uint32_t bufferSize,
-                          ZEFArchWriter::PieceHook hook = nullptr, void* hookContext = nullptr);
+bool CopySourceToEntry(ZipArchive& zip, ZEFTransformParam param, const char* heldSourcePath,
+                       ZEFFileReader& reader, uint8_t* buffer, uint32_t bufferSize,
+                       ZEFArchWriter::PieceHook hook = nullptr, void* hookContext = nullptr);
 
 // Test-only: when set, called after each piece read from a source with the
 // bytes read from it so far, so that fault tests change the source at a

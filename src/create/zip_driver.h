@@ -12,6 +12,10 @@
 
 namespace zef {
 
+// The build's result when an entry's data could not be read or written (a
+// message said why). Hosts see the number of ZIPSTATUS_IO_ERROR.
+enum : int32_t { ZIPDRIVER_ENTRY_DATA_FAILED = -1 };
+
 class ZipDriver : public ZEFArchWriter {
  public:
   static constexpr uint32_t kCopyBufferSize = 16384;

@@ -19,6 +19,7 @@ namespace zef {
 // Results of the driver beyond the ZIP statuses.
 enum : int32_t {
   UNZIPDRIVER_ENTRY_NOT_FOUND = 2,
+  UNZIPDRIVER_ENTRY_FAILED = 1,  // ExtractEntry: found, not extracted (reported)
   UNZIPDRIVER_CANNOT_OPEN_TARGET = -1000,
   UNZIPDRIVER_WRITE_FAILED = -1,
 };

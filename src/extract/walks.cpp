@@ -12,7 +12,7 @@ namespace zef {
 
 int32_t UnzipDriver::ExtractEntry(const char* entryName, bool closeWhenDone) {
   if (!LocateEntry(entryName)) return UNZIPDRIVER_ENTRY_NOT_FOUND;
-  const int32_t result = ExtractCurrentFile() != 0 ? 1 : 0;
+  const int32_t result = ExtractCurrentFile() != 0 ? UNZIPDRIVER_ENTRY_FAILED : 0;
   ForgetKeptFolder();
   if (closeWhenDone) archive_.Close();
   return result;
