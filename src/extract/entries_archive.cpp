@@ -157,13 +157,19 @@ int EntriesArchive::Locate(const char* name, size_t length, uint64_t* index) {
   return ZEF_OK;
 }
 
+int EntriesArchive::ReadableInfoAt(uint64_t index, zef_entry_info* info) {
+  const int status = InfoAt(index, info);
+  if (status != ZEF_OK) return status;
+  if (info->encrypted) return ZEF_ERR_ENCRYPTED;
+  if (info->method != 0 && info->method != Z_DEFLATED) return ZEF_ERR_METHOD;
+  return ZEF_OK;
+}
+
 int EntriesArchive::OpenEntry(uint64_t index) {
   if (reading_) CloseEntry();
   zef_entry_info info;
-  int status = InfoAt(index, &info);
+  int status = ReadableInfoAt(index, &info);
   if (status != ZEF_OK) return status;
-  if (info.encrypted) return ZEF_ERR_ENCRYPTED;
-  if (info.method != 0 && info.method != Z_DEFLATED) return ZEF_ERR_METHOD;
   status = EntriesStatus(archive_.OpenCurrentFile());
   if (status != ZEF_OK) return status;
   reading_ = true;
@@ -229,10 +235,8 @@ namespace zef {
 int EntriesArchive::Extract(uint64_t index, const zef_extract_options& options, int* systemError) {
   if (reading_) CloseEntry();
   zef_entry_info info;
-  int status = InfoAt(index, &info);
+  int status = ReadableInfoAt(index, &info);
   if (status != ZEF_OK) return status;
-  if (info.encrypted) return ZEF_ERR_ENCRYPTED;
-  if (info.method != 0 && info.method != Z_DEFLATED) return ZEF_ERR_METHOD;
   // The driver refuses these too, but only after its messages; here the
   // status says why.
   const std::string name(info.name, info.name_length);

@@ -43,6 +43,9 @@ class EntriesArchive {
  private:
   // Makes the entry at index current.
   int MoveTo(uint64_t index);
+  // InfoAt, then ZEF_ERR_ENCRYPTED or ZEF_ERR_METHOD for data this library
+  // cannot read.
+  int ReadableInfoAt(uint64_t index, zef_entry_info* info);
   // Ends the open entry's data: the CRC comparison and the outcome that
   // every later read and the close answer.
   int Finish(int outcome);
