@@ -1,5 +1,6 @@
 // The exported functions of the entries interface: argument checks, and no
 // exception crosses into a C caller.
+#include <memory>
 #include <new>
 
 #include "extract/entries_archive.h"
@@ -73,21 +74,14 @@ int zef_open(const char* path, zef_archive** archive, int* system_error) {
   if (archive != nullptr) *archive = nullptr;
   if (path == nullptr || archive == nullptr) return ZEF_ERR_ARGUMENT;
   return Guarded([&] {
-    zef_archive* opened = new zef_archive;
+    std::unique_ptr<zef_archive> opened(new zef_archive);
     int error = 0;
-    int status;
-    try {
-      status = opened->archive.Open(path, &error);
-    } catch (...) {
-      delete opened;
-      throw;
-    }
+    const int status = opened->archive.Open(path, &error);
     if (status != ZEF_OK) {
-      delete opened;
       if (system_error != nullptr) *system_error = error;
       return status;
     }
-    *archive = opened;
+    *archive = opened.release();
     return ZEF_OK;
   });
 }
