@@ -158,8 +158,7 @@ ZipDriver::SourceOutcome ZipDriver::AddLink(const std::string& sourcePath,
   ZipNewEntryInfo info;
   info.internalAttributes = 0;
   info.externalAttributes = (mode & kModeBits) << 16;
-  info.dateTime = ZipDateTimeOfLocalFields(fields);
-  info.dosDateTime = DosDateTimeFromZipDateTime(info.dateTime);
+  info.dosDateTime = DosDateTimeOfLocalFields(fields);
   const int32_t openStatus = OpenEntry(entryName, info, sourcePath);
   if (openStatus != 0) return {openStatus, true};
   if (zip_.WriteFileInZip(target.data(), static_cast<uint32_t>(target.size())) != 0) {

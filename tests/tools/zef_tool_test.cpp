@@ -275,6 +275,18 @@ for info in sorted(zipfile.ZipFile('y.zef').infolist(), key=lambda i: i.filename
               "tree/tool-link 0o120777 b'bin/tool'\n")
         << option;
   }
+  // A link older than the DOS calendar gets its first day, as files do (not
+  // a year the date field cannot hold).
+  ASSERT_EQ(
+      RunCommand("touch -h -d '1970-01-02 12:00' " + ShellQuote(dir / "tree/tool-link")).exitCode,
+      0);
+  ASSERT_EQ(RunZef(dir, "create -y old.zef tree").exitCode, 0);
+  EXPECT_EQ(zef::test::RunPython(dir, R"(
+import zipfile
+print(zipfile.ZipFile('old.zef').getinfo('tree/tool-link').date_time)
+)")
+                .output,
+            "(1980, 1, 1, 0, 0, 0)\n");
   // And they come back as links.
   const ZefRun extracted = RunZef(dir, "extract -d out y.zef");
   ASSERT_EQ(extracted.exitCode, 0) << extracted.err;
