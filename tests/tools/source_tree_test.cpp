@@ -3,8 +3,10 @@
 #include "source_tree.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -81,6 +83,9 @@ TEST(SourceTreeTest, TheCurrentFolderAddsItsContentsWithoutAFolderEntry) {
 }
 
 TEST(SourceTreeTest, LinksAreFollowedButNeverIntoALoop) {
+#ifdef _WIN32
+  GTEST_SKIP() << "not on Windows: symbolic links and FIFOs";
+#else
   TempDir dir;
   ScopedChdir cd(dir.path());
   MakeDirs("tree/sub");
@@ -104,9 +109,13 @@ TEST(SourceTreeTest, LinksAreFollowedButNeverIntoALoop) {
   EXPECT_NE(problems[0].find("tree/dangling"), std::string::npos);
   EXPECT_NE(problems[1].find("tree/fifo"), std::string::npos);
   EXPECT_NE(problems[2].find("link to a folder above it"), std::string::npos);
+#endif
 }
 
 TEST(SourceTreeTest, StoredLinksAreSourcesOfTheirOwnNeverFollowed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "not on Windows: symbolic links";
+#else
   TempDir dir;
   ScopedChdir cd(dir.path());
   MakeDirs("tree/sub");
@@ -129,6 +138,7 @@ TEST(SourceTreeTest, StoredLinksAreSourcesOfTheirOwnNeverFollowed) {
   EXPECT_TRUE(sources.at("tree/sub/loop").isLink);
   EXPECT_FALSE(sources.at("tree/file").isLink);
   EXPECT_EQ(sources.at("tree/sub/link-to-folder").size, 15u);
+#endif
 }
 
 TEST(SourceTreeTest, EveryEntryNameIsStoredOnce) {
@@ -145,7 +155,9 @@ TEST(SourceTreeTest, EveryEntryNameIsStoredOnce) {
   EXPECT_TRUE(problems.empty());
   EXPECT_EQ(Names(sources), (std::vector<std::string>{"b.txt", "q/", "q/b.txt"}));
 
+#ifndef _WIN32
   // Two different files under one name: /T/b.txt and T/b.txt (relative).
+  // (On Windows an absolute path starts with a drive and keeps it.)
   const std::string absolute = dir.path() + "/b.txt";
   const std::string relative = absolute.substr(1);
   MakeDirs(relative.substr(0, relative.rfind('/')));
@@ -156,6 +168,7 @@ TEST(SourceTreeTest, EveryEntryNameIsStoredOnce) {
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0],
             "'" + absolute + "' and '" + relative + "' would both be stored as '" + relative + "'");
+#endif
 }
 
 TEST(SourceTreeTest, NamesAreComparedAsTheyAreStored) {
@@ -171,6 +184,9 @@ TEST(SourceTreeTest, NamesAreComparedAsTheyAreStored) {
 }
 
 TEST(SourceTreeTest, ABackslashInANameIsRefusedBeforeTheBuild) {
+#ifdef _WIN32
+  GTEST_SKIP() << "not on Windows: '\\' always separates there, no name holds one";
+#else
   TempDir dir;
   ScopedChdir cd(dir.path());
   MakeDirs("d");
@@ -192,6 +208,7 @@ TEST(SourceTreeTest, ABackslashInANameIsRefusedBeforeTheBuild) {
     EXPECT_FALSE(CollectSources(c.paths, sources, problems)) << c.paths[0];
     EXPECT_EQ(problems, std::vector<std::string>{c.problem}) << c.paths[0];
   }
+#endif
 }
 
 TEST(SourceTreeTest, AMissingPathIsAnError) {
@@ -203,7 +220,13 @@ TEST(SourceTreeTest, AMissingPathIsAnError) {
   std::vector<std::string> problems;
   EXPECT_FALSE(CollectSources({"there", "not-there"}, sources, problems));
   ASSERT_EQ(problems.size(), 1u);
+#ifdef _WIN32
+  // The system's own text, in the user's language.
+  EXPECT_EQ(problems[0].rfind("'not-there': ", 0), 0u) << problems[0];
+  EXPECT_GT(problems[0].size(), std::string("'not-there': ").size()) << problems[0];
+#else
   EXPECT_EQ(problems[0], "'not-there': No such file or directory");
+#endif
   EXPECT_EQ(Names(sources), (std::vector<std::string>{"there"}));
 }
 
