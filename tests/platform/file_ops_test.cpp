@@ -1,10 +1,12 @@
 // The file services behind extraction, on real files in a temporary folder.
 #include "platform/file_ops.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <string>
@@ -19,11 +21,13 @@ using test::PathExists;
 using test::TempDir;
 using test::WriteFile;
 
+#ifndef _WIN32
 struct stat StatOf(const std::string& path) {
   struct stat info {};
   EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
   return info;
 }
+#endif
 
 TEST(FileOpsTest, FileExistsOnlyForReadableFiles) {
   TempDir dir;
@@ -37,6 +41,8 @@ TEST(FileOpsTest, FileExistsOnlyForReadableFiles) {
   EXPECT_FALSE(FileExists(""));
 }
 
+// The rest in its Linux form; file_ops_windows_test.cpp has the Windows one.
+#ifndef _WIN32
 TEST(FileOpsTest, DeleteAndLastError) {
   TempDir dir;
   WriteFile(dir / "gone.txt", "x");
@@ -84,6 +90,8 @@ TEST(FileOpsTest, SetFileModeAppliesTheBits) {
   EXPECT_EQ(StatOf(path).st_mode & 07777, 0750u);
   EXPECT_FALSE(SetFileMode((dir / "missing").c_str(), 0644));
 }
+
+#endif
 
 }  // namespace
 }  // namespace zef

@@ -1,5 +1,6 @@
 // The file services behind extraction in their Windows form: Win32 calls
-// on real files in a temporary folder.
+// on real files in a temporary folder. file_ops_test.cpp has the cases both
+// systems share.
 // file_ops.h first: its FILE_ATTRIBUTE_NORMAL is a macro of <windows.h>.
 #include "platform/file_ops.h"
 
@@ -13,7 +14,6 @@
 namespace zef {
 namespace {
 
-using test::MakeDirs;
 using test::ModeOf;
 using test::PathExists;
 using test::TempDir;
@@ -33,17 +33,6 @@ FILETIME FileTimeOf(int64_t unixSeconds) {
   time.dwLowDateTime = static_cast<DWORD>(ticks);
   time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
   return time;
-}
-
-TEST(FileOpsTest, FileExistsOnlyForReadableFiles) {
-  TempDir dir;
-  WriteFile(dir / "file.txt", "x");
-  MakeDirs(dir / "folder");
-  EXPECT_TRUE(FileExists((dir / "file.txt").c_str()));
-  EXPECT_TRUE(FileExists((dir.path() + "\\file.txt").c_str()));
-  EXPECT_FALSE(FileExists((dir / "folder").c_str()));
-  EXPECT_FALSE(FileExists((dir / "missing").c_str()));
-  EXPECT_FALSE(FileExists(""));
 }
 
 TEST(FileOpsTest, DeleteAndLastError) {
