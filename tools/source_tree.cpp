@@ -128,10 +128,11 @@ class TreeWalk {
 
 std::string EntryNameForPath(const std::string& path) {
   // As the name is stored and compared: no empty or "." components.
+  // A drive is not kept (as zip drops it), nor a root.
   std::string name;
-  size_t begin = 0;
+  size_t begin = HostDriveLength(path);
   while (begin <= path.size()) {
-    size_t end = path.find('/', begin);
+    size_t end = NextHostSeparator(path, begin);
     if (end == std::string::npos) end = path.size();
     if (end > begin && path.compare(begin, end - begin, ".") != 0) {
       if (!name.empty()) name += '/';

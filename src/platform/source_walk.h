@@ -30,6 +30,15 @@ bool GetLinkStatus(const std::string& path, SourceStatus& status);
 // order. False, with the reason, when the folder cannot be read.
 bool ListFolder(const std::string& path, std::vector<std::string>& names, std::string& reason);
 
+// Where the separator after position from in a path of the host is (npos
+// when there is none): '/' on Linux; '/' or '\' on Windows, where a '\'
+// that is the trail byte of a double-byte character is no separator.
+size_t NextHostSeparator(const std::string& path, size_t from);
+
+// The length of a drive in front of a host path ("C:" on Windows), which
+// an entry name does not keep; 0 on Linux.
+size_t HostDriveLength(const std::string& path);
+
 // True when a path found on disk holds a '\' that is part of a name, which
 // the library would take for a separator: possible on Linux, never on
 // Windows, where '\' always separates (and may be a trail byte).

@@ -49,4 +49,8 @@ bool ListFolder(const std::string& path, std::vector<std::string>& names, std::s
 
 bool HasBackslashInName(const std::string& path) { return path.find('\\') != std::string::npos; }
 
+size_t NextHostSeparator(const std::string& path, size_t from) { return path.find('/', from); }
+
+size_t HostDriveLength(const std::string&) { return 0; }
+
 }  // namespace zef

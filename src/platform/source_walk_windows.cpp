@@ -51,4 +51,23 @@ bool ListFolder(const std::string& path, std::vector<std::string>& names, std::s
 
 bool HasBackslashInName(const std::string&) { return false; }
 
+size_t NextHostSeparator(const std::string& path, size_t from) {
+  // Lead bytes from the start: a trail byte is known only from its lead.
+  for (size_t i = 0; i < path.size(); ++i) {
+    const char c = path[i];
+    if (IsDBCSLeadByte(static_cast<BYTE>(c))) {
+      ++i;
+    } else if (i >= from && (c == '/' || c == '\\')) {
+      return i;
+    }
+  }
+  return std::string::npos;
+}
+
+size_t HostDriveLength(const std::string& path) {
+  const bool letter = path.size() >= 2 &&
+                      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  return letter && path[1] == ':' ? 2 : 0;
+}
+
 }  // namespace zef

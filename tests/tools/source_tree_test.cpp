@@ -3,7 +3,9 @@
 #include "source_tree.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -37,6 +39,23 @@ TEST(SourceTreeTest, EntryNamesKeepThePathAsGiven) {
   };
   for (const auto& c : cases) EXPECT_EQ(EntryNameForPath(c.path), c.name) << c.path;
 }
+
+#ifdef _WIN32
+// Windows paths: '\' separates, and neither a drive nor a root is kept.
+TEST(SourceTreeTest, WindowsEntryNamesDropTheDriveAndTakeBackslashes) {
+  const struct {
+    const char* path;
+    const char* name;
+  } cases[] = {
+      {"C:\\dir\\x.txt", "dir/x.txt"}, {"c:dir", "dir"}, {"dir\\sub\\", "dir/sub"}, {"\\x", "x"},
+      {".\\a\\.\\b", "a/b"},           {"C:\\", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EntryNameForPath(c.path), c.name) << c.path;
+  if (GetACP() != 932) GTEST_SKIP() << "the double-byte case needs code page 932";
+  // 表 ends in 0x5C, the code of '\': it stays one character.
+  EXPECT_EQ(EntryNameForPath("\x95\x5C\\x\x95\x5C"), "\x95\x5C/x\x95\x5C");
+}
+#endif
 
 // name of each source, with "/" behind folders, in the writer's order.
 std::vector<std::string> Names(const SourceList& sources) {
