@@ -53,7 +53,7 @@ const std::string& ManyEntries() {
       archive.WriteFileInZip(data.data(), static_cast<uint32_t>(data.size()));
       archive.CloseFileInZip();
     }
-    if (archive.Close() != zef::ZIPSTATUS_OK) std::abort();
+    if (archive.Close() != zef::ZipStatus::kOk) std::abort();
     return p;
   }();
   return path;
@@ -87,7 +87,7 @@ void BM_CentralDirectoryWalk(benchmark::State& state) {
     zef::ZipEntryInfo info;
     char name[256];
     int count = 0;
-    for (int32_t s = archive.GoToFirstFile(); s == zef::ZIPSTATUS_OK; s = archive.GoToNextFile()) {
+    for (zef::ZipStatus s = archive.GoToFirstFile(); s == zef::ZipStatus::kOk; s = archive.GoToNextFile()) {
       archive.GetCurrentFileInfo(&info, name, sizeof name, nullptr, 0, nullptr, 0);
       ++count;
     }
@@ -103,7 +103,7 @@ void BM_LocateFile(benchmark::State& state) {
   for (auto _ : state) {
     zef::UnzipArchive archive;
     archive.Open(path.c_str());
-    if (archive.LocateFile(name.c_str()) != zef::ZIPSTATUS_OK) state.SkipWithError("not found");
+    if (archive.LocateFile(name.c_str()) != zef::ZipStatus::kOk) state.SkipWithError("not found");
     archive.Close();
   }
 }

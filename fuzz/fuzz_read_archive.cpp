@@ -19,13 +19,13 @@ namespace {
 constexpr uint32_t kReadLimit = 16u << 20;
 
 void ReadEntry(zef::UnzipArchive& archive) {
-  if (archive.OpenCurrentFile() != zef::ZIPSTATUS_OK) return;
+  if (archive.OpenCurrentFile() != zef::ZipStatus::kOk) return;
   static char buffer[8192];
   uint32_t total = 0;
   for (;;) {
-    const int32_t n = archive.ReadCurrentFile(buffer, sizeof buffer);
-    if (n <= 0) break;
-    total += static_cast<uint32_t>(n);
+    uint32_t n = 0;
+    if (archive.ReadCurrentFile(buffer, sizeof buffer, &n) != zef::ZipStatus::kOk || n == 0) break;
+    total += n;
     if (total > kReadLimit) break;
   }
   archive.CloseCurrentFile();
@@ -37,18 +37,18 @@ std::vector<std::string> Walk(const std::string& path) {
   if (!archive.Open(path.c_str())) return names;
   static char name[65536], extra[65536], comment[65536];
   uint32_t entries = 0;
-  for (int32_t status = archive.GoToFirstFile(); status == zef::ZIPSTATUS_OK && entries < 70000;
+  for (zef::ZipStatus status = archive.GoToFirstFile(); status == zef::ZipStatus::kOk && entries < 70000;
        status = archive.GoToNextFile(), ++entries) {
     zef::ZipEntryInfo info;
     if (archive.GetCurrentFileInfo(&info, name, sizeof name, extra, sizeof extra, comment,
-                                   sizeof comment) != zef::ZIPSTATUS_OK) {
+                                   sizeof comment) != zef::ZipStatus::kOk) {
       break;
     }
     names.emplace_back(name);
     ReadEntry(archive);
   }
   for (const std::string& entry : names) {
-    if (archive.LocateFile(entry.c_str()) == zef::ZIPSTATUS_OK) ReadEntry(archive);
+    if (archive.LocateFile(entry.c_str()) == zef::ZipStatus::kOk) ReadEntry(archive);
   }
   archive.Close();
   return names;

@@ -32,9 +32,9 @@ int32_t ZipDriver::AddFiles(const ZEFEntryMap& entries, ZEFSourceContext& contex
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kCopyBufferSize]);
   if (buffer == nullptr) {
     Report(ZEFARCHIVER_MEM_ALLOC_ERROR);
-    return ZIPSTATUS_INTERNAL_ERROR;
+    return InterfaceStatus(ZipStatus::kInternalError);
   }
-  int32_t status = 0;
+  int32_t status = kInterfaceOk;
   for (const auto& [heldSourcePath, entry] : entries) {
     const SourceOutcome outcome = AddOneSource(heldSourcePath, entry, context, buffer.get());
     if (outcome.returnAtOnce) return outcome.status;
@@ -102,12 +102,12 @@ ZipDriver::SourceOutcome ZipDriver::AddOneSource(const std::string& heldSourcePa
     const int openError = errno;
     Report(ZEFARCHIVER_ERROR_OPENING_FILE_FOR_READ, sourcePath.c_str());
     if (openError != 0) Report(ZEFARCHIVER_ERROR_SYSTEM_ERROR_TEXT, std::strerror(openError));
-    return {ZIPSTATUS_PARAM_ERROR, true};
+    return {InterfaceStatus(ZipStatus::kParamError), true};
   }
   ZEFFileReader* reader = context.CreateReader();
   if (reader == nullptr) {
     Report(ZEFARCHIVER_ERROR_CREATING_READER, sourcePath.c_str());
-    return {ZIPSTATUS_PARAM_ERROR, true};
+    return {InterfaceStatus(ZipStatus::kParamError), true};
   }
 
   if (context.isDirectory == 1) {
@@ -130,7 +130,7 @@ ZipDriver::SourceOutcome ZipDriver::AddOneSource(const std::string& heldSourcePa
   }
 
   const int32_t openStatus = OpenEntry(entryName, info, sourcePath);
-  if (openStatus != 0) return {openStatus, true};
+  if (openStatus != kInterfaceOk) return {openStatus, true};
 
   const bool copied = CopySourceToEntry(zip_, entry.param, heldSourcePath.c_str(), *reader, buffer,
                                         kCopyBufferSize, pieceHook_, pieceContext_);
@@ -138,18 +138,19 @@ ZipDriver::SourceOutcome ZipDriver::AddOneSource(const std::string& heldSourcePa
   // After a failed copy the entry stays open; closing the archive ends it.
   if (!copied) return {ZIPDRIVER_ENTRY_DATA_FAILED, false};
 
-  const int32_t closeStatus = zip_.CloseFileInZip();
-  if (closeStatus != 0) Report(ZEFARCHIVER_ERROR_CLOSING_FILE_IN_ZIP, sourcePath.c_str());
-  return {closeStatus, false};
+  const ZipStatus closeStatus = zip_.CloseFileInZip();
+  if (closeStatus != ZipStatus::kOk)
+    Report(ZEFARCHIVER_ERROR_CLOSING_FILE_IN_ZIP, sourcePath.c_str());
+  return {InterfaceStatus(closeStatus), false};
 }
 
 int32_t ZipDriver::OpenEntry(const std::string& entryName, const ZipNewEntryInfo& info,
                              const std::string& sourcePath) {
   const int method = compressionLevel_ != 0 ? 8 : 0;
-  const int32_t status =
+  const ZipStatus status =
       zip_.OpenFileInZip(entryName.c_str(), &info, method, static_cast<int>(compressionLevel_));
-  if (status != 0) Report(ZEFARCHIVER_ERROR_OPENING_IN_ZIP, sourcePath.c_str());
-  return status;
+  if (status != ZipStatus::kOk) Report(ZEFARCHIVER_ERROR_OPENING_IN_ZIP, sourcePath.c_str());
+  return InterfaceStatus(status);
 }
 
 ZipDriver::SourceOutcome ZipDriver::AddLink(const std::string& sourcePath,
@@ -160,14 +161,15 @@ ZipDriver::SourceOutcome ZipDriver::AddLink(const std::string& sourcePath,
   info.externalAttributes = (mode & kModeBits) << 16;
   info.dosDateTime = DosDateTimeOfLocalFields(fields);
   const int32_t openStatus = OpenEntry(entryName, info, sourcePath);
-  if (openStatus != 0) return {openStatus, true};
-  if (zip_.WriteFileInZip(target.data(), static_cast<uint32_t>(target.size())) != 0) {
+  if (openStatus != kInterfaceOk) return {openStatus, true};
+  if (zip_.WriteFileInZip(target.data(), static_cast<uint32_t>(target.size())) != ZipStatus::kOk) {
     Report(ZEFARCHIVER_ERROR_WRITING_FILE_IN_ZIP, sourcePath.c_str());
     return {ZIPDRIVER_ENTRY_DATA_FAILED, false};
   }
-  const int32_t closeStatus = zip_.CloseFileInZip();
-  if (closeStatus != 0) Report(ZEFARCHIVER_ERROR_CLOSING_FILE_IN_ZIP, sourcePath.c_str());
-  return {closeStatus, false};
+  const ZipStatus closeStatus = zip_.CloseFileInZip();
+  if (closeStatus != ZipStatus::kOk)
+    Report(ZEFARCHIVER_ERROR_CLOSING_FILE_IN_ZIP, sourcePath.c_str());
+  return {InterfaceStatus(closeStatus), false};
 }
 
 }  // namespace zef

@@ -24,7 +24,7 @@ bool CopySourceToEntry(ZipArchive& zip, ZEFTransformParam param, const char* hel
     bytesRead += count;
     if (testOnlyAfterSourcePiece != nullptr) testOnlyAfterSourcePiece(bytesRead);
     if (hook != nullptr) hook(hookContext, heldSourcePath, bytesRead);
-    if (zip.WriteFileInZip(buffer, count) < 0) {
+    if (zip.WriteFileInZip(buffer, count) != ZipStatus::kOk) {
       Report(ZEFARCHIVER_ERROR_WRITING_FILE, heldSourcePath);
       return false;
     }

@@ -33,7 +33,7 @@ int32_t ZipDriver::OpenWithSettings(const char* archiveName, bool overwrite,
 int32_t ZipDriver::Open(const char* archiveName) {
   if (archiveName == nullptr) {
     Report(ZEFARCHIVER_ERROR_OPENING_FILE, "");
-    return ZIPSTATUS_PARAM_ERROR;
+    return InterfaceStatus(ZipStatus::kParamError);
   }
   const std::string resolved = ResolveArchiveName(archiveName);
   const std::string target = FollowLinks(NativePath(resolved.c_str()));
@@ -41,12 +41,12 @@ int32_t ZipDriver::Open(const char* archiveName) {
   // archive cannot be created.
   if (!overwrite_ && FileExists(resolved.c_str())) {
     Report(ZEFARCHIVER_FILE_EXISTS, resolved.c_str());
-    return ZIPSTATUS_PARAM_ERROR;
+    return InterfaceStatus(ZipStatus::kParamError);
   }
   // An open archive keeps its name and its file; a second one cannot start.
   if (zip_.IsOpen()) {
     Report(ZEFARCHIVER_ERROR_OPENING_FILE, resolved.c_str());
-    return ZIPSTATUS_IO_ERROR;
+    return InterfaceStatus(ZipStatus::kIoError);
   }
   resolvedName_ = resolved;
   targetName_ = target;
@@ -75,22 +75,22 @@ int32_t ZipDriver::Open(const char* archiveName) {
     if (!workingName_.empty() && workingName_ != target) DiscardWorkingFile();
     workingName_.clear();
     Report(ZEFARCHIVER_ERROR_OPENING_FILE, resolvedName_.c_str());
-    return ZIPSTATUS_IO_ERROR;
+    return InterfaceStatus(ZipStatus::kIoError);
   }
-  return ZIPSTATUS_OK;
+  return kInterfaceOk;
 }
 
 int32_t ZipDriver::Close() { return CloseArchive(true); }
 
 int32_t ZipDriver::CloseArchive(bool keep) {
-  if (!zip_.IsOpen()) return zip_.Close();
-  int32_t status = zip_.Close();
-  if (status == 0 && keep) {
+  if (!zip_.IsOpen()) return InterfaceStatus(zip_.Close());
+  int32_t status = InterfaceStatus(zip_.Close());
+  if (status == kInterfaceOk && keep) {
     if (CommitWorkingFile(workingName_, targetName_)) {
       workingName_.clear();
       return status;
     }
-    status = ZIPSTATUS_IO_ERROR;
+    status = InterfaceStatus(ZipStatus::kIoError);
   }
   DiscardWorkingFile();
   return status;

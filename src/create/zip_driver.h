@@ -8,13 +8,10 @@
 #include <string>
 
 #include "zefarchiver/writer.h"
+#include "zip/interface_status.h"
 #include "zip/zip_archive.h"
 
 namespace zef {
-
-// The build's result when an entry's data could not be read or written (a
-// message said why). Hosts see the number of ZIPSTATUS_IO_ERROR.
-enum : int32_t { ZIPDRIVER_ENTRY_DATA_FAILED = -1 };
 
 class ZipDriver : public ZEFArchWriter {
  public:

@@ -7,9 +7,9 @@ void ReportZipFailure(uint32_t operationMessage) {
   Report(operationMessage);
 }
 
-void ReportZipFailure(uint32_t operationMessage, int32_t status) {
+void ReportZipFailure(uint32_t operationMessage, ZipStatus status) {
   Report(UNZIPDRIVER_ERROR);
-  GetErrorStream() << ' ' << status;
+  GetErrorStream() << ' ' << InterfaceStatus(status);
   Report(operationMessage);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "reporting/report.h"
+#include "zip/interface_status.h"
 
 namespace zef {
 
@@ -13,7 +14,7 @@ namespace zef {
 void ReportZipFailure(uint32_t operationMessage);
 // The same with " status" written between the two, so that the number
 // reaches the handler at the front of the second message.
-void ReportZipFailure(uint32_t operationMessage, int32_t status);
+void ReportZipFailure(uint32_t operationMessage, ZipStatus status);
 
 }  // namespace zef
 

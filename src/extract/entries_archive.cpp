@@ -23,23 +23,23 @@ constexpr uint32_t kHostMacOs = 19;
 
 }  // namespace
 
-int EntriesStatus(int32_t zipStatus) {
+int EntriesStatus(ZipStatus zipStatus) {
   switch (zipStatus) {
-    case ZIPSTATUS_OK:
+    case ZipStatus::kOk:
       return ZEF_OK;
-    case ZIPSTATUS_IO_ERROR:  // also zlib's Z_ERRNO, which inflate never answers
+    case ZipStatus::kIoError:
       return ZEF_ERR_READ;
-    case ZIPSTATUS_END_OF_LIST:
-    case ZIPSTATUS_BAD_ARCHIVE:
+    case ZipStatus::kEndOfList:
+    case ZipStatus::kBadArchive:
       return ZEF_ERR_BAD_ENTRY;
-    case ZIPSTATUS_INTERNAL_ERROR:
-    case Z_MEM_ERROR:
+    case ZipStatus::kInternalError:
+    case ZipStatus::kNoMemory:
       return ZEF_ERR_NO_MEMORY;
-    case ZIPSTATUS_CRC_ERROR:
+    case ZipStatus::kCrcError:
       return ZEF_ERR_CRC;
-    case ZIPSTATUS_PARAM_ERROR:
+    case ZipStatus::kParamError:
       return ZEF_ERR_ARGUMENT;
-    case Z_BUF_ERROR:  // inflate ran out of input: the compressed data ended early
+    case ZipStatus::kShortData:  // inflate ran out of input: the compressed data ended early
       return ZEF_ERR_SHORT_DATA;
     default:
       return ZEF_ERR_BAD_DATA;
@@ -73,7 +73,7 @@ int EntriesArchive::Open(const char* path, int* systemError) {
 
 int EntriesArchive::MoveTo(uint64_t index) {
   if (index >= entryCount_) return ZEF_ERR_NO_INDEX;
-  int32_t status = ZIPSTATUS_OK;
+  ZipStatus status = ZipStatus::kOk;
   // The central directory is read in order: going back starts over from
   // the nearest checkpoint at or before the index.
   if (index < archive_.CurrentIndex()) {
@@ -82,10 +82,10 @@ int EntriesArchive::MoveTo(uint64_t index) {
                              : archive_.GoToRecord(checkpoint * kCheckpointSpacing,
                                                    checkpoints_[checkpoint - 1]);
   }
-  while (status == ZIPSTATUS_OK && archive_.CurrentIndex() < index) {
+  while (status == ZipStatus::kOk && archive_.CurrentIndex() < index) {
     status = archive_.GoToNextFile();
     const uint64_t reached = archive_.CurrentIndex();
-    if (status == ZIPSTATUS_OK && reached % kCheckpointSpacing == 0 &&
+    if (status == ZipStatus::kOk && reached % kCheckpointSpacing == 0 &&
         reached / kCheckpointSpacing == checkpoints_.size() + 1) {
       checkpoints_.push_back(archive_.CurrentRecordOffset());
     }
@@ -150,9 +150,9 @@ int EntriesArchive::InfoAt(uint64_t index, zef_entry_info* info) {
 }
 
 int EntriesArchive::Locate(const char* name, size_t length, uint64_t* index) {
-  const int32_t status = archive_.LocateFile(name, length);
-  if (status == ZIPSTATUS_END_OF_LIST) return ZEF_ERR_NOT_FOUND;
-  if (status != ZIPSTATUS_OK) return EntriesStatus(status);
+  const ZipStatus status = archive_.LocateFile(name, length);
+  if (status == ZipStatus::kEndOfList) return ZEF_ERR_NOT_FOUND;
+  if (status != ZipStatus::kOk) return EntriesStatus(status);
   *index = archive_.CurrentIndex();
   return ZEF_OK;
 }
@@ -179,7 +179,7 @@ int EntriesArchive::OpenEntry(uint64_t index) {
 }
 
 int EntriesArchive::Finish(int outcome) {
-  const int32_t closed = archive_.CloseCurrentFile();
+  const ZipStatus closed = archive_.CloseCurrentFile();
   if (outcome == ZEF_OK) outcome = EntriesStatus(closed);
   finished_ = true;
   outcome_ = outcome;
@@ -191,10 +191,11 @@ int EntriesArchive::Read(void* buffer, size_t size, size_t* count) {
   if (!reading_) return ZEF_ERR_NOT_READING;
   if (finished_) return outcome_;
   if (size == 0) return ZEF_OK;
-  const int32_t n =
-      archive_.ReadCurrentFile(buffer, static_cast<uint32_t>(std::min(size, kLargestRead)));
-  if (n < 0) return Finish(EntriesStatus(n));
-  *count = static_cast<size_t>(n);
+  uint32_t n = 0;
+  const ZipStatus status =
+      archive_.ReadCurrentFile(buffer, static_cast<uint32_t>(std::min(size, kLargestRead)), &n);
+  if (status != ZipStatus::kOk) return Finish(EntriesStatus(status));
+  *count = n;
   const bool complete = archive_.CurrentFileRemaining() == 0;
   if (n == 0 && !complete) return Finish(ZEF_ERR_SHORT_DATA);
   if (complete) return Finish(ZEF_OK);

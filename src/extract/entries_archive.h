@@ -75,7 +75,7 @@ class EntriesArchive {
 };
 
 // The interface's status for a ZIP status or a zlib code of the reader.
-int EntriesStatus(int32_t zipStatus);
+int EntriesStatus(ZipStatus zipStatus);
 
 }  // namespace zef
 

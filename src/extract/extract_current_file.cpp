@@ -99,15 +99,15 @@ int32_t UnzipDriver::ExtractCurrentFile() {
   std::string fullPath = extractionFolder_;
   ZipEntryInfo info;
   char name[kDriverNameBufferSize];
-  int32_t status = archive_.GetCurrentFileInfo(&info, name, sizeof name, nullptr, 0, nullptr, 0);
-  if (status != ZIPSTATUS_OK) {
+  ZipStatus status = archive_.GetCurrentFileInfo(&info, name, sizeof name, nullptr, 0, nullptr, 0);
+  if (status != ZipStatus::kOk) {
     ReportZipFailure(UNZIPDRIVER_ZIPFILE_GETCURRENTFILEINFO, status);
-    return status;
+    return InterfaceStatus(status);
   }
   std::unique_ptr<char[]> readBuffer(new (std::nothrow) char[kReadBufferSize]);
   if (!readBuffer) {
     Report(UNZIPDRIVER_MEMORY_ERROR);
-    return ZIPSTATUS_INTERNAL_ERROR;
+    return InterfaceStatus(ZipStatus::kInternalError);
   }
 
   // A name that fills the buffer is not terminated; only what fits is used.
@@ -140,18 +140,18 @@ int32_t UnzipDriver::ExtractCurrentFile() {
 
   const std::string targetPath = usePaths_ ? fullPath : lastComponent;
   status = archive_.OpenCurrentFile();
-  if (status != ZIPSTATUS_OK) {
+  if (status != ZipStatus::kOk) {
     ReportZipFailure(UNZIPDRIVER_ZIPFILE_OPENCURRENTFILE);
     Report(UNZIPDRIVER_ERROR_OPENING_FILE, entryName);
     archive_.CloseCurrentFile();
-    return status;
+    return InterfaceStatus(status);
   }
 
   // A link's target is its data, read whole before anything is made.
   std::string linkTarget;
   if (kind == EntryKind::kLink) {
-    status = ReadLinkTarget(&linkTarget);
-    if (status != 0) return status;
+    const int32_t read = ReadLinkTarget(&linkTarget);
+    if (read != kInterfaceOk) return read;
   }
 
   const TargetPlace place = SplitTarget(targetPath, RootLength(), false);
@@ -188,32 +188,33 @@ int32_t UnzipDriver::ExtractCurrentFile() {
   if (kind == EntryKind::kLink) return 0;
 
   status = archive_.CloseCurrentFile();
-  if (status != ZIPSTATUS_OK) {
+  if (status != ZipStatus::kOk) {
     ReportZipFailure(UNZIPDRIVER_ZIPFILE_IN_CLOSECURRENTFILE);
-    return status;
+    return InterfaceStatus(status);
   }
-  return 0;
+  return kInterfaceOk;
 }
 
 int32_t UnzipDriver::ReadLinkTarget(std::string* target) {
   char piece[kReadBufferSize];
-  int32_t status = 0;
+  ZipStatus status = ZipStatus::kOk;
   while (target->size() < kLongestLinkTarget) {
-    const int32_t n = archive_.ReadCurrentFile(piece, sizeof piece);
-    if (n < 0 || (n == 0 && archive_.CurrentFileRemaining() != 0)) {
+    uint32_t n = 0;
+    const ZipStatus read = archive_.ReadCurrentFile(piece, sizeof piece, &n);
+    if (read != ZipStatus::kOk || (n == 0 && archive_.CurrentFileRemaining() != 0)) {
       ReportZipFailure(UNZIPDRIVER_ZIPFILE_IN_UNZREADCURRENTFILE);
-      status = n < 0 ? n : ZIPSTATUS_BAD_ARCHIVE;
+      status = read != ZipStatus::kOk ? read : ZipStatus::kBadArchive;
       break;
     }
     if (n == 0) break;
-    target->append(piece, static_cast<size_t>(n));
+    target->append(piece, n);
   }
-  const int32_t closeStatus = archive_.CloseCurrentFile();
-  if (status == 0 && closeStatus != ZIPSTATUS_OK) {
+  const ZipStatus closeStatus = archive_.CloseCurrentFile();
+  if (status == ZipStatus::kOk && closeStatus != ZipStatus::kOk) {
     ReportZipFailure(UNZIPDRIVER_ZIPFILE_IN_CLOSECURRENTFILE);
-    return closeStatus;
+    return InterfaceStatus(closeStatus);
   }
-  return status;
+  return InterfaceStatus(status);
 }
 
 Reach UnzipDriver::ReachKeptFolder(const TargetPlace& place, bool create, const HeldFolder** folder,
@@ -302,33 +303,34 @@ int32_t UnzipDriver::WriteTargetFile(const TargetPlace& place, const ZipEntryInf
   // Without the memory the default buffer does: slower, not wrong.
   if (outputBuffer_) std::setvbuf(out, outputBuffer_.get(), _IOFBF, kOutputBufferSize);
 
-  int32_t status = 0;
+  int32_t status = kInterfaceOk;
   uint64_t delivered = 0;
   for (;;) {
-    const int32_t n = archive_.ReadCurrentFile(readBuffer, kReadBufferSize);
-    if (n < 0 || (n == 0 && delivered != info.uncompressedSize)) {
+    uint32_t n = 0;
+    const ZipStatus read = archive_.ReadCurrentFile(readBuffer, kReadBufferSize, &n);
+    if (read != ZipStatus::kOk || (n == 0 && delivered != info.uncompressedSize)) {
       // Data that ends before its declared size was not read whole.
       ReportZipFailure(UNZIPDRIVER_ZIPFILE_IN_UNZREADCURRENTFILE);
-      status = n < 0 ? n : ZIPSTATUS_BAD_ARCHIVE;
+      status = InterfaceStatus(read != ZipStatus::kOk ? read : ZipStatus::kBadArchive);
       break;
     }
     if (n == 0) break;
-    if (std::fwrite(readBuffer, static_cast<size_t>(n), 1, out) != 1) {
+    if (std::fwrite(readBuffer, n, 1, out) != 1) {
       Report(UNZIPDRIVER_ERROR_WRITING_EXTRACTED_FILE);
       status = UNZIPDRIVER_WRITE_FAILED;
       break;
     }
-    delivered += static_cast<uint32_t>(n);
+    delivered += n;
     if (pieceHook_) pieceHook_(delivered);
   }
   // The last buffered piece reaches the disk here, before the time is set
   // (a later write would move it); time and mode go through the open file.
-  if (status == 0 && std::fflush(out) != 0) {
+  if (status == kInterfaceOk && std::fflush(out) != 0) {
     Report(UNZIPDRIVER_ERROR_WRITING_EXTRACTED_FILE);
     status = UNZIPDRIVER_WRITE_FAILED;
   }
   bool modeSet = false;
-  if (status == 0) {
+  if (status == kInterfaceOk) {
     // A UTC time is exact; the DOS time is local time of some zone.
     if (info.hasUtcModificationTime) {
       SetOpenFileLastWriteTime(out, info.utcModificationTime, info.utcModificationNanoseconds);
@@ -337,16 +339,16 @@ int32_t UnzipDriver::WriteTargetFile(const TargetPlace& place, const ZipEntryInf
     }
     modeSet = SetOpenFileMode(out, targetPath.c_str(), ExtractedFileMode(info.externalAttributes));
   }
-  if (!CloseOutput(out) && status == 0) {
+  if (!CloseOutput(out) && status == kInterfaceOk) {
     Report(UNZIPDRIVER_ERROR_WRITING_EXTRACTED_FILE);
     status = UNZIPDRIVER_WRITE_FAILED;
   }
-  if (status != 0) return status;
+  if (status != kInterfaceOk) return status;
   if (!modeSet) {
     Report(UNZIPDRIVER_ERROR_SETTING_PERMISSIONS, targetPath);
     return UNZIPDRIVER_WRITE_FAILED;
   }
-  return 0;
+  return kInterfaceOk;
 }
 
 }  // namespace zef

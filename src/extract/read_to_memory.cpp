@@ -24,20 +24,20 @@ int32_t UnzipDriver::ReadFileToMemory(const char* entryName, void** place, bool 
   // Without a place the buffer could only be lost.
   if (place == nullptr) {
     if (closeWhenDone) archive_.Close();
-    return ZIPSTATUS_PARAM_ERROR;
+    return InterfaceStatus(ZipStatus::kParamError);
   }
   if (!LocateEntry(entryName)) return UNZIPDRIVER_ENTRY_NOT_FOUND;
-  int32_t status = archive_.OpenCurrentFile();
-  if (status != ZIPSTATUS_OK) {
+  ZipStatus status = archive_.OpenCurrentFile();
+  if (status != ZipStatus::kOk) {
     ReportZipFailure(UNZIPDRIVER_ZIPFILE_OPENCURRENTFILE);
     Report(UNZIPDRIVER_ERROR_OPENING_FILE, entryName != nullptr ? entryName : "");
-    return status;
+    return InterfaceStatus(status);
   }
   ZipEntryInfo info;
   status = archive_.GetCurrentFileInfo(&info, nullptr, 0, nullptr, 0, nullptr, 0);
-  if (status != ZIPSTATUS_OK) {
+  if (status != ZipStatus::kOk) {
     ReportZipFailure(UNZIPDRIVER_ZIPFILE_GETCURRENTFILEINFO, status);
-    return status;
+    return InterfaceStatus(status);
   }
 
   // A declared size that the entry's data cannot give would fail the read
@@ -47,7 +47,7 @@ int32_t UnzipDriver::ReadFileToMemory(const char* entryName, void** place, bool 
     ReportZipFailure(UNZIPDRIVER_ZIPFILE_IN_UNZREADCURRENTFILE);
     archive_.CloseCurrentFile();
     if (closeWhenDone) archive_.Close();
-    return ZIPSTATUS_BAD_ARCHIVE;
+    return InterfaceStatus(ZipStatus::kBadArchive);
   }
 
   // The size comes from the archive: size + 1 must not wrap, neither in the
@@ -59,37 +59,35 @@ int32_t UnzipDriver::ReadFileToMemory(const char* entryName, void** place, bool 
     Report(UNZIPDRIVER_MEMORY_ERROR);
     archive_.CloseCurrentFile();
     if (closeWhenDone) archive_.Close();
-    return ZIPSTATUS_INTERNAL_ERROR;
+    return InterfaceStatus(ZipStatus::kInternalError);
   }
 
-  int32_t readStatus = ZIPSTATUS_OK;
+  ZipStatus readStatus = ZipStatus::kOk;
   uint64_t done = 0;
   while (done < size) {
     const uint64_t left = size - done;
     const uint32_t piece = static_cast<uint32_t>(left < kLargestRead ? left : kLargestRead);
-    const int32_t n = archive_.ReadCurrentFile(buffer.get() + done, piece);
-    if (n < 0) {
-      readStatus = n;
-      break;
-    }
+    uint32_t n = 0;
+    readStatus = archive_.ReadCurrentFile(buffer.get() + done, piece, &n);
+    if (readStatus != ZipStatus::kOk) break;
     if (n == 0) {
       // The data ended before the size the central directory declares.
-      readStatus = ZIPSTATUS_BAD_ARCHIVE;
+      readStatus = ZipStatus::kBadArchive;
       break;
     }
-    done += static_cast<uint32_t>(n);
+    done += n;
   }
-  if (readStatus != ZIPSTATUS_OK) ReportZipFailure(UNZIPDRIVER_ZIPFILE_IN_UNZREADCURRENTFILE);
+  if (readStatus != ZipStatus::kOk) ReportZipFailure(UNZIPDRIVER_ZIPFILE_IN_UNZREADCURRENTFILE);
 
-  const int32_t closeStatus = archive_.CloseCurrentFile();
-  if (readStatus == ZIPSTATUS_OK && closeStatus != ZIPSTATUS_OK)
+  const ZipStatus closeStatus = archive_.CloseCurrentFile();
+  if (readStatus == ZipStatus::kOk && closeStatus != ZipStatus::kOk)
     ReportZipFailure(UNZIPDRIVER_ZIPFILE_IN_CLOSECURRENTFILE);
   if (closeWhenDone) archive_.Close();
 
-  if (readStatus != ZIPSTATUS_OK) return readStatus;
-  if (closeStatus != ZIPSTATUS_OK) return closeStatus;
+  if (readStatus != ZipStatus::kOk) return InterfaceStatus(readStatus);
+  if (closeStatus != ZipStatus::kOk) return InterfaceStatus(closeStatus);
   *place = buffer.release();
-  return ZIPSTATUS_OK;
+  return kInterfaceOk;
 }
 
 }  // namespace zef

@@ -24,14 +24,14 @@ int32_t UnzipDriver::Open(const char* archiveName, bool overwrite, bool usePaths
     fileName += ".zef";
     if (!FileExists(fileName.c_str())) {
       Report(UNZIPDRIVER_ZEF_FILE_DOES_NOT_EXIST, triedName);
-      return ZIPSTATUS_PARAM_ERROR;
+      return InterfaceStatus(ZipStatus::kParamError);
     }
   }
   if (!archive_.Open(fileName.c_str())) {
     Report(UNZIPDRIVER_CANNOT_OPEN_FILE, TextOrEmpty(archiveName), TextOrEmpty(archiveName));
-    return ZIPSTATUS_INTERNAL_ERROR;
+    return InterfaceStatus(ZipStatus::kInternalError);
   }
-  return ZIPSTATUS_OK;
+  return kInterfaceOk;
 }
 
 int32_t UnzipDriver::OpenWithSettings(const char* archiveName, const char* /*folder*/,
@@ -54,11 +54,11 @@ int32_t UnzipDriver::OpenInFolder(const char* archiveName, const char* folder, b
   return Open(archiveName, overwrite, usePaths);
 }
 
-int32_t UnzipDriver::Close() { return archive_.Close(); }
+int32_t UnzipDriver::Close() { return InterfaceStatus(archive_.Close()); }
 
 bool UnzipDriver::LocateEntry(const char* entryName) {
   const char* name = TextOrEmpty(entryName);
-  if (archive_.LocateFile(name) == ZIPSTATUS_OK) return true;
+  if (archive_.LocateFile(name) == ZipStatus::kOk) return true;
   Report(UNZIPDRIVER_FILE_NOT_FOUND, name);
   return false;
 }

@@ -12,17 +12,10 @@
 #include "extract/target_folder.h"
 #include "platform/held_folder.h"
 #include "zefarchiver/reader.h"
+#include "zip/interface_status.h"
 #include "zip/unzip_archive.h"
 
 namespace zef {
-
-// Results of the driver beyond the ZIP statuses.
-enum : int32_t {
-  UNZIPDRIVER_ENTRY_NOT_FOUND = 2,
-  UNZIPDRIVER_ENTRY_FAILED = 1,  // ExtractEntry: found, not extracted (reported)
-  UNZIPDRIVER_CANNOT_OPEN_TARGET = -1000,
-  UNZIPDRIVER_WRITE_FAILED = -1,
-};
 
 class UnzipDriver : public ZEFArchReader {
  public:
@@ -53,7 +46,7 @@ class UnzipDriver : public ZEFArchReader {
   bool GetUsePaths() override { return usePaths_; }
 
   // Reads the named entry whole into a zero-terminated buffer from calloc and
-  // stores it in *place. 0, 2 for no such entry, ZIPSTATUS_PARAM_ERROR for no
+  // stores it in *place. 0, 2 for no such entry, ZipStatus::kParamError for no
   // place, or the failing ZIP status; on failure *place keeps its old value.
   int32_t ReadFileToMemory(const char* entryName, void** place, bool closeWhenDone);
 

@@ -12,7 +12,8 @@ namespace zef {
 
 int32_t UnzipDriver::ExtractEntry(const char* entryName, bool closeWhenDone) {
   if (!LocateEntry(entryName)) return UNZIPDRIVER_ENTRY_NOT_FOUND;
-  const int32_t result = ExtractCurrentFile() != 0 ? UNZIPDRIVER_ENTRY_FAILED : 0;
+  const int32_t result =
+      ExtractCurrentFile() != kInterfaceOk ? UNZIPDRIVER_ENTRY_FAILED : kInterfaceOk;
   ForgetKeptFolder();
   if (closeWhenDone) archive_.Close();
   return result;
@@ -20,18 +21,19 @@ int32_t UnzipDriver::ExtractEntry(const char* entryName, bool closeWhenDone) {
 
 int32_t UnzipDriver::ExtractAll(bool closeWhenDone) {
   ZipGlobalInfo global;
-  int32_t status = archive_.GetGlobalInfo(&global);
-  if (status != ZIPSTATUS_OK) {
+  int32_t status = InterfaceStatus(archive_.GetGlobalInfo(&global));
+  if (status != kInterfaceOk) {
     // Without an open archive there is nothing to walk.
     ReportZipFailure(UNZIPDRIVER_ZIPFILE_IN_UNZGETGLOBALINFO);
     global.entryCount = 0;
   }
   for (uint64_t i = 0; i < global.entryCount;) {
     status = ExtractCurrentFile();
-    if (status != 0) break;
+    if (status != kInterfaceOk) break;
     if (++i == global.entryCount) break;
-    status = archive_.GoToNextFile();
-    if (status != ZIPSTATUS_OK) {
+    const ZipStatus next = archive_.GoToNextFile();
+    status = InterfaceStatus(next);
+    if (next != ZipStatus::kOk) {
       ReportZipFailure(UNZIPDRIVER_ZIPFILE_GOTONEXTFILE);
       break;
     }
@@ -43,8 +45,8 @@ int32_t UnzipDriver::ExtractAll(bool closeWhenDone) {
 
 int32_t UnzipDriver::List(bool closeWhenDone) {
   ZipGlobalInfo global;
-  const int32_t globalStatus = archive_.GetGlobalInfo(&global);
-  if (globalStatus != ZIPSTATUS_OK) {
+  const ZipStatus globalStatus = archive_.GetGlobalInfo(&global);
+  if (globalStatus != ZipStatus::kOk) {
     ReportZipFailure(UNZIPDRIVER_ZIPFILE, globalStatus);
     global.entryCount = 0;
   }
@@ -52,9 +54,9 @@ int32_t UnzipDriver::List(bool closeWhenDone) {
   for (uint64_t i = 0; i < global.entryCount;) {
     ZipEntryInfo info;
     char name[kDriverNameBufferSize];
-    const int32_t status =
+    const ZipStatus status =
         archive_.GetCurrentFileInfo(&info, name, sizeof name, nullptr, 0, nullptr, 0);
-    if (status != ZIPSTATUS_OK) {
+    if (status != ZipStatus::kOk) {
       ReportZipFailure(UNZIPDRIVER_ZIPFILE_GETCURRENTFILEINFO, status);
       break;
     }
@@ -66,15 +68,15 @@ int32_t UnzipDriver::List(bool closeWhenDone) {
       Report(UNZIPDRIVER_ERROR_OPENING_FILE, entryName);
     }
     if (++i < global.entryCount) {
-      const int32_t next = archive_.GoToNextFile();
-      if (next != ZIPSTATUS_OK) {
+      const ZipStatus next = archive_.GoToNextFile();
+      if (next != ZipStatus::kOk) {
         ReportZipFailure(UNZIPDRIVER_ZIPFILE_GOTONEXTFILE, next);
         break;
       }
     }
   }
   if (closeWhenDone) archive_.Close();
-  return 0;
+  return kInterfaceOk;
 }
 
 }  // namespace zef

@@ -186,10 +186,10 @@ bool UnzipArchive::Open(const char* path, ZipFileIO* io) {
   return true;
 }
 
-int32_t UnzipArchive::GetGlobalInfo(ZipGlobalInfo* info) {
-  if (!open_) return ZIPSTATUS_PARAM_ERROR;
+ZipStatus UnzipArchive::GetGlobalInfo(ZipGlobalInfo* info) {
+  if (!open_) return ZipStatus::kParamError;
   if (info != nullptr) *info = globalInfo_;
-  return ZIPSTATUS_OK;
+  return ZipStatus::kOk;
 }
 
 namespace {
@@ -218,31 +218,31 @@ bool UnzipArchive::EnsureVariablePart(uint32_t size) {
   return size <= kVariablePartSize;
 }
 
-int32_t UnzipArchive::ReadCentralRecord(ZipEntryInfo* info, uint64_t* localHeaderOffset,
-                                        std::string* name, void* extra, uint32_t extraBufferSize,
-                                        char* comment, uint32_t commentBufferSize) {
+ZipStatus UnzipArchive::ReadCentralRecord(ZipEntryInfo* info, uint64_t* localHeaderOffset,
+                                          std::string* name, void* extra, uint32_t extraBufferSize,
+                                          char* comment, uint32_t commentBufferSize) {
   ZipFileIO& io = *io_;
   if (io.Seek(currentRecordOffset_ + bytesBeforeArchive_, ZipFileIO::SeekSet) != 0)
-    return ZIPSTATUS_IO_ERROR;
+    return ZipStatus::kIoError;
 
   // The fixed part in one read: a listing of many entries would otherwise
   // pay a call per byte.
   unsigned char fixed[CentralRecord::kSize];
   const uint32_t got = io.Read(fixed, CentralRecord::kSize);
   CentralRecord central;
-  const int32_t status = ParseCentralRecord(RecordReader(fixed, got), &central);
-  if (status != ZIPSTATUS_OK) return status;
+  const ZipStatus status = ParseCentralRecord(RecordReader(fixed, got), &central);
+  if (status != ZipStatus::kOk) return status;
 
   // Name and extra field follow in memory: the extra field holds what the
   // fixed part cannot.
   const uint32_t variableSize = central.nameSize + central.extraSize;
-  if (!EnsureVariablePart(variableSize)) return ZIPSTATUS_INTERNAL_ERROR;
+  if (!EnsureVariablePart(variableSize)) return ZipStatus::kInternalError;
   const unsigned char* storedName = variablePart_.get();
   const unsigned char* storedExtra = storedName + central.nameSize;
   if (variableSize > 0 && io.Read(variablePart_.get(), variableSize) != variableSize)
-    return ZIPSTATUS_IO_ERROR;
+    return ZipStatus::kIoError;
   if (!ApplyZip64Extra(RecordReader(storedExtra, central.extraSize), &central))
-    return ZIPSTATUS_BAD_ARCHIVE;
+    return ZipStatus::kBadArchive;
 
   // The name as the process sees it, which may come from the extra field.
   std::string entryName;
@@ -254,7 +254,7 @@ int32_t UnzipArchive::ReadCentralRecord(ZipEntryInfo* info, uint64_t* localHeade
     std::memcpy(extra, storedExtra, std::min(central.extraSize, extraBufferSize));
   if (comment != nullptr) {
     const uint32_t toRead = std::min(central.commentSize, commentBufferSize);
-    if (toRead > 0 && io.Read(comment, toRead) != toRead) return ZIPSTATUS_IO_ERROR;
+    if (toRead > 0 && io.Read(comment, toRead) != toRead) return ZipStatus::kIoError;
     if (central.commentSize < commentBufferSize) comment[central.commentSize] = '\0';
   }
 
@@ -284,69 +284,69 @@ int32_t UnzipArchive::ReadCentralRecord(ZipEntryInfo* info, uint64_t* localHeade
   }
   if (name != nullptr) *name = std::move(entryName);
   if (localHeaderOffset != nullptr) *localHeaderOffset = central.localHeaderOffset;
-  return ZIPSTATUS_OK;
+  return ZipStatus::kOk;
 }
 
-int32_t UnzipArchive::MoveTo(bool first, std::string* name) {
-  if (!open_) return ZIPSTATUS_PARAM_ERROR;
+ZipStatus UnzipArchive::MoveTo(bool first, std::string* name) {
+  if (!open_) return ZipStatus::kParamError;
   if (first) {
     currentRecordOffset_ = centralDirOffset_;
     currentIndex_ = 0;
   } else {
-    if (!currentValid_) return ZIPSTATUS_END_OF_LIST;
-    if (currentIndex_ + 1 == globalInfo_.entryCount) return ZIPSTATUS_END_OF_LIST;
+    if (!currentValid_) return ZipStatus::kEndOfList;
+    if (currentIndex_ + 1 == globalInfo_.entryCount) return ZipStatus::kEndOfList;
     ++currentIndex_;
     currentRecordOffset_ += CentralRecord::kSize + currentInfo_.nameSize +
                             currentInfo_.extraFieldSize + currentInfo_.commentSize;
   }
-  const int32_t status =
+  const ZipStatus status =
       ReadCentralRecord(&currentInfo_, &currentLocalHeaderOffset_, name, nullptr, 0, nullptr, 0);
-  currentValid_ = status == ZIPSTATUS_OK;
+  currentValid_ = status == ZipStatus::kOk;
   return status;
 }
 
-int32_t UnzipArchive::GoToFirstFile() { return MoveTo(true, nullptr); }
+ZipStatus UnzipArchive::GoToFirstFile() { return MoveTo(true, nullptr); }
 
-int32_t UnzipArchive::GoToRecord(uint64_t index, uint64_t recordOffset) {
-  if (!open_) return ZIPSTATUS_PARAM_ERROR;
-  if (index >= globalInfo_.entryCount) return ZIPSTATUS_PARAM_ERROR;
+ZipStatus UnzipArchive::GoToRecord(uint64_t index, uint64_t recordOffset) {
+  if (!open_) return ZipStatus::kParamError;
+  if (index >= globalInfo_.entryCount) return ZipStatus::kParamError;
   currentIndex_ = index;
   currentRecordOffset_ = recordOffset;
-  const int32_t status =
+  const ZipStatus status =
       ReadCentralRecord(&currentInfo_, &currentLocalHeaderOffset_, nullptr, nullptr, 0, nullptr, 0);
-  currentValid_ = status == ZIPSTATUS_OK;
+  currentValid_ = status == ZipStatus::kOk;
   return status;
 }
 
-int32_t UnzipArchive::GoToNextFile() { return MoveTo(false, nullptr); }
+ZipStatus UnzipArchive::GoToNextFile() { return MoveTo(false, nullptr); }
 
-int32_t UnzipArchive::GetCurrentFileInfo(ZipEntryInfo* info, char* name, uint32_t nameBufferSize,
-                                         void* extra, uint32_t extraBufferSize, char* comment,
-                                         uint32_t commentBufferSize) {
-  if (!open_) return ZIPSTATUS_PARAM_ERROR;
+ZipStatus UnzipArchive::GetCurrentFileInfo(ZipEntryInfo* info, char* name, uint32_t nameBufferSize,
+                                           void* extra, uint32_t extraBufferSize, char* comment,
+                                           uint32_t commentBufferSize) {
+  if (!open_) return ZipStatus::kParamError;
   std::string entryName;
-  const int32_t status = ReadCentralRecord(info, nullptr, name != nullptr ? &entryName : nullptr,
-                                           extra, extraBufferSize, comment, commentBufferSize);
-  if (status == ZIPSTATUS_OK) {
+  const ZipStatus status = ReadCentralRecord(info, nullptr, name != nullptr ? &entryName : nullptr,
+                                             extra, extraBufferSize, comment, commentBufferSize);
+  if (status == ZipStatus::kOk) {
     CopyName(entryName, name, nameBufferSize);
   }
   return status;
 }
 
-int32_t UnzipArchive::LocateFile(const char* name) {
-  if (!open_) return ZIPSTATUS_PARAM_ERROR;
-  if (name == nullptr) return ZIPSTATUS_PARAM_ERROR;
+ZipStatus UnzipArchive::LocateFile(const char* name) {
+  if (!open_) return ZipStatus::kParamError;
+  if (name == nullptr) return ZipStatus::kParamError;
   const size_t length = std::strlen(name);
-  if (length >= kDriverNameBufferSize) return ZIPSTATUS_PARAM_ERROR;
+  if (length >= kDriverNameBufferSize) return ZipStatus::kParamError;
   return LocateFile(name, length);
 }
 
-int32_t UnzipArchive::LocateFile(const char* name, size_t length) {
-  if (!open_) return ZIPSTATUS_PARAM_ERROR;
-  if (name == nullptr) return ZIPSTATUS_PARAM_ERROR;
+ZipStatus UnzipArchive::LocateFile(const char* name, size_t length) {
+  if (!open_) return ZipStatus::kParamError;
+  if (name == nullptr) return ZipStatus::kParamError;
   // No stored name is longer.
-  if (length > 0xFFFF) return ZIPSTATUS_END_OF_LIST;
-  if (!currentValid_) return ZIPSTATUS_END_OF_LIST;
+  if (length > 0xFFFF) return ZipStatus::kEndOfList;
+  if (!currentValid_) return ZipStatus::kEndOfList;
 
   struct Position {
     uint64_t index;
@@ -364,13 +364,13 @@ int32_t UnzipArchive::LocateFile(const char* name, size_t length) {
 
   // Each record's name comes with the record in one pass.
   std::string entryName;
-  int32_t status = MoveTo(true, &entryName);
-  while (status == ZIPSTATUS_OK) {
+  ZipStatus status = MoveTo(true, &entryName);
+  while (status == ZipStatus::kOk) {
     // Names are compared whole: an entry name with a zero byte inside
     // does not match its first part. A name the code page cannot hold
     // matches nothing.
     if (currentInfo_.nameFitsCodePage && entryName.size() == length) {
-      if (std::memcmp(entryName.data(), name, length) == 0) return ZIPSTATUS_OK;
+      if (std::memcmp(entryName.data(), name, length) == 0) return ZipStatus::kOk;
       if (!folded && EqualsIgnoringAsciiCase(entryName.data(), name, length)) {
         folded = true;
         firstFolded = {currentIndex_, currentRecordOffset_, currentInfo_,
@@ -386,64 +386,64 @@ int32_t UnzipArchive::LocateFile(const char* name, size_t length) {
   currentInfo_ = back.info;
   currentLocalHeaderOffset_ = back.localHeaderOffset;
   currentValid_ = true;
-  return folded ? ZIPSTATUS_OK : status;
+  return folded ? ZipStatus::kOk : status;
 }
 
-int32_t UnzipArchive::CheckLocalHeader(uint64_t* dataOffset) {
+ZipStatus UnzipArchive::CheckLocalHeader(uint64_t* dataOffset) {
   ZipFileIO& io = *io_;
   // An offset so large that the archive's start would carry it past the
   // end of the positions is no offset in this file.
   const uint64_t headerPos = currentLocalHeaderOffset_ + bytesBeforeArchive_;
-  if (headerPos < currentLocalHeaderOffset_) return ZIPSTATUS_BAD_ARCHIVE;
+  if (headerPos < currentLocalHeaderOffset_) return ZipStatus::kBadArchive;
   unsigned char bytes[LocalHeader::kSize];
   LocalHeader header;
   if (!ReadAt(io, headerPos, bytes, LocalHeader::kSize) ||
       !ParseLocalHeader(RecordReader(bytes, LocalHeader::kSize), &header))
-    return ZIPSTATUS_BAD_ARCHIVE;
+    return ZipStatus::kBadArchive;
   const ZipEntryInfo& central = currentInfo_;
   // Encrypted data would come out as ciphertext: refused before any of it.
-  if (((header.flags | central.flags) & kFlagEncrypted) != 0) return ZIPSTATUS_BAD_ARCHIVE;
+  if (((header.flags | central.flags) & kFlagEncrypted) != 0) return ZipStatus::kBadArchive;
   if (header.method != central.compressionMethod ||
       (header.method != kMethodStored && header.method != kMethodDeflated) ||
       header.nameSize != central.nameSize)
-    return ZIPSTATUS_BAD_ARCHIVE;
+    return ZipStatus::kBadArchive;
 
   // With a data descriptor the sizes follow the data; the directory is
   // trusted. Otherwise they must agree, ZIP64 values included.
   if ((header.flags & kFlagDataDescriptor) == 0) {
     if (header.compressedSize == kSaturated32 || header.uncompressedSize == kSaturated32) {
-      if (!EnsureVariablePart(header.extraSize)) return ZIPSTATUS_INTERNAL_ERROR;
+      if (!EnsureVariablePart(header.extraSize)) return ZipStatus::kInternalError;
       if (io.Seek(header.nameSize, ZipFileIO::SeekCur) != 0 ||
           io.Read(variablePart_.get(), header.extraSize) != header.extraSize)
-        return ZIPSTATUS_BAD_ARCHIVE;
+        return ZipStatus::kBadArchive;
       ApplyZip64Extra(RecordReader(variablePart_.get(), header.extraSize), &header);
     }
     if (header.crc32 != central.crc32 || header.compressedSize != central.compressedSize ||
         header.uncompressedSize != central.uncompressedSize)
-      return ZIPSTATUS_BAD_ARCHIVE;
+      return ZipStatus::kBadArchive;
   }
   // The header was read, so it lies in the file and these sums cannot wrap.
   *dataOffset = currentLocalHeaderOffset_ + LocalHeader::kSize + header.nameSize + header.extraSize;
-  return ZIPSTATUS_OK;
+  return ZipStatus::kOk;
 }
 
-int32_t UnzipArchive::OpenCurrentFile() {
-  if (!open_) return ZIPSTATUS_PARAM_ERROR;
-  if (!currentValid_) return ZIPSTATUS_PARAM_ERROR;
+ZipStatus UnzipArchive::OpenCurrentFile() {
+  if (!open_) return ZipStatus::kParamError;
+  if (!currentValid_) return ZipStatus::kParamError;
   if (readState_) CloseCurrentFile();
 
   uint64_t dataOffset = 0;
-  const int32_t status = CheckLocalHeader(&dataOffset);
-  if (status != ZIPSTATUS_OK) return status;
+  const ZipStatus status = CheckLocalHeader(&dataOffset);
+  if (status != ZipStatus::kOk) return status;
 
   // The last entry's state is used again: making it anew for every entry
   // cost more than inflating a small one.
   std::unique_ptr<ReadState> state = std::move(spareState_);
   if (!state) state.reset(new (std::nothrow) ReadState);
-  if (!state) return ZIPSTATUS_INTERNAL_ERROR;
+  if (!state) return ZipStatus::kInternalError;
   state->Restart();
   if (!state->input) state->input.reset(new (std::nothrow) unsigned char[kInputBufferSize]);
-  if (!state->input) return ZIPSTATUS_INTERNAL_ERROR;
+  if (!state->input) return ZipStatus::kInternalError;
 
   state->expectedCrc = currentInfo_.crc32;
   state->compressedRemaining = currentInfo_.compressedSize;
@@ -465,30 +465,29 @@ int32_t UnzipArchive::OpenCurrentFile() {
     state->inflater.Reset();
   }
   readState_ = std::move(state);
-  return ZIPSTATUS_OK;
+  return ZipStatus::kOk;
 }
 
-int32_t UnzipArchive::ReadCurrentFile(void* buffer, uint32_t length) {
-  if (!open_ || !readState_) return ZIPSTATUS_PARAM_ERROR;
+ZipStatus UnzipArchive::ReadCurrentFile(void* buffer, uint32_t length, uint32_t* count) {
+  *count = 0;
+  if (!open_ || !readState_) return ZipStatus::kParamError;
   ReadState& rs = *readState_;
-  if (length == 0) return 0;
   uint32_t room = static_cast<uint32_t>(
       std::min({uint64_t{length}, rs.uncompressedRemaining, uint64_t{kMaxReadCount}}));
-  if (room == 0) return 0;
+  if (room == 0) return ZipStatus::kOk;
 
   uint8_t* out = static_cast<uint8_t*>(buffer);
-  uint32_t count = 0;
   // Hands over n bytes that are in place at out.
   auto deliver = [&](uint32_t n) {
     out += n;
     room -= n;
-    count += n;
+    *count += n;
     rs.uncompressedRemaining -= n;
   };
 
   if (rs.method != kMethodDeflated) {
     while (room > 0) {
-      if (!rs.FillInput()) return ZIPSTATUS_IO_ERROR;
+      if (!rs.FillInput()) return ZipStatus::kIoError;
       if (rs.availIn == 0) break;
       const uint32_t copy = std::min(room, rs.availIn);
       std::memcpy(out, rs.nextIn, copy);
@@ -497,7 +496,7 @@ int32_t UnzipArchive::ReadCurrentFile(void* buffer, uint32_t length) {
       rs.availIn -= copy;
       deliver(copy);
     }
-    return static_cast<int32_t>(count);
+    return ZipStatus::kOk;
   }
 
   while (room > 0) {
@@ -509,7 +508,7 @@ int32_t UnzipArchive::ReadCurrentFile(void* buffer, uint32_t length) {
       continue;
     }
     if (rs.ended) break;
-    if (!rs.FillInput()) return ZIPSTATUS_IO_ERROR;
+    if (!rs.FillInput()) return ZipStatus::kIoError;
 
     // Straight into the caller's buffer when it takes a big piece or the
     // rest of the entry; through the staging buffer otherwise.
@@ -533,10 +532,10 @@ int32_t UnzipArchive::ReadCurrentFile(void* buffer, uint32_t length) {
     if (result == Z_STREAM_END) {
       rs.ended = true;
     } else if (result != Z_OK) {
-      return result;
+      return ZipStatusOfZlib(result);
     }
   }
-  return static_cast<int32_t>(count);
+  return ZipStatus::kOk;
 }
 
 uint64_t UnzipArchive::CurrentFileRemaining() const {
@@ -547,24 +546,24 @@ uint64_t UnzipArchive::CurrentFileDataLimit() const {
   return readState_ ? readState_->dataLimit : 0;
 }
 
-int32_t UnzipArchive::CloseCurrentFile() {
-  if (!open_ || !readState_) return ZIPSTATUS_PARAM_ERROR;
-  int32_t status = ZIPSTATUS_OK;
+ZipStatus UnzipArchive::CloseCurrentFile() {
+  if (!open_ || !readState_) return ZipStatus::kParamError;
+  ZipStatus status = ZipStatus::kOk;
   if (readState_->uncompressedRemaining == 0 && readState_->Crc() != readState_->expectedCrc)
-    status = ZIPSTATUS_CRC_ERROR;
+    status = ZipStatus::kCrcError;
   spareState_ = std::move(readState_);
   return status;
 }
 
-int32_t UnzipArchive::Close() {
-  if (!open_) return ZIPSTATUS_PARAM_ERROR;
+ZipStatus UnzipArchive::Close() {
+  if (!open_) return ZipStatus::kParamError;
   if (readState_) CloseCurrentFile();
   spareState_.reset();
   io_->Close();
   io_.reset();
   open_ = false;
   currentValid_ = false;
-  return ZIPSTATUS_OK;
+  return ZipStatus::kOk;
 }
 
 }  // namespace zef

@@ -29,22 +29,23 @@ class UnzipArchive {
   // Takes ownership of io (a new ZipFileIO when null).
   bool Open(const char* path, ZipFileIO* io = nullptr);
   bool IsOpen() const { return open_; }
-  int32_t GetGlobalInfo(ZipGlobalInfo* info);
-  int32_t GoToFirstFile();
-  int32_t GoToNextFile();
+  ZipStatus GetGlobalInfo(ZipGlobalInfo* info);
+  ZipStatus GoToFirstFile();
+  ZipStatus GoToNextFile();
   // Every output is optional. A name shorter than its buffer is terminated.
-  int32_t GetCurrentFileInfo(ZipEntryInfo* info, char* name, uint32_t nameBufferSize, void* extra,
-                             uint32_t extraBufferSize, char* comment, uint32_t commentBufferSize);
+  ZipStatus GetCurrentFileInfo(ZipEntryInfo* info, char* name, uint32_t nameBufferSize, void* extra,
+                               uint32_t extraBufferSize, char* comment, uint32_t commentBufferSize);
   // Names shorter than kDriverNameBufferSize, zero-terminated.
-  int32_t LocateFile(const char* name);
+  ZipStatus LocateFile(const char* name);
   // A name of any length, zero bytes included: an entry stored with
   // exactly these bytes, else the first equal up to ASCII case.
-  int32_t LocateFile(const char* name, size_t length);
-  int32_t OpenCurrentFile();
-  // Bytes placed in buffer, 0 at the end of the data, or a negative status.
-  int32_t ReadCurrentFile(void* buffer, uint32_t length);
-  int32_t CloseCurrentFile();
-  int32_t Close();
+  ZipStatus LocateFile(const char* name, size_t length);
+  ZipStatus OpenCurrentFile();
+  // Places up to length bytes in buffer and their number in count (0 at the
+  // end of the data); on a failure count holds the bytes placed before it.
+  ZipStatus ReadCurrentFile(void* buffer, uint32_t length, uint32_t* count);
+  ZipStatus CloseCurrentFile();
+  ZipStatus Close();
 
   // Uncompressed bytes of the open entry not yet delivered (0 when no entry
   // is open). Non-zero after ReadCurrentFile answered 0 means the entry's
@@ -62,19 +63,19 @@ class UnzipArchive {
   uint64_t CurrentRecordOffset() const { return currentRecordOffset_; }
   // Makes the entry at index current, its record taken at recordOffset as
   // a walk found it (read and checked again like any record).
-  int32_t GoToRecord(uint64_t index, uint64_t recordOffset);
+  ZipStatus GoToRecord(uint64_t index, uint64_t recordOffset);
 
  private:
   struct ReadState;
 
   // name is the name as the process sees it (see EntryNameInCodePage).
-  int32_t ReadCentralRecord(ZipEntryInfo* info, uint64_t* localHeaderOffset, std::string* name,
-                            void* extra, uint32_t extraBufferSize, char* comment,
-                            uint32_t commentBufferSize);
+  ZipStatus ReadCentralRecord(ZipEntryInfo* info, uint64_t* localHeaderOffset, std::string* name,
+                              void* extra, uint32_t extraBufferSize, char* comment,
+                              uint32_t commentBufferSize);
   // To the first record, or the one after the current, with its name when
   // asked for.
-  int32_t MoveTo(bool first, std::string* name);
-  int32_t CheckLocalHeader(uint64_t* dataOffset);
+  ZipStatus MoveTo(bool first, std::string* name);
+  ZipStatus CheckLocalHeader(uint64_t* dataOffset);
   // The buffer for a record's name and extra field, made on first use;
   // false when it cannot be made or is smaller than size.
   bool EnsureVariablePart(uint32_t size);

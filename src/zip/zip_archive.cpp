@@ -95,45 +95,45 @@ bool ZipArchive::Open(const char* path, ZipFileIO* io) {
   return true;
 }
 
-int32_t ZipArchive::Append(const void* data, uint32_t size) {
-  if (size == 0) return ZIPSTATUS_OK;
-  return io_->Write(data, size) == size ? ZIPSTATUS_OK : ZIPSTATUS_IO_ERROR;
+ZipStatus ZipArchive::Append(const void* data, uint32_t size) {
+  if (size == 0) return ZipStatus::kOk;
+  return io_->Write(data, size) == size ? ZipStatus::kOk : ZipStatus::kIoError;
 }
 
-int32_t ZipArchive::FlushPending() {
+ZipStatus ZipArchive::FlushPending() {
   EntryState& e = *entry_;
   // Output past what a 32-bit compressed size holds cannot be recorded.
-  const int32_t status = !e.zip64Local && !Fits32(e.totalOut) ? ZIPSTATUS_PARAM_ERROR
-                                                              : Append(output_.get(), e.pending);
+  const ZipStatus status = !e.zip64Local && !Fits32(e.totalOut) ? ZipStatus::kParamError
+                                                                : Append(output_.get(), e.pending);
   e.pending = 0;
   e.nextOut = output_.get();
   e.availOut = kOutputBufferSize;
   return status;
 }
 
-int32_t ZipArchive::StartStreaming() {
+ZipStatus ZipArchive::StartStreaming() {
   EntryState& e = *entry_;
   const int result = deflater_->Begin(e.level);
-  if (result != Z_OK) return result;
+  if (result != Z_OK) return ZipStatusOfZlib(result);
   e.holding = false;
   // What was held so far goes in first.
   return Compress(held_.get(), e.held, false);
 }
 
-int32_t ZipArchive::Compress(const uint8_t* in, uint32_t length, bool finish) {
+ZipStatus ZipArchive::Compress(const uint8_t* in, uint32_t length, bool finish) {
   EntryState& e = *entry_;
-  int32_t status = ZIPSTATUS_OK;
-  while ((length > 0 || finish) && status == ZIPSTATUS_OK) {
+  ZipStatus status = ZipStatus::kOk;
+  while ((length > 0 || finish) && status == ZipStatus::kOk) {
     if (e.availOut == 0) {
       status = FlushPending();
-      if (status != ZIPSTATUS_OK) break;
+      if (status != ZipStatus::kOk) break;
     }
     const uint32_t roomBefore = e.availOut;
     const int result = deflater_->Deflate(in, length, e.nextOut, e.availOut, finish);
     e.pending += roomBefore - e.availOut;
     e.totalOut += roomBefore - e.availOut;
     if (result == Z_STREAM_END) break;
-    if (result != Z_OK) status = result;
+    if (result != Z_OK) status = ZipStatusOfZlib(result);
   }
   return status;
 }
@@ -157,10 +157,10 @@ bool ZipArchive::Hold(const uint8_t* in, uint32_t length) {
   return true;
 }
 
-// The held entry in one call of the whole-buffer codec. ZIPSTATUS_OK with
+// The held entry in one call of the whole-buffer codec. ZipStatus::kOk with
 // *done false when its memory was not available: the entry is then
 // streamed instead.
-int32_t ZipArchive::CompressHeld(bool* done) {
+ZipStatus ZipArchive::CompressHeld(bool* done) {
   EntryState& e = *entry_;
   *done = true;
   if (e.held == 0) {
@@ -174,10 +174,10 @@ int32_t ZipArchive::CompressHeld(bool* done) {
   if (bound > wholeOutCapacity_) {
     wholeOut_.reset(new (std::nothrow) uint8_t[bound]);
     wholeOutCapacity_ = wholeOut_ ? bound : 0;
-    if (!wholeOut_) return ZIPSTATUS_OK;
+    if (!wholeOut_) return ZipStatus::kOk;
   }
   const size_t size = whole_->Compress(e.level, held_.get(), e.held, wholeOut_.get(), bound);
-  if (size == 0) return ZIPSTATUS_OK;
+  if (size == 0) return ZipStatus::kOk;
   *done = true;
   e.totalOut = size;
   if (ZlibWouldFlagText(held_.get(), e.held, e.level, *deflater_, output_.get(), kOutputBufferSize))
@@ -185,18 +185,18 @@ int32_t ZipArchive::CompressHeld(bool* done) {
   return Append(wholeOut_.get(), static_cast<uint32_t>(size));
 }
 
-int32_t ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* info, int method,
-                                  int level) {
-  if (!open_) return ZIPSTATUS_PARAM_ERROR;
-  if (method != 0 && method != kMethodDeflated) return ZIPSTATUS_PARAM_ERROR;
+ZipStatus ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* info, int method,
+                                    int level) {
+  if (!open_) return ZipStatus::kParamError;
+  if (method != 0 && method != kMethodDeflated) return ZipStatus::kParamError;
   if (entry_) {
-    const int32_t closed = CloseFileInZip();
-    if (closed != ZIPSTATUS_OK) return closed;
+    const ZipStatus closed = CloseFileInZip();
+    if (closed != ZipStatus::kOk) return closed;
   }
   if (name == nullptr) name = "-";
   const size_t nameLength = std::strlen(name);
   // A name that would not fit its 16-bit field.
-  if (nameLength > kMaxNameSize) return ZIPSTATUS_PARAM_ERROR;
+  if (nameLength > kMaxNameSize) return ZipStatus::kParamError;
   const uint32_t nameSize = static_cast<uint32_t>(nameLength);
 
   uint32_t dosDateTime = 0;
@@ -207,13 +207,13 @@ int32_t ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* info,
   const uint32_t flags = FlagsForLevel(level) | NameFlagsForWriting(name, nameLength);
 
   if (!deflater_) deflater_.reset(new (std::nothrow) codec::DeflateStream);
-  if (!deflater_) return ZIPSTATUS_INTERNAL_ERROR;
+  if (!deflater_) return ZipStatus::kInternalError;
   if (!whole_) whole_.reset(new (std::nothrow) codec::WholeDeflater);
-  if (!whole_) return ZIPSTATUS_INTERNAL_ERROR;
+  if (!whole_) return ZipStatus::kInternalError;
   if (!output_) output_.reset(new (std::nothrow) unsigned char[kOutputBufferSize]);
-  if (!output_) return ZIPSTATUS_INTERNAL_ERROR;
+  if (!output_) return ZipStatus::kInternalError;
   std::unique_ptr<EntryState> e(new (std::nothrow) EntryState);
-  if (!e) return ZIPSTATUS_INTERNAL_ERROR;
+  if (!e) return ZipStatus::kInternalError;
   e->method = static_cast<uint32_t>(method);
   e->level = EffectiveLevel(level);
   e->localHeaderPos = io_->Tell();
@@ -243,53 +243,53 @@ int32_t ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* info,
   e->centralBytesSize = CentralRecord::kSize + nameSize;
   e->centralBytes.reset(
       new (std::nothrow) unsigned char[e->centralBytesSize + kLargestZip64BlockSize]());
-  if (!e->centralBytes) return ZIPSTATUS_INTERNAL_ERROR;
+  if (!e->centralBytes) return ZipStatus::kInternalError;
   std::memcpy(e->centralBytes.get() + CentralRecord::kSize, name, nameSize);
 
-  const int32_t status = WriteLocalHeader(*e);
-  if (status != ZIPSTATUS_OK) return status;
+  const ZipStatus status = WriteLocalHeader(*e);
+  if (status != ZipStatus::kOk) return status;
 
   if (method == kMethodDeflated) {
-    if (!IsZlibLevel(level)) return Z_STREAM_ERROR;
+    if (!IsZlibLevel(level)) return ZipStatus::kStreamError;
     // Levels 1 to 9 may go to the whole-buffer codec; zlib's level 0
     // (stored deflate blocks) has no counterpart there.
     e->holding = codec::WholeDeflateLimit() > 0 && e->level >= 1;
     if (!e->holding) {
       const int result = deflater_->Begin(e->level);
-      if (result != Z_OK) return result;
+      if (result != Z_OK) return ZipStatusOfZlib(result);
     }
   }
   e->nextOut = output_.get();
   e->availOut = kOutputBufferSize;
   entry_ = std::move(e);
-  return ZIPSTATUS_OK;
+  return ZipStatus::kOk;
 }
 
-int32_t ZipArchive::WriteFileInZip(const void* buffer, uint32_t length) {
-  if (!open_ || !entry_) return ZIPSTATUS_PARAM_ERROR;
-  if (length == 0) return ZIPSTATUS_OK;
+ZipStatus ZipArchive::WriteFileInZip(const void* buffer, uint32_t length) {
+  if (!open_ || !entry_) return ZipStatus::kParamError;
+  if (length == 0) return ZipStatus::kOk;
   EntryState& e = *entry_;
   // Without a ZIP64 block the uncompressed size must stay below the ZIP64
   // marker; refuse before taking any of the data.
-  if (!e.zip64Local && !Fits32(e.totalIn + length)) return ZIPSTATUS_PARAM_ERROR;
+  if (!e.zip64Local && !Fits32(e.totalIn + length)) return ZipStatus::kParamError;
   const uint8_t* in = static_cast<const uint8_t*>(buffer);
   e.crc = codec::Crc32(e.crc, in, length);
   e.totalIn += length;
 
   if (e.method == kMethodDeflated) {
-    if (e.holding && Hold(in, length)) return ZIPSTATUS_OK;
+    if (e.holding && Hold(in, length)) return ZipStatus::kOk;
     if (e.holding) {
-      const int32_t started = StartStreaming();
-      if (started != ZIPSTATUS_OK) return started;
+      const ZipStatus started = StartStreaming();
+      if (started != ZipStatus::kOk) return started;
     }
     return Compress(in, length, false);
   }
 
-  int32_t status = ZIPSTATUS_OK;
-  while (length > 0 && status == ZIPSTATUS_OK) {
+  ZipStatus status = ZipStatus::kOk;
+  while (length > 0 && status == ZipStatus::kOk) {
     if (e.availOut == 0) {
       status = FlushPending();
-      if (status != ZIPSTATUS_OK) break;
+      if (status != ZipStatus::kOk) break;
     }
     const uint32_t copy = std::min(length, e.availOut);
     std::memcpy(e.nextOut, in, copy);
@@ -303,7 +303,7 @@ int32_t ZipArchive::WriteFileInZip(const void* buffer, uint32_t length) {
   return status;
 }
 
-int32_t ZipArchive::WriteLocalHeader(const EntryState& e) {
+ZipStatus ZipArchive::WriteLocalHeader(const EntryState& e) {
   const LocalHeader& local = e.local;
   unsigned char header[LocalHeader::kSize + kLocalZip64BlockSize];
   RecordWriter fixed(header, LocalHeader::kSize);
@@ -315,10 +315,10 @@ int32_t ZipArchive::WriteLocalHeader(const EntryState& e) {
   } else {
     BuildLocalHeader(fixed, local);
   }
-  int32_t status = Append(header, LocalHeader::kSize);
-  if (status == ZIPSTATUS_OK)
+  ZipStatus status = Append(header, LocalHeader::kSize);
+  if (status == ZipStatus::kOk)
     status = Append(e.centralBytes.get() + CentralRecord::kSize, local.nameSize);
-  if (status == ZIPSTATUS_OK && e.zip64Local) {
+  if (status == ZipStatus::kOk && e.zip64Local) {
     Zip64Fields both;
     both.uncompressedSize = true;
     both.compressedSize = true;
@@ -329,35 +329,35 @@ int32_t ZipArchive::WriteLocalHeader(const EntryState& e) {
   return status;
 }
 
-int32_t ZipArchive::PatchLocalHeader() {
+ZipStatus ZipArchive::PatchLocalHeader() {
   const EntryState& e = *entry_;
   const uint64_t resume = io_->Tell();
   // The whole header again, now with CRC and sizes: its length is the
   // same as when the entry was opened.
-  int32_t status = io_->Seek(e.localHeaderPos, ZipFileIO::SeekSet) == 0 ? WriteLocalHeader(e)
-                                                                        : ZIPSTATUS_IO_ERROR;
-  if (io_->Seek(resume, ZipFileIO::SeekSet) != 0) status = ZIPSTATUS_IO_ERROR;
+  ZipStatus status = io_->Seek(e.localHeaderPos, ZipFileIO::SeekSet) == 0 ? WriteLocalHeader(e)
+                                                                          : ZipStatus::kIoError;
+  if (io_->Seek(resume, ZipFileIO::SeekSet) != 0) status = ZipStatus::kIoError;
   return status;
 }
 
-int32_t ZipArchive::CloseFileInZip() {
-  if (!open_ || !entry_) return ZIPSTATUS_PARAM_ERROR;
+ZipStatus ZipArchive::CloseFileInZip() {
+  if (!open_ || !entry_) return ZipStatus::kParamError;
   EntryState& e = *entry_;
-  int32_t status = ZIPSTATUS_OK;
+  ZipStatus status = ZipStatus::kOk;
 
   if (e.method == kMethodDeflated) {
     bool done = false;
     if (e.holding) status = CompressHeld(&done);
-    if (status == ZIPSTATUS_OK && !done) {
+    if (status == ZipStatus::kOk && !done) {
       if (e.holding) status = StartStreaming();
-      if (status == ZIPSTATUS_OK) status = Compress(nullptr, 0, true);
+      if (status == ZipStatus::kOk) status = Compress(nullptr, 0, true);
       if (deflater_->DataType() == Z_TEXT) e.central.internalAttributes = 1;
     }
   }
-  if (e.pending > 0 && status == ZIPSTATUS_OK) status = FlushPending();
+  if (e.pending > 0 && status == ZipStatus::kOk) status = FlushPending();
 
-  if (status == ZIPSTATUS_OK && !e.zip64Local && (!Fits32(e.totalIn) || !Fits32(e.totalOut)))
-    status = ZIPSTATUS_PARAM_ERROR;
+  if (status == ZipStatus::kOk && !e.zip64Local && (!Fits32(e.totalIn) || !Fits32(e.totalOut)))
+    status = ZipStatus::kParamError;
 
   e.local.crc32 = e.crc;
   e.local.compressedSize = e.totalOut;
@@ -384,16 +384,16 @@ int32_t ZipArchive::CloseFileInZip() {
   RecordWriter out(e.centralBytes.get(), CentralRecord::kSize);
   BuildCentralRecord(out, central);
 
-  if (status == ZIPSTATUS_OK && !centralDirectory_.Append(e.centralBytes.get(), recordSize))
-    status = ZIPSTATUS_INTERNAL_ERROR;
-  if (status == ZIPSTATUS_OK) status = PatchLocalHeader();
+  if (status == ZipStatus::kOk && !centralDirectory_.Append(e.centralBytes.get(), recordSize))
+    status = ZipStatus::kInternalError;
+  if (status == ZipStatus::kOk) status = PatchLocalHeader();
 
   ++entryCount_;
   entry_.reset();
   return status;
 }
 
-int32_t ZipArchive::WriteEndRecords(uint64_t centralDirOffset, uint64_t centralDirSize) {
+ZipStatus ZipArchive::WriteEndRecords(uint64_t centralDirOffset, uint64_t centralDirSize) {
   // The end record's fields that cannot hold their value say so, and a
   // ZIP64 end record with its locator, just before, holds them all.
   // 65,535 entries still go into the counts, as zip and Python's zipfile
@@ -415,8 +415,8 @@ int32_t ZipArchive::WriteEndRecords(uint64_t centralDirOffset, uint64_t centralD
     RecordWriter out(records, sizeof records);
     BuildZip64EndRecord(out, end64);
     BuildZip64Locator(out, locator);
-    const int32_t status = Append(records, sizeof records);
-    if (status != ZIPSTATUS_OK) return status;
+    const ZipStatus status = Append(records, sizeof records);
+    if (status != ZipStatus::kOk) return status;
   }
   EndRecord end;
   end.entriesHere = countFits ? static_cast<uint32_t>(entryCount_) : kSaturated16;
@@ -429,19 +429,19 @@ int32_t ZipArchive::WriteEndRecords(uint64_t centralDirOffset, uint64_t centralD
   return Append(record, EndRecord::kSize);
 }
 
-int32_t ZipArchive::Close() {
-  if (!open_) return ZIPSTATUS_PARAM_ERROR;
-  int32_t status = ZIPSTATUS_OK;
+ZipStatus ZipArchive::Close() {
+  if (!open_) return ZipStatus::kParamError;
+  ZipStatus status = ZipStatus::kOk;
   if (entry_) status = CloseFileInZip();
 
   const uint64_t centralDirOffset = io_->Tell();
   const uint64_t centralDirSize = centralDirectory_.TotalSize();
-  if (status == ZIPSTATUS_OK && !centralDirectory_.WriteTo(*io_)) status = ZIPSTATUS_IO_ERROR;
+  if (status == ZipStatus::kOk && !centralDirectory_.WriteTo(*io_)) status = ZipStatus::kIoError;
   centralDirectory_.Clear();
-  if (status == ZIPSTATUS_OK) status = WriteEndRecords(centralDirOffset, centralDirSize);
+  if (status == ZipStatus::kOk) status = WriteEndRecords(centralDirOffset, centralDirSize);
   // Buffered bytes reach the file only here; a failure to write them must
   // not pass for a finished archive.
-  if (io_->Close() != 0 && status == ZIPSTATUS_OK) status = ZIPSTATUS_IO_ERROR;
+  if (io_->Close() != 0 && status == ZipStatus::kOk) status = ZipStatus::kIoError;
   io_.reset();
   deflater_.reset();
   whole_.reset();

@@ -25,29 +25,29 @@ class ZipArchive {
   bool Open(const char* path, ZipFileIO* io = nullptr);
   bool IsOpen() const { return open_; }
   // method 0 (stored) or 8 (deflate); info may be null.
-  int32_t OpenFileInZip(const char* name, const ZipNewEntryInfo* info, int method, int level);
-  int32_t WriteFileInZip(const void* buffer, uint32_t length);
-  int32_t CloseFileInZip();
-  int32_t Close();
+  ZipStatus OpenFileInZip(const char* name, const ZipNewEntryInfo* info, int method, int level);
+  ZipStatus WriteFileInZip(const void* buffer, uint32_t length);
+  ZipStatus CloseFileInZip();
+  ZipStatus Close();
 
  private:
   struct EntryState;
 
   // Writes bytes at the current position.
-  int32_t Append(const void* data, uint32_t size);
+  ZipStatus Append(const void* data, uint32_t size);
   // The local header, name and ZIP64 block, if any, of the entry.
-  int32_t WriteLocalHeader(const EntryState& e);
+  ZipStatus WriteLocalHeader(const EntryState& e);
   // The end record, after a ZIP64 end record and its locator when a count,
   // size or offset does not fit it.
-  int32_t WriteEndRecords(uint64_t centralDirOffset, uint64_t centralDirSize);
-  int32_t FlushPending();
+  ZipStatus WriteEndRecords(uint64_t centralDirOffset, uint64_t centralDirSize);
+  ZipStatus FlushPending();
   // Deflated entries: held whole while they may fit the whole-buffer codec,
   // streamed through zlib otherwise.
   bool Hold(const uint8_t* in, uint32_t length);
-  int32_t CompressHeld(bool* done);
-  int32_t StartStreaming();
-  int32_t Compress(const uint8_t* in, uint32_t length, bool finish);
-  int32_t PatchLocalHeader();
+  ZipStatus CompressHeld(bool* done);
+  ZipStatus StartStreaming();
+  ZipStatus Compress(const uint8_t* in, uint32_t length, bool finish);
+  ZipStatus PatchLocalHeader();
 
   bool open_ = false;
   std::unique_ptr<ZipFileIO> io_;

@@ -45,10 +45,10 @@ void BuildEndRecord(RecordWriter& out, const EndRecord& record) {
   out.U16(record.commentSize);
 }
 
-int32_t ParseCentralRecord(RecordReader in, CentralRecord* record) {
+ZipStatus ParseCentralRecord(RecordReader in, CentralRecord* record) {
   const uint32_t signature = in.U32();
-  if (!in.Ok()) return ZIPSTATUS_IO_ERROR;
-  if (signature != CentralRecord::kSignature) return ZIPSTATUS_BAD_ARCHIVE;
+  if (!in.Ok()) return ZipStatus::kIoError;
+  if (signature != CentralRecord::kSignature) return ZipStatus::kBadArchive;
   record->versionMadeBy = in.U16();
   record->versionNeeded = in.U16();
   record->flags = in.U16();
@@ -64,7 +64,7 @@ int32_t ParseCentralRecord(RecordReader in, CentralRecord* record) {
   record->internalAttributes = in.U16();
   record->externalAttributes = in.U32();
   record->localHeaderOffset = in.U32();
-  return in.Ok() ? ZIPSTATUS_OK : ZIPSTATUS_IO_ERROR;
+  return in.Ok() ? ZipStatus::kOk : ZipStatus::kIoError;
 }
 
 void BuildCentralRecord(RecordWriter& out, const CentralRecord& record) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "zip/record_cursor.h"
+#include "zip/zip_status.h"
 
 namespace zef {
 
@@ -99,10 +100,10 @@ struct CentralRecord {
   uint64_t localHeaderOffset = 0;
 };
 
-// The fixed part. ZIPSTATUS_OK; ZIPSTATUS_BAD_ARCHIVE for a wrong
-// signature; ZIPSTATUS_IO_ERROR when the bytes end early (which wins when
+// The fixed part. ZipStatus::kOk; ZipStatus::kBadArchive for a wrong
+// signature; ZipStatus::kIoError when the bytes end early (which wins when
 // not even the signature is there).
-int32_t ParseCentralRecord(RecordReader in, CentralRecord* record);
+ZipStatus ParseCentralRecord(RecordReader in, CentralRecord* record);
 void BuildCentralRecord(RecordWriter& out, const CentralRecord& record);
 
 // Local file header:

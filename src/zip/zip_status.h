@@ -1,4 +1,6 @@
-// Statuses of the ZIP container; zlib's negative codes may also pass through.
+// Statuses of the ZIP container. The numbers are the ones the exported
+// reader and writer have always answered, zlib's codes among them, so they
+// stay as they are.
 #ifndef ZEF_ZIP_ZIP_STATUS_H
 #define ZEF_ZIP_ZIP_STATUS_H
 
@@ -6,15 +8,22 @@
 
 namespace zef {
 
-enum : int32_t {
-  ZIPSTATUS_OK = 0,
-  ZIPSTATUS_IO_ERROR = -1,
-  ZIPSTATUS_END_OF_LIST = -100,
-  ZIPSTATUS_PARAM_ERROR = -102,
-  ZIPSTATUS_BAD_ARCHIVE = -103,
-  ZIPSTATUS_INTERNAL_ERROR = -104,
-  ZIPSTATUS_CRC_ERROR = -105,
+enum class ZipStatus : int32_t {
+  kOk = 0,
+  kIoError = -1,
+  kStreamError = -2,  // zlib's Z_STREAM_ERROR: a bad level or state
+  kDataError = -3,    // zlib's Z_DATA_ERROR: data that is not deflate
+  kNoMemory = -4,     // zlib's Z_MEM_ERROR
+  kShortData = -5,    // zlib's Z_BUF_ERROR: the data ended too early
+  kEndOfList = -100,
+  kParamError = -102,
+  kBadArchive = -103,
+  kInternalError = -104,
+  kCrcError = -105,
 };
+
+// A failing code of the codecs (which answer in zlib's terms) as a status.
+ZipStatus ZipStatusOfZlib(int code);
 
 }  // namespace zef
 

@@ -247,11 +247,11 @@ struct ReadEntry {
 
 std::vector<ReadEntry> ReadEntries(UnzipArchive& archive) {
   std::vector<ReadEntry> entries;
-  for (int32_t s = archive.GoToFirstFile(); s == ZIPSTATUS_OK; s = archive.GoToNextFile()) {
+  for (ZipStatus s = archive.GoToFirstFile(); s == ZipStatus::kOk; s = archive.GoToNextFile()) {
     ReadEntry e;
     char name[256];
     EXPECT_EQ(archive.GetCurrentFileInfo(&e.info, name, sizeof name, nullptr, 0, nullptr, 0),
-              ZIPSTATUS_OK);
+              ZipStatus::kOk);
     e.name.assign(name, strnlen(name, sizeof name));
     entries.push_back(e);
   }
@@ -280,10 +280,10 @@ TEST(EntryNameReadTest, NamesAndTimesAsTheProcessSeesThem) {
   EXPECT_EQ(entries[0].info.nameSize, 8u);
 
   // The lookup goes by the same names, ASCII letters in either case.
-  ASSERT_EQ(archive.LocateFile("CAF\xC3\xA9.TXT"), ZIPSTATUS_OK);
+  ASSERT_EQ(archive.LocateFile("CAF\xC3\xA9.TXT"), ZipStatus::kOk);
   EXPECT_EQ(ReadCurrentEntry(archive).data, "cafe");
-  EXPECT_EQ(archive.LocateFile("caf\x82.txt"), ZIPSTATUS_END_OF_LIST);
-  ASSERT_EQ(archive.LocateFile(kEmoji), ZIPSTATUS_OK);
+  EXPECT_EQ(archive.LocateFile("caf\x82.txt"), ZipStatus::kEndOfList);
+  ASSERT_EQ(archive.LocateFile(kEmoji), ZipStatus::kOk);
   EXPECT_EQ(ReadCurrentEntry(archive).data, "emoji");
 }
 
@@ -304,12 +304,12 @@ TEST(EntryNameReadTest, UnderCodePage932NamesAreConvertedOrMarked) {
   EXPECT_FALSE(entries[2].info.nameFitsCodePage);
   EXPECT_TRUE(entries[3].info.nameFitsCodePage);
 
-  ASSERT_EQ(archive.LocateFile(kJapaneseIn932), ZIPSTATUS_OK);
+  ASSERT_EQ(archive.LocateFile(kJapaneseIn932), ZipStatus::kOk);
   EXPECT_EQ(ReadCurrentEntry(archive).data, "jp");
   // A name the code page cannot hold is found under no name, not even the
   // one shown in its place.
-  EXPECT_EQ(archive.LocateFile("?.txt"), ZIPSTATUS_END_OF_LIST);
-  EXPECT_EQ(archive.LocateFile(kEmoji), ZIPSTATUS_END_OF_LIST);
+  EXPECT_EQ(archive.LocateFile("?.txt"), ZipStatus::kEndOfList);
+  EXPECT_EQ(archive.LocateFile(kEmoji), ZipStatus::kEndOfList);
 }
 
 TEST(EntryNameWriteTest, OnlyTheUtf8FlagDependsOnTheCodePage) {
@@ -321,10 +321,11 @@ TEST(EntryNameWriteTest, OnlyTheUtf8FlagDependsOnTheCodePage) {
     ZipNewEntryInfo info;
     info.dosDateTime = 0x3C6F6DAF;
     for (const std::string& name : names) {
-      EXPECT_EQ(zip.OpenFileInZip(name.c_str(), &info, 8, 6), ZIPSTATUS_OK);
-      EXPECT_EQ(zip.WriteFileInZip(name.data(), static_cast<uint32_t>(name.size())), ZIPSTATUS_OK);
+      EXPECT_EQ(zip.OpenFileInZip(name.c_str(), &info, 8, 6), ZipStatus::kOk);
+      EXPECT_EQ(zip.WriteFileInZip(name.data(), static_cast<uint32_t>(name.size())),
+                ZipStatus::kOk);
     }
-    EXPECT_EQ(zip.Close(), ZIPSTATUS_OK);
+    EXPECT_EQ(zip.Close(), ZipStatus::kOk);
     return ReadFile(path);
   };
   std::string utf8;

@@ -29,7 +29,7 @@ class UnzipArchiveTest : public ::testing::Test {
   std::string CurrentName() {
     char name[256];
     EXPECT_EQ(archive_.GetCurrentFileInfo(nullptr, name, sizeof name, nullptr, 0, nullptr, 0),
-              ZIPSTATUS_OK);
+              ZipStatus::kOk);
     return name;
   }
 
@@ -42,16 +42,16 @@ TEST_F(UnzipArchiveTest, EmptyEndRecordAloneDoesNotOpen) {
   // The record at the very first byte counts as not found.
   EXPECT_FALSE(OpenBytes(EndRecordBytes(0, 0, 0)));
   EXPECT_FALSE(archive_.IsOpen());
-  EXPECT_EQ(archive_.GoToFirstFile(), ZIPSTATUS_PARAM_ERROR);
+  EXPECT_EQ(archive_.GoToFirstFile(), ZipStatus::kParamError);
 }
 
 TEST_F(UnzipArchiveTest, EmptyArchiveWithLeadingByteOpensWithoutEntries) {
   ASSERT_TRUE(OpenBytes("x" + EndRecordBytes(0, 0, 0)));
   ZipGlobalInfo info;
-  EXPECT_EQ(archive_.GetGlobalInfo(&info), ZIPSTATUS_OK);
+  EXPECT_EQ(archive_.GetGlobalInfo(&info), ZipStatus::kOk);
   EXPECT_EQ(info.entryCount, 0u);
-  EXPECT_EQ(archive_.OpenCurrentFile(), ZIPSTATUS_PARAM_ERROR);
-  EXPECT_EQ(archive_.GoToNextFile(), ZIPSTATUS_END_OF_LIST);
+  EXPECT_EQ(archive_.OpenCurrentFile(), ZipStatus::kParamError);
+  EXPECT_EQ(archive_.GoToNextFile(), ZipStatus::kEndOfList);
 }
 
 TEST_F(UnzipArchiveTest, EndRecordNearestTheEndWins) {
@@ -110,14 +110,14 @@ TEST_F(UnzipArchiveTest, NameBufferTerminatorRules) {
   char buffer[257];
   std::memset(buffer, '#', sizeof buffer);
   ASSERT_EQ(archive_.GetCurrentFileInfo(nullptr, buffer, 256, nullptr, 0, nullptr, 0),
-            ZIPSTATUS_OK);
+            ZipStatus::kOk);
   EXPECT_EQ(std::string(buffer, 255), name255);
   EXPECT_EQ(buffer[255], '\0');
 
-  ASSERT_EQ(archive_.GoToNextFile(), ZIPSTATUS_OK);
+  ASSERT_EQ(archive_.GoToNextFile(), ZipStatus::kOk);
   std::memset(buffer, '#', sizeof buffer);
   ASSERT_EQ(archive_.GetCurrentFileInfo(nullptr, buffer, 256, nullptr, 0, nullptr, 0),
-            ZIPSTATUS_OK);
+            ZipStatus::kOk);
   EXPECT_EQ(std::string(buffer, 256), name256);
   EXPECT_EQ(buffer[256], '#') << "no terminator past the buffer";
   EXPECT_EQ(ReadCurrentEntry(archive_).data, "b");
@@ -134,7 +134,7 @@ TEST_F(UnzipArchiveTest, ExtraAndCommentAreDeliveredAfterSkips) {
   ZipEntryInfo info;
   ASSERT_EQ(
       archive_.GetCurrentFileInfo(&info, nullptr, 0, extra, sizeof extra, comment, sizeof comment),
-      ZIPSTATUS_OK);
+      ZipStatus::kOk);
   EXPECT_EQ(std::string(extra, 4), "EXTR");
   EXPECT_STREQ(comment, "the comment");
   EXPECT_EQ(info.extraFieldSize, 10u);
@@ -142,48 +142,48 @@ TEST_F(UnzipArchiveTest, ExtraAndCommentAreDeliveredAfterSkips) {
 
   char name[8];
   ASSERT_EQ(archive_.GetCurrentFileInfo(nullptr, name, sizeof name, nullptr, 0, comment, 4),
-            ZIPSTATUS_OK);
+            ZipStatus::kOk);
   EXPECT_STREQ(name, "name");
   EXPECT_EQ(std::string(comment, 4), "the ");
 
-  ASSERT_EQ(archive_.GoToNextFile(), ZIPSTATUS_OK);
+  ASSERT_EQ(archive_.GoToNextFile(), ZipStatus::kOk);
   EXPECT_EQ(CurrentName(), "next");
 }
 
 TEST_F(UnzipArchiveTest, LocateFileFoldsAsciiOnly) {
   ASSERT_TRUE(OpenBytes(BuildZip({MakeStored("first", "1"), MakeStored("Readme.TXT", "2"),
                                   MakeStored("\xE4nd", "3"), MakeStored("last", "4")})));
-  EXPECT_EQ(archive_.LocateFile("README.txt"), ZIPSTATUS_OK);
+  EXPECT_EQ(archive_.LocateFile("README.txt"), ZipStatus::kOk);
   EXPECT_EQ(CurrentName(), "Readme.TXT");
   EXPECT_EQ(ReadCurrentEntry(archive_).data, "2");
 
-  EXPECT_EQ(archive_.LocateFile("\xC4ND"), ZIPSTATUS_END_OF_LIST) << "bytes above 127 not folded";
-  EXPECT_EQ(archive_.LocateFile("\xE4ND"), ZIPSTATUS_OK);
+  EXPECT_EQ(archive_.LocateFile("\xC4ND"), ZipStatus::kEndOfList) << "bytes above 127 not folded";
+  EXPECT_EQ(archive_.LocateFile("\xE4ND"), ZipStatus::kOk);
   EXPECT_EQ(CurrentName(), "\xE4nd");
-  EXPECT_EQ(archive_.LocateFile("Readme.TX"), ZIPSTATUS_END_OF_LIST) << "prefix only";
-  EXPECT_EQ(archive_.LocateFile("Readme.TXTs"), ZIPSTATUS_END_OF_LIST);
+  EXPECT_EQ(archive_.LocateFile("Readme.TX"), ZipStatus::kEndOfList) << "prefix only";
+  EXPECT_EQ(archive_.LocateFile("Readme.TXTs"), ZipStatus::kEndOfList);
 }
 
 TEST_F(UnzipArchiveTest, FailedLocateFileKeepsTheCurrentEntry) {
   ASSERT_TRUE(
       OpenBytes(BuildZip({MakeStored("a", "1"), MakeStored("b", "2"), MakeStored("c", "3")})));
-  ASSERT_EQ(archive_.GoToNextFile(), ZIPSTATUS_OK);
-  EXPECT_EQ(archive_.LocateFile("missing"), ZIPSTATUS_END_OF_LIST);
+  ASSERT_EQ(archive_.GoToNextFile(), ZipStatus::kOk);
+  EXPECT_EQ(archive_.LocateFile("missing"), ZipStatus::kEndOfList);
   EXPECT_EQ(CurrentName(), "b");
   EXPECT_EQ(ReadCurrentEntry(archive_).data, "2");
-  ASSERT_EQ(archive_.GoToNextFile(), ZIPSTATUS_OK);
+  ASSERT_EQ(archive_.GoToNextFile(), ZipStatus::kOk);
   EXPECT_EQ(CurrentName(), "c");
 
-  EXPECT_EQ(archive_.LocateFile(std::string(256, 'a').c_str()), ZIPSTATUS_PARAM_ERROR);
+  EXPECT_EQ(archive_.LocateFile(std::string(256, 'a').c_str()), ZipStatus::kParamError);
   EXPECT_EQ(CurrentName(), "c");
-  EXPECT_EQ(archive_.LocateFile(std::string(255, 'a').c_str()), ZIPSTATUS_END_OF_LIST);
+  EXPECT_EQ(archive_.LocateFile(std::string(255, 'a').c_str()), ZipStatus::kEndOfList);
   EXPECT_EQ(CurrentName(), "c");
 }
 
 TEST_F(UnzipArchiveTest, GoToNextFileOnLastEntryKeepsIt) {
   ASSERT_TRUE(OpenBytes(BuildZip({MakeStored("a", "1"), MakeStored("b", "2")})));
-  ASSERT_EQ(archive_.GoToNextFile(), ZIPSTATUS_OK);
-  EXPECT_EQ(archive_.GoToNextFile(), ZIPSTATUS_END_OF_LIST);
+  ASSERT_EQ(archive_.GoToNextFile(), ZipStatus::kOk);
+  EXPECT_EQ(archive_.GoToNextFile(), ZipStatus::kEndOfList);
   EXPECT_EQ(CurrentName(), "b");
   EXPECT_EQ(ReadCurrentEntry(archive_).data, "2");
 }
@@ -193,22 +193,24 @@ TEST_F(UnzipArchiveTest, StoredCrcMismatchShowsOnlyAtClose) {
   entry.crc32 = Crc32(entry.data) ^ 1;
   ASSERT_TRUE(OpenBytes(BuildZip({entry})));
   const ReadBack back = ReadCurrentEntry(archive_);
-  EXPECT_EQ(back.openStatus, ZIPSTATUS_OK);
-  EXPECT_EQ(back.readStatus, ZIPSTATUS_OK);
+  EXPECT_EQ(back.openStatus, ZipStatus::kOk);
+  EXPECT_EQ(back.readStatus, ZipStatus::kOk);
   EXPECT_EQ(back.data, "some data");
-  EXPECT_EQ(back.closeStatus, ZIPSTATUS_CRC_ERROR);
+  EXPECT_EQ(back.closeStatus, ZipStatus::kCrcError);
 }
 
 TEST_F(UnzipArchiveTest, PartlyReadEntryClosesWithoutCrcCheck) {
   RawEntry entry = MakeDeflated("a", PatternData(50000, 3));
   entry.crc32 = Crc32(entry.data) ^ 1;
   ASSERT_TRUE(OpenBytes(BuildZip({entry})));
-  ASSERT_EQ(archive_.OpenCurrentFile(), ZIPSTATUS_OK);
+  ASSERT_EQ(archive_.OpenCurrentFile(), ZipStatus::kOk);
   char piece[100];
-  EXPECT_EQ(archive_.ReadCurrentFile(piece, sizeof piece), 100);
+  uint32_t count = 0;
+  EXPECT_EQ(archive_.ReadCurrentFile(piece, sizeof piece, &count), ZipStatus::kOk);
+  EXPECT_EQ(count, 100u);
   EXPECT_EQ(archive_.CurrentFileRemaining(), 50000u - 100u);
-  EXPECT_EQ(archive_.CloseCurrentFile(), ZIPSTATUS_OK);
-  EXPECT_EQ(archive_.CloseCurrentFile(), ZIPSTATUS_PARAM_ERROR);
+  EXPECT_EQ(archive_.CloseCurrentFile(), ZipStatus::kOk);
+  EXPECT_EQ(archive_.CloseCurrentFile(), ZipStatus::kParamError);
 }
 
 // Small pieces are served from a larger inflated buffer, big ones straight:
@@ -221,19 +223,19 @@ TEST_F(UnzipArchiveTest, AnyPieceSizeGivesTheSameEntry) {
   ASSERT_TRUE(OpenBytes(BuildZip({good, bad, MakeDeflated("small", "tiny")})));
   for (uint32_t piece : {1u, 100u, 8192u, 131071u, 131072u, 200000u, 700000u, 1000000u}) {
     SCOPED_TRACE(piece);
-    ASSERT_EQ(archive_.GoToFirstFile(), ZIPSTATUS_OK);
+    ASSERT_EQ(archive_.GoToFirstFile(), ZipStatus::kOk);
     ReadBack back = ReadCurrentEntry(archive_, piece);
     EXPECT_TRUE(back.data == data);
-    EXPECT_EQ(back.readStatus, ZIPSTATUS_OK);
-    EXPECT_EQ(back.closeStatus, ZIPSTATUS_OK);
-    ASSERT_EQ(archive_.GoToNextFile(), ZIPSTATUS_OK);
+    EXPECT_EQ(back.readStatus, ZipStatus::kOk);
+    EXPECT_EQ(back.closeStatus, ZipStatus::kOk);
+    ASSERT_EQ(archive_.GoToNextFile(), ZipStatus::kOk);
     back = ReadCurrentEntry(archive_, piece);
     EXPECT_TRUE(back.data == data);
-    EXPECT_EQ(back.closeStatus, ZIPSTATUS_CRC_ERROR);
-    ASSERT_EQ(archive_.GoToNextFile(), ZIPSTATUS_OK);
+    EXPECT_EQ(back.closeStatus, ZipStatus::kCrcError);
+    ASSERT_EQ(archive_.GoToNextFile(), ZipStatus::kOk);
     back = ReadCurrentEntry(archive_, piece);
     EXPECT_EQ(back.data, "tiny");
-    EXPECT_EQ(back.closeStatus, ZIPSTATUS_OK);
+    EXPECT_EQ(back.closeStatus, ZipStatus::kOk);
   }
 }
 
@@ -246,8 +248,8 @@ TEST_F(UnzipArchiveTest, NeverMoreThanTheRecordedSize) {
     ASSERT_TRUE(OpenBytes(BuildZip({entry})));
     const ReadBack back = ReadCurrentEntry(archive_, 1000);
     EXPECT_EQ(back.data, data.substr(0, 1234));
-    EXPECT_EQ(back.readStatus, ZIPSTATUS_OK);
-    EXPECT_EQ(back.closeStatus, ZIPSTATUS_CRC_ERROR) << "the CRC covers the whole data";
+    EXPECT_EQ(back.readStatus, ZipStatus::kOk);
+    EXPECT_EQ(back.closeStatus, ZipStatus::kCrcError) << "the CRC covers the whole data";
     archive_.Close();
   }
 }
@@ -262,10 +264,10 @@ TEST_F(UnzipArchiveTest, DeclaredSizeBeyondTheDataEndsTheRead) {
     const ReadBack back = ReadCurrentEntry(archive_, 8192);
     EXPECT_EQ(back.data, data);
     if (method == 0) {
-      EXPECT_EQ(back.readStatus, ZIPSTATUS_OK);
+      EXPECT_EQ(back.readStatus, ZipStatus::kOk);
       EXPECT_EQ(back.remaining, 0x7FFFFFF0u - 3000u) << "the short entry shows as remaining bytes";
     }
-    EXPECT_EQ(back.closeStatus, ZIPSTATUS_OK) << "no CRC check on an entry that ended early";
+    EXPECT_EQ(back.closeStatus, ZipStatus::kOk) << "no CRC check on an entry that ended early";
     archive_.Close();
   }
 }
@@ -279,32 +281,36 @@ TEST_F(UnzipArchiveTest, DataDescriptorLocalHeaderOpens) {
 
   entry.flags = 0;  // the same zeros without bit 3 contradict the directory
   ASSERT_TRUE(OpenBytes(BuildZip({entry})));
-  EXPECT_EQ(archive_.OpenCurrentFile(), ZIPSTATUS_BAD_ARCHIVE);
+  EXPECT_EQ(archive_.OpenCurrentFile(), ZipStatus::kBadArchive);
 }
 
 TEST_F(UnzipArchiveTest, UnknownMethodIsBadArchive) {
   RawEntry entry = MakeStored("a", "x");
   entry.method = 12;
   ASSERT_TRUE(OpenBytes(BuildZip({entry})));
-  EXPECT_EQ(archive_.OpenCurrentFile(), ZIPSTATUS_BAD_ARCHIVE);
+  EXPECT_EQ(archive_.OpenCurrentFile(), ZipStatus::kBadArchive);
 }
 
 TEST_F(UnzipArchiveTest, OpeningAnotherEntryClosesTheFirst) {
   ASSERT_TRUE(OpenBytes(BuildZip({MakeStored("a", "first"), MakeDeflated("b", "second")})));
-  ASSERT_EQ(archive_.OpenCurrentFile(), ZIPSTATUS_OK);
+  ASSERT_EQ(archive_.OpenCurrentFile(), ZipStatus::kOk);
   char piece[2];
-  EXPECT_EQ(archive_.ReadCurrentFile(piece, 2), 2);
-  ASSERT_EQ(archive_.GoToNextFile(), ZIPSTATUS_OK);
+  uint32_t count = 0;
+  EXPECT_EQ(archive_.ReadCurrentFile(piece, 2, &count), ZipStatus::kOk);
+  EXPECT_EQ(count, 2u);
+  ASSERT_EQ(archive_.GoToNextFile(), ZipStatus::kOk);
   EXPECT_EQ(ReadCurrentEntry(archive_).data, "second");
 }
 
 TEST_F(UnzipArchiveTest, CloseRulesAndReopen) {
   ASSERT_TRUE(OpenBytes(BuildZip({MakeStored("a", "x")})));
-  ASSERT_EQ(archive_.OpenCurrentFile(), ZIPSTATUS_OK);
-  EXPECT_EQ(archive_.Close(), ZIPSTATUS_OK) << "closes the open entry too";
-  EXPECT_EQ(archive_.Close(), ZIPSTATUS_PARAM_ERROR);
-  EXPECT_EQ(archive_.ReadCurrentFile(nullptr, 1), ZIPSTATUS_PARAM_ERROR);
-  EXPECT_EQ(archive_.LocateFile("a"), ZIPSTATUS_PARAM_ERROR);
+  ASSERT_EQ(archive_.OpenCurrentFile(), ZipStatus::kOk);
+  EXPECT_EQ(archive_.Close(), ZipStatus::kOk) << "closes the open entry too";
+  EXPECT_EQ(archive_.Close(), ZipStatus::kParamError);
+  uint32_t count = 1;
+  EXPECT_EQ(archive_.ReadCurrentFile(nullptr, 1, &count), ZipStatus::kParamError);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(archive_.LocateFile("a"), ZipStatus::kParamError);
   ASSERT_TRUE(archive_.Open(path_.c_str()));
   EXPECT_EQ(ReadCurrentEntry(archive_).data, "x");
 }
@@ -326,7 +332,7 @@ TEST_F(UnzipArchiveTest, ManyEntriesAreWalkedInOrder) {
     EXPECT_EQ(back[i].name, entries[i].name);
     EXPECT_EQ(back[i].data, entries[i].data);
   }
-  EXPECT_EQ(archive_.LocateFile("FILE2999"), ZIPSTATUS_OK);
+  EXPECT_EQ(archive_.LocateFile("FILE2999"), ZipStatus::kOk);
   EXPECT_EQ(ReadCurrentEntry(archive_).data, std::to_string(2999 * 7));
 }
 
@@ -350,7 +356,7 @@ TEST_F(UnzipArchiveTest, FilesOf4GiBOrMoreRead) {
     const ReadBack back = ReadCurrentEntry(archive_);
     EXPECT_EQ(back.name, "near-the-end");
     EXPECT_EQ(back.data, "data");
-    EXPECT_EQ(back.closeStatus, ZIPSTATUS_OK);
+    EXPECT_EQ(back.closeStatus, ZipStatus::kOk);
     archive_.Close();
     std::filesystem::remove(path_);
   }

@@ -14,18 +14,12 @@ namespace zef::test {
 namespace {
 
 // The statuses an operation may answer (zlib's negative codes included).
-bool IsKnownStatus(int32_t status) {
-  static const std::set<int32_t> known = {ZIPSTATUS_OK,
-                                          ZIPSTATUS_IO_ERROR,
-                                          ZIPSTATUS_END_OF_LIST,
-                                          ZIPSTATUS_PARAM_ERROR,
-                                          ZIPSTATUS_BAD_ARCHIVE,
-                                          ZIPSTATUS_INTERNAL_ERROR,
-                                          ZIPSTATUS_CRC_ERROR,
-                                          -2 /* Z_STREAM_ERROR */,
-                                          -3 /* Z_DATA_ERROR */,
-                                          -4 /* Z_MEM_ERROR */,
-                                          -5 /* Z_BUF_ERROR */};
+bool IsKnownStatus(ZipStatus status) {
+  static const std::set<ZipStatus> known = {
+      ZipStatus::kOk,         ZipStatus::kIoError,     ZipStatus::kEndOfList,
+      ZipStatus::kParamError, ZipStatus::kBadArchive,  ZipStatus::kInternalError,
+      ZipStatus::kCrcError,   ZipStatus::kStreamError, ZipStatus::kDataError,
+      ZipStatus::kNoMemory,   ZipStatus::kShortData};
   return known.count(status) != 0;
 }
 
@@ -35,10 +29,10 @@ void ExerciseArchive(const std::string& path) {
   UnzipArchive archive;
   if (!archive.Open(path.c_str())) return;
   ZipGlobalInfo global;
-  ASSERT_EQ(archive.GetGlobalInfo(&global), ZIPSTATUS_OK);
-  int32_t status = archive.GoToFirstFile();
+  ASSERT_EQ(archive.GetGlobalInfo(&global), ZipStatus::kOk);
+  ZipStatus status = archive.GoToFirstFile();
   // Each step moves to a later record, so the walk ends after entryCount.
-  for (uint32_t steps = 0; status == ZIPSTATUS_OK; ++steps) {
+  for (uint32_t steps = 0; status == ZipStatus::kOk; ++steps) {
     ASSERT_LE(steps, global.entryCount);
     const ReadBack back = ReadCurrentEntry(archive, 777);
     EXPECT_TRUE(IsKnownStatus(back.openStatus)) << back.openStatus;
@@ -49,7 +43,7 @@ void ExerciseArchive(const std::string& path) {
   }
   EXPECT_TRUE(IsKnownStatus(status)) << status;
   EXPECT_TRUE(IsKnownStatus(archive.LocateFile("deflated.bin")));
-  EXPECT_EQ(archive.Close(), ZIPSTATUS_OK);
+  EXPECT_EQ(archive.Close(), ZipStatus::kOk);
 }
 
 std::string SampleArchive() {
@@ -125,9 +119,9 @@ TEST(UnzipHostileTest, CorruptDeflateDataGivesZlibStatus) {
   UnzipArchive archive;
   ASSERT_TRUE(archive.Open((dir / "bad.zip").c_str()));
   const ReadBack back = ReadCurrentEntry(archive);
-  EXPECT_EQ(back.openStatus, ZIPSTATUS_OK);
+  EXPECT_EQ(back.openStatus, ZipStatus::kOk);
   // zlib finds the damage before the data ends, so the CRC is never compared.
-  EXPECT_EQ(back.readStatus, Z_DATA_ERROR);
+  EXPECT_EQ(back.readStatus, ZipStatus::kDataError);
 }
 
 TEST(UnzipHostileTest, TruncatedDeflateDataEndsWithBufError) {
@@ -139,7 +133,7 @@ TEST(UnzipHostileTest, TruncatedDeflateDataEndsWithBufError) {
   UnzipArchive archive;
   ASSERT_TRUE(archive.Open((dir / "short.zip").c_str()));
   const ReadBack back = ReadCurrentEntry(archive);
-  EXPECT_EQ(back.readStatus, -5);
+  EXPECT_EQ(back.readStatus, ZipStatus::kShortData);
   EXPECT_LT(back.data.size(), 50000u);
 }
 

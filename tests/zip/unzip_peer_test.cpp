@@ -36,13 +36,13 @@ std::map<std::string, std::string> ReadFileEntries(const std::string& path,
   EXPECT_TRUE(archive.Open(path.c_str()));
   std::map<std::string, std::string> result;
   for (const ReadBack& entry : ReadAllEntries(archive, pieceSize)) {
-    EXPECT_EQ(entry.openStatus, ZIPSTATUS_OK) << entry.name;
-    EXPECT_EQ(entry.readStatus, ZIPSTATUS_OK) << entry.name;
-    EXPECT_EQ(entry.closeStatus, ZIPSTATUS_OK) << entry.name;
+    EXPECT_EQ(entry.openStatus, ZipStatus::kOk) << entry.name;
+    EXPECT_EQ(entry.readStatus, ZipStatus::kOk) << entry.name;
+    EXPECT_EQ(entry.closeStatus, ZipStatus::kOk) << entry.name;
     EXPECT_EQ(entry.remaining, 0u) << entry.name;
     if (!entry.name.empty() && entry.name.back() != '/') result[entry.name] = entry.data;
   }
-  EXPECT_EQ(archive.Close(), ZIPSTATUS_OK);
+  EXPECT_EQ(archive.Close(), ZipStatus::kOk);
   return result;
 }
 
@@ -86,7 +86,7 @@ TEST_P(InfoZipPeer, EntriesReadBackByteIdentical) {
   UnzipArchive archive;
   ASSERT_TRUE(archive.Open(path.c_str()));
   ZipGlobalInfo info;
-  EXPECT_EQ(archive.GetGlobalInfo(&info), ZIPSTATUS_OK);
+  EXPECT_EQ(archive.GetGlobalInfo(&info), ZipStatus::kOk);
   EXPECT_EQ(info.entryCount, files.size() + 1) << "the files and the folder sub/";
   EXPECT_EQ(info.commentSize, c.withComment ? std::string("an archive comment").size() : 0u);
 }
@@ -147,10 +147,10 @@ for name, data in files.items():
     UnzipArchive archive;
     ASSERT_TRUE(archive.Open(path.c_str()));
     const bool streamed = std::string(archiveName) == "streamed.zip";
-    for (int32_t s = archive.GoToFirstFile(); s == ZIPSTATUS_OK; s = archive.GoToNextFile()) {
+    for (ZipStatus s = archive.GoToFirstFile(); s == ZipStatus::kOk; s = archive.GoToNextFile()) {
       ZipEntryInfo info;
       ASSERT_EQ(archive.GetCurrentFileInfo(&info, nullptr, 0, nullptr, 0, nullptr, 0),
-                ZIPSTATUS_OK);
+                ZipStatus::kOk);
       EXPECT_EQ((info.flags & 8) != 0, streamed);
       EXPECT_EQ(info.dosDateTime, 0x3C6F6DAFu);
       EXPECT_EQ(info.dateTime.year, 2010u);

@@ -26,9 +26,9 @@ std::map<std::string, std::string> ReadWhole(const std::string& path) {
   EXPECT_TRUE(archive.Open(path.c_str()));
   std::map<std::string, std::string> result;
   for (const ReadBack& entry : ReadAllEntries(archive)) {
-    EXPECT_EQ(entry.openStatus, ZIPSTATUS_OK) << entry.name;
-    EXPECT_EQ(entry.readStatus, ZIPSTATUS_OK) << entry.name;
-    EXPECT_EQ(entry.closeStatus, ZIPSTATUS_OK) << entry.name;
+    EXPECT_EQ(entry.openStatus, ZipStatus::kOk) << entry.name;
+    EXPECT_EQ(entry.readStatus, ZipStatus::kOk) << entry.name;
+    EXPECT_EQ(entry.closeStatus, ZipStatus::kOk) << entry.name;
     result[entry.name] = entry.data;
   }
   archive.Close();
@@ -72,11 +72,12 @@ TEST(UnzipZip64Test, EveryFormOfTheRecordsReadsBack) {
     UnzipArchive archive;
     ASSERT_TRUE(archive.Open(path.c_str()));
     ZipGlobalInfo global;
-    ASSERT_EQ(archive.GetGlobalInfo(&global), ZIPSTATUS_OK);
+    ASSERT_EQ(archive.GetGlobalInfo(&global), ZipStatus::kOk);
     EXPECT_EQ(global.entryCount, 3u);
-    ASSERT_EQ(archive.LocateFile("DEFLATED.BIN"), ZIPSTATUS_OK);
+    ASSERT_EQ(archive.LocateFile("DEFLATED.BIN"), ZipStatus::kOk);
     ZipEntryInfo info;
-    ASSERT_EQ(archive.GetCurrentFileInfo(&info, nullptr, 0, nullptr, 0, nullptr, 0), ZIPSTATUS_OK);
+    ASSERT_EQ(archive.GetCurrentFileInfo(&info, nullptr, 0, nullptr, 0, nullptr, 0),
+              ZipStatus::kOk);
     EXPECT_EQ(info.uncompressedSize, 70000u);
     EXPECT_EQ(info.compressedSize, RawDeflate(PatternData(70000, 3)).size());
   }
@@ -88,7 +89,7 @@ struct Lie {
   const char* label;
   Zip64Layout layout;
   bool openOk;
-  int32_t firstFailure;  // ZIPSTATUS_OK when every entry reads whole
+  ZipStatus firstFailure;  // ZipStatus::kOk when every entry reads whole
 };
 
 TEST(UnzipZip64Test, LyingRecordsAreRefusedOrReadAsFarAsTheyAreTrue) {
@@ -100,31 +101,32 @@ TEST(UnzipZip64Test, LyingRecordsAreRefusedOrReadAsFarAsTheyAreTrue) {
   const uint64_t kHuge = uint64_t{1} << 62;
   const Lie lies[] = {
       {"locator past the end of the file", with([&](Zip64Layout& l) { l.locatorOffset = kHuge; }),
-       true, ZIPSTATUS_OK},  // the record before the locator is still found
-      {"locator on the wrong disk", with([](Zip64Layout& l) { l.locatorDisk = 1; }), false, 0},
-      {"several disks", with([](Zip64Layout& l) { l.diskCount = 2; }), false, 0},
+       true, ZipStatus::kOk},  // the record before the locator is still found
+      {"locator on the wrong disk", with([](Zip64Layout& l) { l.locatorDisk = 1; }), false,
+       ZipStatus::kOk},
+      {"several disks", with([](Zip64Layout& l) { l.diskCount = 2; }), false, ZipStatus::kOk},
       {"ZIP64 end record larger than the room before the locator",
-       with([&](Zip64Layout& l) { l.endRecordSize = kHuge; }), false, 0},
+       with([&](Zip64Layout& l) { l.endRecordSize = kHuge; }), false, ZipStatus::kOk},
       {"directory offset plus size wraps",
-       with([](Zip64Layout& l) { l.centralDirOffset = UINT64_MAX - 10; }), false, 0},
+       with([](Zip64Layout& l) { l.centralDirOffset = UINT64_MAX - 10; }), false, ZipStatus::kOk},
       {"directory larger than the archive", with([&](Zip64Layout& l) { l.centralDirSize = kHuge; }),
-       false, 0},
+       false, ZipStatus::kOk},
       {"more entries than records", with([&](Zip64Layout& l) { l.entries = kHuge; }), true,
-       ZIPSTATUS_BAD_ARCHIVE},
-      {"no entries declared", with([](Zip64Layout& l) { l.entries = 0; }), true, ZIPSTATUS_OK},
+       ZipStatus::kBadArchive},
+      {"no entries declared", with([](Zip64Layout& l) { l.entries = 0; }), true, ZipStatus::kOk},
       {"central ZIP64 block without the offset",
-       with([](Zip64Layout& l) { l.centralBlockSize = 16; }), true, ZIPSTATUS_BAD_ARCHIVE},
+       with([](Zip64Layout& l) { l.centralBlockSize = 16; }), true, ZipStatus::kBadArchive},
       {"central ZIP64 block without any value",
-       with([](Zip64Layout& l) { l.centralBlockSize = 0; }), true, ZIPSTATUS_BAD_ARCHIVE},
+       with([](Zip64Layout& l) { l.centralBlockSize = 0; }), true, ZipStatus::kBadArchive},
       {"central and local compressed sizes disagree",
-       with([](Zip64Layout& l) { l.localCompressedSize = 5; }), true, ZIPSTATUS_BAD_ARCHIVE},
+       with([](Zip64Layout& l) { l.localCompressedSize = 5; }), true, ZipStatus::kBadArchive},
       {"local header offset beyond every position",
-       with([](Zip64Layout& l) { l.centralOffset = UINT64_MAX; }), true, ZIPSTATUS_BAD_ARCHIVE},
+       with([](Zip64Layout& l) { l.centralOffset = UINT64_MAX; }), true, ZipStatus::kBadArchive},
       {"compressed size beyond the file", with([&](Zip64Layout& l) {
          l.centralCompressedSize = kHuge;
          l.localCompressedSize = kHuge;
        }),
-       true, ZIPSTATUS_IO_ERROR},
+       true, ZipStatus::kIoError},
   };
   TempDir dir;
   const std::string path = dir / "lie.zip";
@@ -135,17 +137,17 @@ TEST(UnzipZip64Test, LyingRecordsAreRefusedOrReadAsFarAsTheyAreTrue) {
     ASSERT_EQ(archive.Open(path.c_str()), lie.openOk);
     if (!lie.openOk) continue;
     ZipGlobalInfo global;
-    ASSERT_EQ(archive.GetGlobalInfo(&global), ZIPSTATUS_OK);
-    int32_t failure = ZIPSTATUS_OK;
-    int32_t status = archive.GoToFirstFile();
-    for (uint64_t i = 0; i < global.entryCount && failure == ZIPSTATUS_OK; ++i) {
-      if (status != ZIPSTATUS_OK) {
+    ASSERT_EQ(archive.GetGlobalInfo(&global), ZipStatus::kOk);
+    ZipStatus failure = ZipStatus::kOk;
+    ZipStatus status = archive.GoToFirstFile();
+    for (uint64_t i = 0; i < global.entryCount && failure == ZipStatus::kOk; ++i) {
+      if (status != ZipStatus::kOk) {
         failure = status;
         break;
       }
       const ReadBack back = ReadCurrentEntry(archive);
-      for (int32_t step : {back.openStatus, back.readStatus, back.closeStatus}) {
-        if (failure == ZIPSTATUS_OK) failure = step;
+      for (ZipStatus step : {back.openStatus, back.readStatus, back.closeStatus}) {
+        if (failure == ZipStatus::kOk) failure = step;
       }
       EXPECT_LE(back.data.size(), 70000u) << "never more than the true data";
       status = archive.GoToNextFile();
@@ -183,13 +185,14 @@ TEST(UnzipZip64Test, DataLimitTellsWhatTheDataCanGive) {
                                     {"deflated.bin", deflated.size() * 1032},
                                     {"empty", 0}}) {
     SCOPED_TRACE(name);
-    ASSERT_EQ(archive.LocateFile(name.c_str()), ZIPSTATUS_OK);
+    ASSERT_EQ(archive.LocateFile(name.c_str()), ZipStatus::kOk);
     ZipEntryInfo info;
-    ASSERT_EQ(archive.GetCurrentFileInfo(&info, nullptr, 0, nullptr, 0, nullptr, 0), ZIPSTATUS_OK);
+    ASSERT_EQ(archive.GetCurrentFileInfo(&info, nullptr, 0, nullptr, 0, nullptr, 0),
+              ZipStatus::kOk);
     EXPECT_EQ(info.uncompressedSize, uint64_t{1} << 62);
-    ASSERT_EQ(archive.OpenCurrentFile(), ZIPSTATUS_OK);
+    ASSERT_EQ(archive.OpenCurrentFile(), ZipStatus::kOk);
     EXPECT_EQ(archive.CurrentFileDataLimit(), limit);
-    EXPECT_EQ(archive.CloseCurrentFile(), ZIPSTATUS_OK);
+    EXPECT_EQ(archive.CloseCurrentFile(), ZipStatus::kOk);
   }
 }
 
@@ -227,9 +230,9 @@ with zipfile.ZipFile('many.zip', 'w', zipfile.ZIP_STORED) as z:
   UnzipArchive archive;
   ASSERT_TRUE(archive.Open((dir / "many.zip").c_str()));
   ZipGlobalInfo global;
-  ASSERT_EQ(archive.GetGlobalInfo(&global), ZIPSTATUS_OK);
+  ASSERT_EQ(archive.GetGlobalInfo(&global), ZipStatus::kOk);
   EXPECT_EQ(global.entryCount, 70000u);
-  EXPECT_EQ(archive.LocateFile("f69999"), ZIPSTATUS_OK);
+  EXPECT_EQ(archive.LocateFile("f69999"), ZipStatus::kOk);
   RecordProperty("read_70000_ms",
                  static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                       std::chrono::steady_clock::now() - started)

@@ -36,18 +36,18 @@ uint32_t Get32(const std::string& bytes, size_t at) {
 }
 
 // Writes one stored entry and closes the archive. failedStep names the
-// first entry step that did not answer ZIPSTATUS_OK ("" when none), with
+// first entry step that did not answer ZipStatus::kOk ("" when none), with
 // the status it answered; the later steps are skipped, Close never is.
 struct OneEntrySteps {
   std::string failedStep;
-  int32_t failedStatus = ZIPSTATUS_OK;
-  int32_t closeStatus = ZIPSTATUS_OK;
+  ZipStatus failedStatus = ZipStatus::kOk;
+  ZipStatus closeStatus = ZipStatus::kOk;
 };
 
 OneEntrySteps WriteOneEntry(ZipArchive& zip, const char* name, const std::string& data) {
   OneEntrySteps steps;
-  const auto ok = [&steps](const char* step, int32_t status) {
-    if (status == ZIPSTATUS_OK) return true;
+  const auto ok = [&steps](const char* step, ZipStatus status) {
+    if (status == ZipStatus::kOk) return true;
     steps.failedStep = step;
     steps.failedStatus = status;
     return false;
@@ -65,21 +65,21 @@ OneEntrySteps WriteOneEntry(ZipArchive& zip, const char* name, const std::string
 void ExpectIoErrorAt(const OneEntrySteps& steps, const std::string& failedStep) {
   EXPECT_EQ(steps.failedStep, failedStep);
   if (failedStep.empty()) {
-    EXPECT_EQ(steps.closeStatus, ZIPSTATUS_IO_ERROR) << "Close";
+    EXPECT_EQ(steps.closeStatus, ZipStatus::kIoError) << "Close";
   } else {
-    EXPECT_EQ(steps.failedStatus, ZIPSTATUS_IO_ERROR) << failedStep;
+    EXPECT_EQ(steps.failedStatus, ZipStatus::kIoError) << failedStep;
   }
 }
 
 // Writes the entries, feeding each one's data in pieces of pieceSize.
 void WriteEntries(ZipArchive& zip, const std::vector<NewEntry>& entries, size_t pieceSize) {
   for (const NewEntry& e : entries) {
-    ASSERT_EQ(zip.OpenFileInZip(e.name.c_str(), &e.info, e.method, e.level), ZIPSTATUS_OK);
+    ASSERT_EQ(zip.OpenFileInZip(e.name.c_str(), &e.info, e.method, e.level), ZipStatus::kOk);
     for (size_t at = 0; at < e.data.size(); at += pieceSize) {
       const size_t n = std::min(pieceSize, e.data.size() - at);
-      ASSERT_EQ(zip.WriteFileInZip(e.data.data() + at, static_cast<uint32_t>(n)), ZIPSTATUS_OK);
+      ASSERT_EQ(zip.WriteFileInZip(e.data.data() + at, static_cast<uint32_t>(n)), ZipStatus::kOk);
     }
-    ASSERT_EQ(zip.CloseFileInZip(), ZIPSTATUS_OK);
+    ASSERT_EQ(zip.CloseFileInZip(), ZipStatus::kOk);
   }
 }
 
@@ -88,8 +88,8 @@ std::string WriteArchive(const std::string& path, const std::vector<NewEntry>& e
   ZipArchive zip;
   EXPECT_TRUE(zip.Open(path.c_str()));
   WriteEntries(zip, entries, pieceSize);
-  EXPECT_EQ(zip.Close(), ZIPSTATUS_OK);
-  EXPECT_EQ(zip.Close(), ZIPSTATUS_PARAM_ERROR);
+  EXPECT_EQ(zip.Close(), ZipStatus::kOk);
+  EXPECT_EQ(zip.Close(), ZipStatus::kParamError);
   return ReadFile(path);
 }
 
@@ -265,7 +265,7 @@ TEST_F(ZipArchiveTest, OwnReaderReadsBackEverything) {
   for (size_t i = 0; i < back.size(); ++i) {
     EXPECT_EQ(back[i].name, entries[i].name);
     EXPECT_EQ(back[i].data, entries[i].data);
-    EXPECT_EQ(back[i].closeStatus, ZIPSTATUS_OK);
+    EXPECT_EQ(back[i].closeStatus, ZipStatus::kOk);
   }
 }
 
@@ -278,11 +278,11 @@ TEST_F(ZipArchiveTest, DateTimeFromInfoOrZero) {
   ZipNewEntryInfo explicitValue;
   explicitValue.dosDateTime = 0x12345678;
   explicitValue.dateTime = tmStyle.dateTime;
-  ASSERT_EQ(zip.OpenFileInZip("no-info", nullptr, 0, 0), ZIPSTATUS_OK);
-  ASSERT_EQ(zip.OpenFileInZip("encoded", &tmStyle, 0, 0), ZIPSTATUS_OK);
-  ASSERT_EQ(zip.OpenFileInZip("explicit", &explicitValue, 0, 0), ZIPSTATUS_OK);
-  ASSERT_EQ(zip.OpenFileInZip(nullptr, nullptr, 8, 6), ZIPSTATUS_OK);
-  ASSERT_EQ(zip.Close(), ZIPSTATUS_OK);
+  ASSERT_EQ(zip.OpenFileInZip("no-info", nullptr, 0, 0), ZipStatus::kOk);
+  ASSERT_EQ(zip.OpenFileInZip("encoded", &tmStyle, 0, 0), ZipStatus::kOk);
+  ASSERT_EQ(zip.OpenFileInZip("explicit", &explicitValue, 0, 0), ZipStatus::kOk);
+  ASSERT_EQ(zip.OpenFileInZip(nullptr, nullptr, 8, 6), ZipStatus::kOk);
+  ASSERT_EQ(zip.Close(), ZipStatus::kOk);
 
   UnzipArchive archive;
   ASSERT_TRUE(archive.Open(path_.c_str()));
@@ -297,17 +297,18 @@ TEST_F(ZipArchiveTest, DateTimeFromInfoOrZero) {
 TEST_F(ZipArchiveTest, CallsOutOfOrderAreParamErrors) {
   ZipArchive zip;
   char byte = 'x';
-  EXPECT_EQ(zip.OpenFileInZip("a", nullptr, 8, 6), ZIPSTATUS_PARAM_ERROR);
-  EXPECT_EQ(zip.WriteFileInZip(&byte, 1), ZIPSTATUS_PARAM_ERROR);
-  EXPECT_EQ(zip.CloseFileInZip(), ZIPSTATUS_PARAM_ERROR);
-  EXPECT_EQ(zip.Close(), ZIPSTATUS_PARAM_ERROR);
+  EXPECT_EQ(zip.OpenFileInZip("a", nullptr, 8, 6), ZipStatus::kParamError);
+  EXPECT_EQ(zip.WriteFileInZip(&byte, 1), ZipStatus::kParamError);
+  EXPECT_EQ(zip.CloseFileInZip(), ZipStatus::kParamError);
+  EXPECT_EQ(zip.Close(), ZipStatus::kParamError);
   ASSERT_TRUE(zip.Open(path_.c_str()));
-  EXPECT_EQ(zip.WriteFileInZip(&byte, 1), ZIPSTATUS_PARAM_ERROR);
-  EXPECT_EQ(zip.CloseFileInZip(), ZIPSTATUS_PARAM_ERROR);
-  EXPECT_EQ(zip.OpenFileInZip("a", nullptr, 12, 6), ZIPSTATUS_PARAM_ERROR);
-  EXPECT_EQ(zip.OpenFileInZip("a", nullptr, 8, 42), Z_STREAM_ERROR) << "zlib refuses the level";
-  EXPECT_EQ(zip.CloseFileInZip(), ZIPSTATUS_PARAM_ERROR) << "no entry after a failed open";
-  EXPECT_EQ(zip.Close(), ZIPSTATUS_OK);
+  EXPECT_EQ(zip.WriteFileInZip(&byte, 1), ZipStatus::kParamError);
+  EXPECT_EQ(zip.CloseFileInZip(), ZipStatus::kParamError);
+  EXPECT_EQ(zip.OpenFileInZip("a", nullptr, 12, 6), ZipStatus::kParamError);
+  EXPECT_EQ(zip.OpenFileInZip("a", nullptr, 8, 42), ZipStatus::kStreamError)
+      << "zlib refuses the level";
+  EXPECT_EQ(zip.CloseFileInZip(), ZipStatus::kParamError) << "no entry after a failed open";
+  EXPECT_EQ(zip.Close(), ZipStatus::kOk);
   EXPECT_FALSE(zip.Open((dir_ / "missing/dir/out.zip").c_str()));
   EXPECT_FALSE(zip.IsOpen());
 }
@@ -316,14 +317,14 @@ TEST_F(ZipArchiveTest, NamesMustFitTheirLengthField) {
   ZipArchive zip;
   ASSERT_TRUE(zip.Open(path_.c_str()));
   EXPECT_EQ(zip.OpenFileInZip(std::string(65536, 'n').c_str(), nullptr, 0, 0),
-            ZIPSTATUS_PARAM_ERROR);
-  EXPECT_EQ(zip.OpenFileInZip(std::string(65535, 'n').c_str(), nullptr, 0, 0), ZIPSTATUS_OK);
-  ASSERT_EQ(zip.Close(), ZIPSTATUS_OK);
+            ZipStatus::kParamError);
+  EXPECT_EQ(zip.OpenFileInZip(std::string(65535, 'n').c_str(), nullptr, 0, 0), ZipStatus::kOk);
+  ASSERT_EQ(zip.Close(), ZipStatus::kOk);
   UnzipArchive archive;
   ASSERT_TRUE(archive.Open(path_.c_str()));
   const ReadBack back = ReadCurrentEntry(archive);
   EXPECT_EQ(back.info.nameSize, 65535u);
-  EXPECT_EQ(back.openStatus, ZIPSTATUS_OK);
+  EXPECT_EQ(back.openStatus, ZipStatus::kOk);
 }
 
 TEST_F(ZipArchiveTest, ExistingFileIsTruncated) {
@@ -334,9 +335,9 @@ TEST_F(ZipArchiveTest, ExistingFileIsTruncated) {
 TEST_F(ZipArchiveTest, CloseFinishesAnOpenEntry) {
   ZipArchive zip;
   ASSERT_TRUE(zip.Open(path_.c_str()));
-  ASSERT_EQ(zip.OpenFileInZip("a", nullptr, 8, 9), ZIPSTATUS_OK);
-  ASSERT_EQ(zip.WriteFileInZip("abc", 3), ZIPSTATUS_OK);
-  ASSERT_EQ(zip.Close(), ZIPSTATUS_OK);
+  ASSERT_EQ(zip.OpenFileInZip("a", nullptr, 8, 9), ZipStatus::kOk);
+  ASSERT_EQ(zip.WriteFileInZip("abc", 3), ZipStatus::kOk);
+  ASSERT_EQ(zip.Close(), ZipStatus::kOk);
   UnzipArchive archive;
   ASSERT_TRUE(archive.Open(path_.c_str()));
   EXPECT_EQ(ReadCurrentEntry(archive).data, "abc");
@@ -367,11 +368,11 @@ TEST_F(ZipArchiveTest, OpeningTheNextEntryClosesTheOpenOne) {
   ZipArchive zip;
   ASSERT_TRUE(zip.Open(path_.c_str()));
   for (const NewEntry& e : entries) {
-    ASSERT_EQ(zip.OpenFileInZip(e.name.c_str(), &e.info, e.method, e.level), ZIPSTATUS_OK);
+    ASSERT_EQ(zip.OpenFileInZip(e.name.c_str(), &e.info, e.method, e.level), ZipStatus::kOk);
     ASSERT_EQ(zip.WriteFileInZip(e.data.data(), static_cast<uint32_t>(e.data.size())),
-              ZIPSTATUS_OK);
+              ZipStatus::kOk);
   }
-  ASSERT_EQ(zip.Close(), ZIPSTATUS_OK);
+  ASSERT_EQ(zip.Close(), ZipStatus::kOk);
   EXPECT_EQ(ReadFile(path_), explicitClose);
 }
 
@@ -433,13 +434,13 @@ class HighOffsetFileIO : public ZipFileIO {
 TEST(ZipArchiveLimits, UncompressedSizeMustStayBelow4GiB) {
   ZipArchive zip;
   ASSERT_TRUE(zip.Open("unused", new HighOffsetFileIO(0)));
-  ASSERT_EQ(zip.OpenFileInZip("a", nullptr, 0, 0), ZIPSTATUS_OK);
-  ASSERT_EQ(zip.WriteFileInZip("x", 1), ZIPSTATUS_OK);
+  ASSERT_EQ(zip.OpenFileInZip("a", nullptr, 0, 0), ZipStatus::kOk);
+  ASSERT_EQ(zip.WriteFileInZip("x", 1), ZipStatus::kOk);
   // Refused before a byte of the (too small) buffer is touched.
   const char tiny[1] = {'y'};
-  EXPECT_EQ(zip.WriteFileInZip(tiny, 0xFFFFFFFF), ZIPSTATUS_PARAM_ERROR);
-  EXPECT_EQ(zip.CloseFileInZip(), ZIPSTATUS_OK) << "the refused data was not taken";
-  EXPECT_EQ(zip.Close(), ZIPSTATUS_OK);
+  EXPECT_EQ(zip.WriteFileInZip(tiny, 0xFFFFFFFF), ZipStatus::kParamError);
+  EXPECT_EQ(zip.CloseFileInZip(), ZipStatus::kOk) << "the refused data was not taken";
+  EXPECT_EQ(zip.Close(), ZipStatus::kOk);
 }
 
 TEST(ZipArchiveLimits, FailedWritesGiveIoErrorAndStillClose) {

@@ -37,10 +37,10 @@ void WriteNumberedEntries(const std::string& path, uint32_t count) {
   ASSERT_TRUE(zip.Open(path.c_str()));
   for (uint32_t i = 0; i < count; ++i) {
     const std::string name = std::to_string(i);
-    ASSERT_EQ(zip.OpenFileInZip(name.c_str(), nullptr, 0, 0), ZIPSTATUS_OK) << i;
-    ASSERT_EQ(zip.WriteFileInZip(name.data(), static_cast<uint32_t>(name.size())), ZIPSTATUS_OK);
+    ASSERT_EQ(zip.OpenFileInZip(name.c_str(), nullptr, 0, 0), ZipStatus::kOk) << i;
+    ASSERT_EQ(zip.WriteFileInZip(name.data(), static_cast<uint32_t>(name.size())), ZipStatus::kOk);
   }
-  ASSERT_EQ(zip.Close(), ZIPSTATUS_OK);
+  ASSERT_EQ(zip.Close(), ZipStatus::kOk);
 }
 
 TEST(ZipArchiveZip64Test, The65536thEntryBringsTheZip64EndRecord) {
@@ -84,9 +84,9 @@ TEST(ZipArchiveZip64Test, The65536thEntryBringsTheZip64EndRecord) {
   UnzipArchive archive;
   ASSERT_TRUE(archive.Open(many.c_str()));
   ZipGlobalInfo info;
-  ASSERT_EQ(archive.GetGlobalInfo(&info), ZIPSTATUS_OK);
+  ASSERT_EQ(archive.GetGlobalInfo(&info), ZipStatus::kOk);
   EXPECT_EQ(info.entryCount, 70000u);
-  ASSERT_EQ(archive.LocateFile("69999"), ZIPSTATUS_OK);
+  ASSERT_EQ(archive.LocateFile("69999"), ZipStatus::kOk);
   EXPECT_EQ(ReadCurrentEntry(archive).data, "69999");
   archive.Close();
   ExpectPeersAccept(many);
@@ -127,12 +127,12 @@ TEST(ZipArchiveZip64Test, OffsetsFrom4GiBGoToZip64Fields) {
     const std::string path = dir / "high.zip";
     ZipArchive zip;
     ASSERT_TRUE(zip.Open(path.c_str(), new SparseStartFileIO(c.base)));
-    ASSERT_EQ(zip.OpenFileInZip("first", nullptr, 0, 0), ZIPSTATUS_OK);
-    ASSERT_EQ(zip.WriteFileInZip("one", 3), ZIPSTATUS_OK);
-    ASSERT_EQ(zip.OpenFileInZip("second", nullptr, 8, 6), ZIPSTATUS_OK);
+    ASSERT_EQ(zip.OpenFileInZip("first", nullptr, 0, 0), ZipStatus::kOk);
+    ASSERT_EQ(zip.WriteFileInZip("one", 3), ZipStatus::kOk);
+    ASSERT_EQ(zip.OpenFileInZip("second", nullptr, 8, 6), ZipStatus::kOk);
     ASSERT_EQ(zip.WriteFileInZip(deflatable.data(), static_cast<uint32_t>(deflatable.size())),
-              ZIPSTATUS_OK);
-    ASSERT_EQ(zip.Close(), ZIPSTATUS_OK);
+              ZipStatus::kOk);
+    ASSERT_EQ(zip.Close(), ZipStatus::kOk);
 
     // The records are in the file's last bytes; read them from there.
     UnzipArchive archive;
@@ -141,7 +141,7 @@ TEST(ZipArchiveZip64Test, OffsetsFrom4GiBGoToZip64Fields) {
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[0].data, "one");
     EXPECT_EQ(back[1].data, deflatable);
-    for (const ReadBack& entry : back) EXPECT_EQ(entry.closeStatus, ZIPSTATUS_OK) << entry.name;
+    for (const ReadBack& entry : back) EXPECT_EQ(entry.closeStatus, ZipStatus::kOk) << entry.name;
     // A central record with a ZIP64 offset has the ZIP64 block and
     // nothing else; the first one keeps its classic form when it fits.
     EXPECT_EQ(back[0].info.extraFieldSize, c.firstOffsetWide ? 12u : 0u);
@@ -189,9 +189,9 @@ TEST(ZipArchiveZip64Test, EntriesThatMayNotFitGetLocalZip64BlocksFromTheStart) {
     ASSERT_TRUE(zip.Open(path.c_str()));
     ZipNewEntryInfo info;
     info.expectedSize = c.expectedSize;
-    ASSERT_EQ(zip.OpenFileInZip("big", &info, c.method, 6), ZIPSTATUS_OK);
-    ASSERT_EQ(zip.WriteFileInZip(data.data(), static_cast<uint32_t>(data.size())), ZIPSTATUS_OK);
-    ASSERT_EQ(zip.Close(), ZIPSTATUS_OK);
+    ASSERT_EQ(zip.OpenFileInZip("big", &info, c.method, 6), ZipStatus::kOk);
+    ASSERT_EQ(zip.WriteFileInZip(data.data(), static_cast<uint32_t>(data.size())), ZipStatus::kOk);
+    ASSERT_EQ(zip.Close(), ZipStatus::kOk);
 
     const std::string bytes = ReadFile(path);
     EXPECT_EQ(LeField(bytes, 28, 2), c.localBlock ? 20u : 0u) << "local extra length";
@@ -206,7 +206,7 @@ TEST(ZipArchiveZip64Test, EntriesThatMayNotFitGetLocalZip64BlocksFromTheStart) {
     ASSERT_TRUE(archive.Open(path.c_str()));
     const ReadBack back = ReadCurrentEntry(archive);
     EXPECT_EQ(back.data, data);
-    EXPECT_EQ(back.closeStatus, ZIPSTATUS_OK);
+    EXPECT_EQ(back.closeStatus, ZipStatus::kOk);
     EXPECT_EQ(back.info.extraFieldSize, 0u) << "the central record needs no ZIP64";
     archive.Close();
     ExpectPeersAccept(path);

@@ -45,12 +45,12 @@ void WriteGolden(const std::string& path, const std::vector<GoldenEntry>& entrie
     ZipNewEntryInfo info;
     info.dosDateTime = 0x3C6F6DAF;
     info.externalAttributes = e.externalAttributes;
-    ASSERT_EQ(zip.OpenFileInZip(e.name.c_str(), &info, e.method, e.level), ZIPSTATUS_OK);
+    ASSERT_EQ(zip.OpenFileInZip(e.name.c_str(), &info, e.method, e.level), ZipStatus::kOk);
     ASSERT_EQ(zip.WriteFileInZip(e.data.data(), static_cast<uint32_t>(e.data.size())),
-              ZIPSTATUS_OK);
-    ASSERT_EQ(zip.CloseFileInZip(), ZIPSTATUS_OK);
+              ZipStatus::kOk);
+    ASSERT_EQ(zip.CloseFileInZip(), ZipStatus::kOk);
   }
-  ASSERT_EQ(zip.Close(), ZIPSTATUS_OK);
+  ASSERT_EQ(zip.Close(), ZipStatus::kOk);
 }
 
 using Fields = std::vector<std::pair<std::string, std::string>>;

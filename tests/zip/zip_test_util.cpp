@@ -11,16 +11,13 @@ ReadBack ReadCurrentEntry(UnzipArchive& archive, uint32_t pieceSize) {
   archive.GetCurrentFileInfo(&result.info, name, sizeof name, nullptr, 0, nullptr, 0);
   result.name.assign(name, strnlen(name, sizeof name));
   result.openStatus = archive.OpenCurrentFile();
-  if (result.openStatus != ZIPSTATUS_OK) return result;
+  if (result.openStatus != ZipStatus::kOk) return result;
   std::vector<char> piece(pieceSize);
   for (;;) {
-    const int32_t n = archive.ReadCurrentFile(piece.data(), pieceSize);
-    if (n < 0) {
-      result.readStatus = n;
-      break;
-    }
-    if (n == 0) break;
-    result.data.append(piece.data(), static_cast<size_t>(n));
+    uint32_t n = 0;
+    result.readStatus = archive.ReadCurrentFile(piece.data(), pieceSize, &n);
+    if (result.readStatus != ZipStatus::kOk || n == 0) break;
+    result.data.append(piece.data(), n);
   }
   result.remaining = archive.CurrentFileRemaining();
   result.closeStatus = archive.CloseCurrentFile();
@@ -29,7 +26,7 @@ ReadBack ReadCurrentEntry(UnzipArchive& archive, uint32_t pieceSize) {
 
 std::vector<ReadBack> ReadAllEntries(UnzipArchive& archive, uint32_t pieceSize) {
   std::vector<ReadBack> entries;
-  for (int32_t s = archive.GoToFirstFile(); s == ZIPSTATUS_OK; s = archive.GoToNextFile())
+  for (ZipStatus s = archive.GoToFirstFile(); s == ZipStatus::kOk; s = archive.GoToNextFile())
     entries.push_back(ReadCurrentEntry(archive, pieceSize));
   return entries;
 }

@@ -3,10 +3,20 @@
 #define ZEF_TESTS_ZIP_ZIP_TEST_UTIL_H
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "zip/unzip_archive.h"
+
+namespace zef {
+
+// Failures show the status's number.
+inline std::ostream& operator<<(std::ostream& out, ZipStatus status) {
+  return out << static_cast<int32_t>(status);
+}
+
+}  // namespace zef
 
 namespace zef::test {
 
@@ -14,9 +24,9 @@ struct ReadBack {
   std::string name;
   ZipEntryInfo info;
   std::string data;
-  int32_t openStatus = 0;
-  int32_t readStatus = 0;  // the first negative ReadCurrentFile result, or 0
-  int32_t closeStatus = 0;
+  ZipStatus openStatus = ZipStatus::kOk;
+  ZipStatus readStatus = ZipStatus::kOk;  // the first failing ReadCurrentFile status
+  ZipStatus closeStatus = ZipStatus::kOk;
   uint64_t remaining = 0;  // CurrentFileRemaining() when the data ended
 };
 
