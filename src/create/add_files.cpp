@@ -39,12 +39,12 @@ int32_t ZipDriver::AddFiles(const ZEFEntryMap& entries, ZEFSourceContext& contex
     const SourceOutcome outcome = AddOneSource(heldSourcePath, entry, context, buffer.get());
     if (outcome.returnAtOnce) return outcome.status;
     status = outcome.status;
-    if (status != 0) break;
+    if (status != kInterfaceOk) break;
   }
   if (closeWhenDone) {
     // The archive keeps its name only when every source went in.
-    const int32_t closeStatus = CloseArchive(status == 0);
-    if (closeStatus != 0) {
+    const int32_t closeStatus = CloseArchive(status == kInterfaceOk);
+    if (closeStatus != kInterfaceOk) {
       Report(ZEFARCHIVER_ERROR_CLOSING_FILE, resolvedName_.c_str());
       return closeStatus;
     }

@@ -110,7 +110,7 @@ void ZipDriver::DiscardWorkingFile() {
 int32_t ZipDriver::Create(const char* archiveName, const ZEFEntryMap& entries,
                           ZEFSourceContext& context) {
   int32_t status = Open(archiveName);
-  if (status != 0) return status;
+  if (status != kInterfaceOk) return status;
   try {
     status = AddFiles(entries, context, true);
   } catch (...) {
@@ -121,7 +121,7 @@ int32_t ZipDriver::Create(const char* archiveName, const ZEFEntryMap& entries,
   }
   // Some failures return with the archive still open; it is closed and
   // removed here so that nothing of it is left.
-  if (status != 0 && zip_.IsOpen()) CloseArchive(false);
+  if (status != kInterfaceOk && zip_.IsOpen()) CloseArchive(false);
   return status;
 }
 

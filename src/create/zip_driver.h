@@ -46,7 +46,7 @@ class ZipDriver : public ZEFArchWriter {
 
  private:
   struct SourceOutcome {
-    int32_t status = 0;
+    int32_t status = kInterfaceOk;
     bool returnAtOnce = false;  // the build stops without closing the archive
   };
   // Stores the link at sourcePath as a link entry: its target as data.

@@ -127,7 +127,7 @@ int32_t UnzipDriver::ExtractCurrentFile() {
 
   const EntryKind kind = KindOfEntry(info, lastComponent);
   if (kind == EntryKind::kFolder) {
-    if (!usePaths_) return 0;
+    if (!usePaths_) return kInterfaceOk;
     // As before, a folder that cannot be made is no failure of its own (the
     // entries inside it report); a link in its path is.
     const TargetPlace place = SplitTarget(fullPath, RootLength(), true);
@@ -135,7 +135,7 @@ int32_t UnzipDriver::ExtractCurrentFile() {
     if (chain_.ReachPlace(place, true, &stop) == Reach::kLink) {
       return RefuseLinkInPath(place, stop);
     }
-    return 0;
+    return kInterfaceOk;
   }
 
   const std::string targetPath = usePaths_ ? fullPath : lastComponent;
@@ -180,12 +180,12 @@ int32_t UnzipDriver::ExtractCurrentFile() {
     const int32_t written = kind == EntryKind::kLink
                                 ? WriteLink(place, linkTarget)
                                 : WriteTargetFile(place, info, readBuffer.get(), existing);
-    if (written != 0) {
+    if (written != kInterfaceOk) {
       if (kind != EntryKind::kLink) archive_.CloseCurrentFile();
       return written;
     }
   }
-  if (kind == EntryKind::kLink) return 0;
+  if (kind == EntryKind::kLink) return kInterfaceOk;
 
   status = archive_.CloseCurrentFile();
   if (status != ZipStatus::kOk) {
@@ -233,7 +233,7 @@ int32_t UnzipDriver::ReachTargetFolder(const TargetPlace& place, const HeldFolde
   size_t stop = 0;
   errno = 0;
   const Reach reach = ReachKeptFolder(place, true, folder, &stop);
-  if (reach == Reach::kReached) return 0;
+  if (reach == Reach::kReached) return kInterfaceOk;
   if (reach == Reach::kLink) return RefuseLinkInPath(place, stop);
   const int makeDirError = errno;
   Report(UNZIPDRIVER_ERROR_CREATING_EXTRACTION_DIR);
@@ -254,7 +254,7 @@ int32_t UnzipDriver::ReachTargetFolder(const TargetPlace& place, const HeldFolde
 int32_t UnzipDriver::WriteLink(const TargetPlace& place, const std::string& linkTarget) {
   const HeldFolder* folder = nullptr;
   const int32_t reached = ReachTargetFolder(place, &folder);
-  if (reached != 0) return reached;
+  if (reached != kInterfaceOk) return reached;
   // What is there goes, as a file would replace it; a folder stays.
   const NodeType existing = NodeTypeIn(*folder, place.leaf);
   if ((existing != NodeType::kMissing &&
@@ -263,14 +263,14 @@ int32_t UnzipDriver::WriteLink(const TargetPlace& place, const std::string& link
     Report(UNZIPDRIVER_ERROR_CANNOT_CREATE_SYMLINK, place.path.c_str(), linkTarget.c_str());
     return UNZIPDRIVER_CANNOT_OPEN_TARGET;
   }
-  return 0;
+  return kInterfaceOk;
 }
 
 int32_t UnzipDriver::WriteTargetFile(const TargetPlace& place, const ZipEntryInfo& info,
                                      char* readBuffer, NodeType existing) {
   const HeldFolder* kept = nullptr;
   const int32_t reached = ReachTargetFolder(place, &kept);
-  if (reached != 0) return reached;
+  if (reached != kInterfaceOk) return reached;
   const HeldFolder& folder = *kept;
 
   const std::string& targetPath = place.path;

@@ -94,6 +94,6 @@ int32_t UnzipDriver::ReadFileToMemory(const char* entryName, void** place, bool 
 
 bool ReadOneFileFromZef(const char* archiveName, const char* entryName, void** place) {
   std::unique_ptr<zef::UnzipDriver> driver(new zef::UnzipDriver(true, true));
-  if (driver->Open(archiveName, true, true) != 0) return false;
-  return driver->ReadFileToMemory(entryName, place, true) == 0;
+  if (driver->Open(archiveName, true, true) != zef::kInterfaceOk) return false;
+  return driver->ReadFileToMemory(entryName, place, true) == zef::kInterfaceOk;
 }

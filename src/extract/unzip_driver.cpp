@@ -65,10 +65,10 @@ bool UnzipDriver::LocateEntry(const char* entryName) {
 
 int32_t UnzipDriver::ExtractEntries(const char* archiveName, std::vector<std::string>& entryNames) {
   const int32_t opened = OpenWithStoredSettings(archiveName);
-  if (opened != 0) return opened;
+  if (opened != kInterfaceOk) return opened;
   for (const std::string& name : entryNames) {
     const int32_t result = ExtractEntry(name.c_str(), false);
-    if (result != 0) {
+    if (result != kInterfaceOk) {
       Close();
       return result;
     }
@@ -78,26 +78,26 @@ int32_t UnzipDriver::ExtractEntries(const char* archiveName, std::vector<std::st
 
 int32_t UnzipDriver::ExtractAllTo(const char* archiveName, const char* folder) {
   const int32_t opened = OpenWithStoredSettings(archiveName);
-  if (opened != 0) return opened;
+  if (opened != kInterfaceOk) return opened;
   // An empty folder stays empty (the current folder): "/" would be the root.
   extractionFolder_ = TextOrEmpty(folder);
   if (!extractionFolder_.empty() && extractionFolder_.back() != '/') extractionFolder_ += "/";
   const int32_t extracted = ExtractAll(false);
   const int32_t closed = Close();
-  return extracted != 0 ? extracted : closed;
+  return extracted != kInterfaceOk ? extracted : closed;
 }
 
 int32_t UnzipDriver::ExtractArchive(const char* archiveName) {
   const int32_t opened = OpenWithStoredSettings(archiveName);
-  if (opened != 0) return opened;
+  if (opened != kInterfaceOk) return opened;
   const int32_t extracted = ExtractAll(false);
   const int32_t closed = Close();
-  return extracted != 0 ? extracted : closed;
+  return extracted != kInterfaceOk ? extracted : closed;
 }
 
 int32_t UnzipDriver::ListArchive(const char* archiveName) {
   const int32_t opened = OpenWithStoredSettings(archiveName);
-  if (opened != 0) return opened;
+  if (opened != kInterfaceOk) return opened;
   List(false);
   return Close();
 }

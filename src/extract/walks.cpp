@@ -83,6 +83,6 @@ int32_t UnzipDriver::List(bool closeWhenDone) {
 
 bool zefExtractZipFile(const char* archiveName) {
   std::unique_ptr<zef::UnzipDriver> driver(new zef::UnzipDriver(true, true));
-  if (driver->Open(archiveName, true, true) != 0) return false;
-  return driver->ExtractAll(true) == 0;
+  if (driver->Open(archiveName, true, true) != zef::kInterfaceOk) return false;
+  return driver->ExtractAll(true) == zef::kInterfaceOk;
 }
