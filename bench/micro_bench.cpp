@@ -87,7 +87,8 @@ void BM_CentralDirectoryWalk(benchmark::State& state) {
     zef::ZipEntryInfo info;
     char name[256];
     int count = 0;
-    for (zef::ZipStatus s = archive.GoToFirstFile(); s == zef::ZipStatus::kOk; s = archive.GoToNextFile()) {
+    for (zef::ZipStatus s = archive.GoToFirstFile(); s == zef::ZipStatus::kOk;
+         s = archive.GoToNextFile()) {
       archive.GetCurrentFileInfo(&info, name, sizeof name, nullptr, 0, nullptr, 0);
       ++count;
     }

@@ -25,8 +25,8 @@ std::vector<std::string> FirstNames(const std::string& path) {
   zef::UnzipArchive archive;
   if (!archive.Open(path.c_str())) return names;
   static char name[65536];
-  for (zef::ZipStatus status = archive.GoToFirstFile(); status == zef::ZipStatus::kOk && names.size() < 8;
-       status = archive.GoToNextFile()) {
+  for (zef::ZipStatus status = archive.GoToFirstFile();
+       status == zef::ZipStatus::kOk && names.size() < 8; status = archive.GoToNextFile()) {
     zef::ZipEntryInfo info;
     if (archive.GetCurrentFileInfo(&info, name, sizeof name, nullptr, 0, nullptr, 0) !=
         zef::ZipStatus::kOk) {

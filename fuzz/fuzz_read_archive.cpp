@@ -37,7 +37,8 @@ std::vector<std::string> Walk(const std::string& path) {
   if (!archive.Open(path.c_str())) return names;
   static char name[65536], extra[65536], comment[65536];
   uint32_t entries = 0;
-  for (zef::ZipStatus status = archive.GoToFirstFile(); status == zef::ZipStatus::kOk && entries < 70000;
+  for (zef::ZipStatus status = archive.GoToFirstFile();
+       status == zef::ZipStatus::kOk && entries < 70000;
        status = archive.GoToNextFile(), ++entries) {
     zef::ZipEntryInfo info;
     if (archive.GetCurrentFileInfo(&info, name, sizeof name, extra, sizeof extra, comment,
