@@ -29,8 +29,10 @@ constexpr uint32_t kAllReadBits = 0444;
 
 int32_t ZipDriver::AddFiles(const ZEFEntryMap& entries, ZEFSourceContext& context,
                             bool closeWhenDone) {
-  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kCopyBufferSize]);
-  if (buffer == nullptr) {
+  std::unique_ptr<uint8_t[]> buffer;
+  try {
+    buffer.reset(new uint8_t[kCopyBufferSize]);
+  } catch (const std::bad_alloc&) {
     Report(ZEFARCHIVER_MEM_ALLOC_ERROR);
     return InterfaceStatus(ZipStatus::kInternalError);
   }

@@ -104,8 +104,10 @@ int32_t UnzipDriver::ExtractCurrentFile() {
     ReportZipFailure(UNZIPDRIVER_ZIPFILE_GETCURRENTFILEINFO, status);
     return InterfaceStatus(status);
   }
-  std::unique_ptr<char[]> readBuffer(new (std::nothrow) char[kReadBufferSize]);
-  if (!readBuffer) {
+  std::unique_ptr<char[]> readBuffer;
+  try {
+    readBuffer.reset(new char[kReadBufferSize]);
+  } catch (const std::bad_alloc&) {
     Report(UNZIPDRIVER_MEMORY_ERROR);
     return InterfaceStatus(ZipStatus::kInternalError);
   }
@@ -276,7 +278,11 @@ int32_t UnzipDriver::WriteTargetFile(const TargetPlace& place, const ZipEntryInf
   const std::string& targetPath = place.path;
   // Kept for the walk's later files; outlives this one, which is closed
   // before the function returns.
-  if (!outputBuffer_) outputBuffer_.reset(new (std::nothrow) char[kOutputBufferSize]);
+  try {
+    if (!outputBuffer_) outputBuffer_.reset(new char[kOutputBufferSize]);
+  } catch (const std::bad_alloc&) {
+    // The stream's own buffer serves instead (see below).
+  }
   // A link or a device under the name is replaced, never written through.
   // What the first look found is known; a name found free is made new,
   // and one taken since then fails that and goes the long way.

@@ -11,8 +11,11 @@ BufferedFile::~BufferedFile() { Close(); }
 bool BufferedFile::Open(const char* nativePath, Access access) {
   Close();
   ClearError();
-  buffer_.reset(new (std::nothrow) unsigned char[kBufferSize]);
-  if (!buffer_) return false;
+  try {
+    buffer_.reset(new unsigned char[kBufferSize]);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   const NativeFile file = OpenNativeFile(nativePath, access);
   if (file == kNoNativeFile) return false;
   file_ = file;

@@ -9,8 +9,12 @@ namespace zef {
 bool CentralDirectoryBuffer::Append(const unsigned char* data, uint32_t size) {
   while (size > 0) {
     if (last_ == nullptr || last_->free() == 0) {
-      std::unique_ptr<Block> block(new (std::nothrow) Block);
-      if (!block) return false;
+      std::unique_ptr<Block> block;
+      try {
+        block.reset(new Block);
+      } catch (const std::bad_alloc&) {
+        return false;
+      }
       Block* added = block.get();
       if (last_ == nullptr) {
         first_ = std::move(block);

@@ -29,8 +29,11 @@ int DeflateStream::Begin(int level) {
   // small entries took longer than compressing them: reset when possible.
   if (state_ && state_->ready && state_->level == level) return deflateReset(&state_->stream);
   End();
-  if (!state_) state_.reset(new (std::nothrow) State);
-  if (!state_) return Z_MEM_ERROR;
+  try {
+    if (!state_) state_.reset(new State);
+  } catch (const std::bad_alloc&) {
+    return Z_MEM_ERROR;
+  }
   // Raw deflate data: no zlib header or trailer, 32 KiB window.
   const int result =
       deflateInit2(&state_->stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
@@ -94,8 +97,11 @@ size_t WholeDeflater::Bound(size_t size) const {
 
 size_t WholeDeflater::Compress(int level, const void* in, size_t size, void* out, size_t room) {
   if (level < 1 || level >= kLevels) return 0;
-  if (!state_) state_.reset(new (std::nothrow) State);
-  if (!state_) return 0;
+  try {
+    if (!state_) state_.reset(new State);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
   libdeflate_compressor*& compressor = state_->compressors[level];
   // zlib's levels 1 to 9 are libdeflate's of the same number.
   if (compressor == nullptr) compressor = libdeflate_alloc_compressor(level);

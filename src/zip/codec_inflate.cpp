@@ -22,8 +22,11 @@ struct InflateStream::State {
 const char* InflateLibrary() { return "ISA-L"; }
 
 bool InflateStream::Init() {
-  state_.reset(new (std::nothrow) State);
-  if (!state_) return false;
+  try {
+    state_.reset(new State);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   isal_inflate_init(&state_->isal);
   // Raw deflate data whose gzip CRC-32 (the ZIP one) is kept in crc; no
   // header or trailer is read.
@@ -72,8 +75,12 @@ struct InflateStream::State {
 const char* InflateLibrary() { return "zlib"; }
 
 bool InflateStream::Init() {
-  std::unique_ptr<State> state(new (std::nothrow) State);
-  if (!state) return false;
+  std::unique_ptr<State> state;
+  try {
+    state.reset(new State);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   // Raw deflate data: no zlib header or trailer.
   // A failed set-up leaves nothing for inflateEnd to release.
   if (inflateInit2(&state->stream, -MAX_WBITS) != Z_OK) return false;

@@ -211,9 +211,10 @@ void CopyName(const std::string& name, char* buffer, uint32_t bufferSize) {
 }  // namespace
 
 bool UnzipArchive::EnsureVariablePart(uint32_t size) {
-  if (!variablePart_) {
-    variablePart_.reset(new (std::nothrow) unsigned char[kVariablePartSize]);
-    if (!variablePart_) return false;
+  try {
+    if (!variablePart_) variablePart_.reset(new unsigned char[kVariablePartSize]);
+  } catch (const std::bad_alloc&) {
+    return false;
   }
   return size <= kVariablePartSize;
 }
@@ -439,11 +440,13 @@ ZipStatus UnzipArchive::OpenCurrentFile() {
   // The last entry's state is used again: making it anew for every entry
   // cost more than inflating a small one.
   std::unique_ptr<ReadState> state = std::move(spareState_);
-  if (!state) state.reset(new (std::nothrow) ReadState);
-  if (!state) return ZipStatus::kInternalError;
-  state->Restart();
-  if (!state->input) state->input.reset(new (std::nothrow) unsigned char[kInputBufferSize]);
-  if (!state->input) return ZipStatus::kInternalError;
+  try {
+    if (!state) state.reset(new ReadState);
+    state->Restart();
+    if (!state->input) state->input.reset(new unsigned char[kInputBufferSize]);
+  } catch (const std::bad_alloc&) {
+    return ZipStatus::kInternalError;
+  }
 
   state->expectedCrc = currentInfo_.crc32;
   state->compressedRemaining = currentInfo_.compressedSize;
@@ -513,7 +516,13 @@ ZipStatus UnzipArchive::ReadCurrentFile(void* buffer, uint32_t length, uint32_t*
     // Straight into the caller's buffer when it takes a big piece or the
     // rest of the entry; through the staging buffer otherwise.
     const bool direct = room >= kStagingSize || uint64_t{room} >= rs.inflatedRemaining;
-    if (!direct && !rs.staged) rs.staged.reset(new (std::nothrow) uint8_t[kStagingSize]);
+    if (!direct && !rs.staged) {
+      try {
+        rs.staged.reset(new uint8_t[kStagingSize]);
+      } catch (const std::bad_alloc&) {
+        // Without it the caller's buffer takes the data: slower, not wrong.
+      }
+    }
     uint8_t* target = direct || !rs.staged ? out : rs.staged.get();
     uint32_t targetRoom =
         target == out

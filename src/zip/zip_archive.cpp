@@ -146,8 +146,12 @@ bool ZipArchive::Hold(const uint8_t* in, uint32_t length) {
     // Grown by doubling, so that many small entries keep a small buffer.
     size_t capacity = std::max<size_t>(heldCapacity_ * 2, 65536);
     capacity = std::min(std::max(capacity, needed), codec::WholeDeflateLimit());
-    std::unique_ptr<uint8_t[]> bigger(new (std::nothrow) uint8_t[capacity]);
-    if (!bigger) return false;
+    std::unique_ptr<uint8_t[]> bigger;
+    try {
+      bigger.reset(new uint8_t[capacity]);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
     if (e.held > 0) std::memcpy(bigger.get(), held_.get(), e.held);
     held_ = std::move(bigger);
     heldCapacity_ = capacity;
@@ -172,9 +176,14 @@ ZipStatus ZipArchive::CompressHeld(bool* done) {
   *done = false;
   const size_t bound = whole_->Bound(e.held);
   if (bound > wholeOutCapacity_) {
-    wholeOut_.reset(new (std::nothrow) uint8_t[bound]);
-    wholeOutCapacity_ = wholeOut_ ? bound : 0;
-    if (!wholeOut_) return ZipStatus::kOk;
+    try {
+      wholeOut_.reset(new uint8_t[bound]);
+      wholeOutCapacity_ = bound;
+    } catch (const std::bad_alloc&) {
+      wholeOut_.reset();
+      wholeOutCapacity_ = 0;
+      return ZipStatus::kOk;
+    }
   }
   const size_t size = whole_->Compress(e.level, held_.get(), e.held, wholeOut_.get(), bound);
   if (size == 0) return ZipStatus::kOk;
@@ -206,14 +215,15 @@ ZipStatus ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* inf
   }
   const uint32_t flags = FlagsForLevel(level) | NameFlagsForWriting(name, nameLength);
 
-  if (!deflater_) deflater_.reset(new (std::nothrow) codec::DeflateStream);
-  if (!deflater_) return ZipStatus::kInternalError;
-  if (!whole_) whole_.reset(new (std::nothrow) codec::WholeDeflater);
-  if (!whole_) return ZipStatus::kInternalError;
-  if (!output_) output_.reset(new (std::nothrow) unsigned char[kOutputBufferSize]);
-  if (!output_) return ZipStatus::kInternalError;
-  std::unique_ptr<EntryState> e(new (std::nothrow) EntryState);
-  if (!e) return ZipStatus::kInternalError;
+  std::unique_ptr<EntryState> e;
+  try {
+    if (!deflater_) deflater_.reset(new codec::DeflateStream);
+    if (!whole_) whole_.reset(new codec::WholeDeflater);
+    if (!output_) output_.reset(new unsigned char[kOutputBufferSize]);
+    e.reset(new EntryState);
+  } catch (const std::bad_alloc&) {
+    return ZipStatus::kInternalError;
+  }
   e->method = static_cast<uint32_t>(method);
   e->level = EffectiveLevel(level);
   e->localHeaderPos = io_->Tell();
@@ -241,9 +251,11 @@ ZipStatus ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* inf
   central.localHeaderOffset = e->localHeaderPos;
   // Room for the largest ZIP64 block behind the name.
   e->centralBytesSize = CentralRecord::kSize + nameSize;
-  e->centralBytes.reset(
-      new (std::nothrow) unsigned char[e->centralBytesSize + kLargestZip64BlockSize]());
-  if (!e->centralBytes) return ZipStatus::kInternalError;
+  try {
+    e->centralBytes.reset(new unsigned char[e->centralBytesSize + kLargestZip64BlockSize]());
+  } catch (const std::bad_alloc&) {
+    return ZipStatus::kInternalError;
+  }
   std::memcpy(e->centralBytes.get() + CentralRecord::kSize, name, nameSize);
 
   const ZipStatus status = WriteLocalHeader(*e);

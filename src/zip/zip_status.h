@@ -18,6 +18,10 @@ enum class ZipStatus : int32_t {
   kEndOfList = -100,
   kParamError = -102,
   kBadArchive = -103,
+  // Out of memory is std::bad_alloc throughout the library, because the
+  // standard containers can report it no other way; an allocation that has
+  // a way on without its memory catches it where it allocates, and one that
+  // answers a status answers this.
   kInternalError = -104,
   kCrcError = -105,
 };
