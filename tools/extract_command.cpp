@@ -2,10 +2,10 @@
 // through the entries interface, so that one entry that fails stops only
 // itself: each failure is reported with its reason, and a summary ends the
 // run.
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +15,7 @@
 #include "entry_text.h"
 #include "platform/host_process.h"
 #include "progress.h"
+#include "zefarchiver/utilities.h"
 
 namespace zef::tool {
 namespace {
@@ -77,11 +78,12 @@ int RunExtract(const CommandLine& line) {
   OpenedArchive archive(line.archive);
   if (!archive) return 1;
   if (!line.folder.empty()) {
-    std::error_code error;
-    std::filesystem::create_directories(line.folder, error);
-    if (error) {
+    // The library's own folder maker: on Windows it takes the name in the
+    // ANSI code page, as every other path of the tool.
+    errno = 0;
+    if (zefMakeDir(line.folder.c_str()) != 1) {
       std::fprintf(stderr, "zef: cannot create folder '%s': %s\n", line.folder.c_str(),
-                   error.message().c_str());
+                   std::strerror(errno != 0 ? errno : EIO));
       return 1;
     }
   }

@@ -489,6 +489,19 @@ TEST(ZefToolTest, AFolderThatCannotBeMadeIsReportedOnStandardError) {
       << run.err;
 }
 
+TEST(ZefToolTest, ExtractMakesItsFolderChainOrSaysWhy) {
+  TempDir dir;
+  WriteFile(dir / "c.txt", "c");
+  ASSERT_EQ(RunZef(dir, "create t.zef c.txt").exitCode, 0);
+  ZefRun run = RunZef(dir, "extract -d new/deep/er t.zef");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir / "new/deep/er/c.txt"), "c");
+
+  run = RunZef(dir, "extract -d c.txt/sub t.zef");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "zef: cannot create folder 'c.txt/sub': Not a directory\n");
+}
+
 // --no-overwrite asks, one whole line per answer; -n keeps without asking.
 TEST(ZefToolTest, NoOverwriteAsksAndKeepNeverAsks) {
   TempDir dir;
