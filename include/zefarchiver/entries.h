@@ -72,6 +72,11 @@ typedef struct zef_entry_info {
    * by no lookup. Other names are the bytes as stored. */
   const char* name;
   size_t name_length;
+  /* The name's bytes exactly as the archive stores them (stored_name_length
+   * bytes, then a zero byte that is not part of them): the same as name
+   * unless name was converted from UTF-8 or taken from a Unicode path field. */
+  const char* stored_name;
+  size_t stored_name_length;
   /* The name as extraction would hand it to the file system (the path
    * under the extraction folder); zero-terminated, cut at a zero byte in
    * the name. */

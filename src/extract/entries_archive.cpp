@@ -100,6 +100,8 @@ int EntriesArchive::InfoAt(uint64_t index, zef_entry_info* info) {
   status = EntriesStatus(
       archive_.GetCurrentFileInfo(&entry, name_.get(), kNameBufferSize, nullptr, 0, nullptr, 0));
   if (status != ZEF_OK) return status;
+  status = EntriesStatus(archive_.GetCurrentStoredName(&storedName_));
+  if (status != ZEF_OK) return status;
 
   // The name as the reader delivers it, in the process's code page.
   const size_t nameLength = std::min<size_t>(entry.nameInCodePageSize, kNameBufferSize);
@@ -110,6 +112,8 @@ int EntriesArchive::InfoAt(uint64_t index, zef_entry_info* info) {
   info->index = index;
   info->name = name_.get();
   info->name_length = nameLength;
+  info->stored_name = storedName_.c_str();
+  info->stored_name_length = storedName_.size();
   info->file_name = fileName_.c_str();
   info->size = entry.uncompressedSize;
   info->compressed_size = entry.compressedSize;

@@ -67,6 +67,7 @@ class EntriesArchive {
   uint64_t entryCount_ = 0;
   std::unique_ptr<char[]> name_;
   std::string fileName_;
+  std::string storedName_;
   std::unique_ptr<unsigned char[]> piece_;
 
   bool reading_ = false;   // an entry was opened and not yet closed

@@ -221,7 +221,8 @@ bool UnzipArchive::EnsureVariablePart(uint32_t size) {
 
 ZipStatus UnzipArchive::ReadCentralRecord(ZipEntryInfo* info, uint64_t* localHeaderOffset,
                                           std::string* name, void* extra, uint32_t extraBufferSize,
-                                          char* comment, uint32_t commentBufferSize) {
+                                          char* comment, uint32_t commentBufferSize,
+                                          std::string* storedName) {
   ZipFileIO& io = *io_;
   if (io.Seek(currentRecordOffset_ + bytesBeforeArchive_, ZipFileIO::SeekSet) != 0)
     return ZipStatus::kIoError;
@@ -238,8 +239,8 @@ ZipStatus UnzipArchive::ReadCentralRecord(ZipEntryInfo* info, uint64_t* localHea
   // fixed part cannot.
   const uint32_t variableSize = central.nameSize + central.extraSize;
   if (!EnsureVariablePart(variableSize)) return ZipStatus::kInternalError;
-  const unsigned char* storedName = variablePart_.get();
-  const unsigned char* storedExtra = storedName + central.nameSize;
+  const unsigned char* recordName = variablePart_.get();
+  const unsigned char* storedExtra = recordName + central.nameSize;
   if (variableSize > 0 && io.Read(variablePart_.get(), variableSize) != variableSize)
     return ZipStatus::kIoError;
   if (!ApplyZip64Extra(RecordReader(storedExtra, central.extraSize), &central))
@@ -249,7 +250,7 @@ ZipStatus UnzipArchive::ReadCentralRecord(ZipEntryInfo* info, uint64_t* localHea
   std::string entryName;
   const RecordReader extraField(storedExtra, central.extraSize);
   const bool nameFits =
-      EntryNameInCodePage(std::string(reinterpret_cast<const char*>(storedName), central.nameSize),
+      EntryNameInCodePage(std::string(reinterpret_cast<const char*>(recordName), central.nameSize),
                           central.flags, extraField, &entryName);
   if (extra != nullptr)
     std::memcpy(extra, storedExtra, std::min(central.extraSize, extraBufferSize));
@@ -284,6 +285,8 @@ ZipStatus UnzipArchive::ReadCentralRecord(ZipEntryInfo* info, uint64_t* localHea
     record.nameFitsCodePage = nameFits;
   }
   if (name != nullptr) *name = std::move(entryName);
+  if (storedName != nullptr)
+    storedName->assign(reinterpret_cast<const char*>(recordName), central.nameSize);
   if (localHeaderOffset != nullptr) *localHeaderOffset = central.localHeaderOffset;
   return ZipStatus::kOk;
 }
@@ -332,6 +335,11 @@ ZipStatus UnzipArchive::GetCurrentFileInfo(ZipEntryInfo* info, char* name, uint3
     CopyName(entryName, name, nameBufferSize);
   }
   return status;
+}
+
+ZipStatus UnzipArchive::GetCurrentStoredName(std::string* name) {
+  if (!open_ || name == nullptr) return ZipStatus::kParamError;
+  return ReadCentralRecord(nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, name);
 }
 
 ZipStatus UnzipArchive::LocateFile(const char* name) {

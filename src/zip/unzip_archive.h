@@ -35,6 +35,9 @@ class UnzipArchive {
   // Every output is optional. A name shorter than its buffer is terminated.
   ZipStatus GetCurrentFileInfo(ZipEntryInfo* info, char* name, uint32_t nameBufferSize, void* extra,
                                uint32_t extraBufferSize, char* comment, uint32_t commentBufferSize);
+  // The current entry's name exactly as its central record holds it, before
+  // any code-page conversion (GetCurrentFileInfo gives the converted one).
+  ZipStatus GetCurrentStoredName(std::string* name);
   // Names shorter than kDriverNameBufferSize, zero-terminated.
   ZipStatus LocateFile(const char* name);
   // A name of any length, zero bytes included: an entry stored with
@@ -68,10 +71,11 @@ class UnzipArchive {
  private:
   struct ReadState;
 
-  // name is the name as the process sees it (see EntryNameInCodePage).
+  // name is the name as the process sees it (see EntryNameInCodePage);
+  // storedName the bytes the record holds.
   ZipStatus ReadCentralRecord(ZipEntryInfo* info, uint64_t* localHeaderOffset, std::string* name,
                               void* extra, uint32_t extraBufferSize, char* comment,
-                              uint32_t commentBufferSize);
+                              uint32_t commentBufferSize, std::string* storedName = nullptr);
   // To the first record, or the one after the current, with its name when
   // asked for.
   ZipStatus MoveTo(bool first, std::string* name);

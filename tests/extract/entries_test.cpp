@@ -317,14 +317,19 @@ TEST(EntriesTest, UnicodeNamesAndUtcTimesAsTheReaderSeesThem) {
 
   const struct {
     std::string name;
+    std::string stored;
     int hasUtcTime;
     int64_t utcTime;
-  } expected[] = {{cafe, 1, 1721044801}, {"\xE6\x97\xA5.txt", 1, 1705320001}, {"plain", 0, 0}};
+  } expected[] = {{cafe, "caf\x82.txt", 1, 1721044801},
+                  {"\xE6\x97\xA5.txt", "\xE6\x97\xA5.txt", 1, 1705320001},
+                  {"plain", "plain", 0, 0}};
   for (uint64_t i = 0; i < 3; ++i) {
     zef_entry_info info;
     ASSERT_EQ(zef_entry_info_at(archive.get(), i, &info), ZEF_OK);
     EXPECT_EQ(std::string(info.name, info.name_length), expected[i].name);
     EXPECT_EQ(info.name[info.name_length], '\0');
+    EXPECT_EQ(std::string(info.stored_name, info.stored_name_length), expected[i].stored);
+    EXPECT_EQ(info.stored_name[info.stored_name_length], '\0');
     EXPECT_EQ(std::string(info.file_name), expected[i].name);
     EXPECT_EQ(info.has_utc_time, expected[i].hasUtcTime) << expected[i].name;
     EXPECT_EQ(info.utc_time, expected[i].utcTime) << expected[i].name;
