@@ -11,6 +11,18 @@ namespace {
 
 int Fd(const HeldFolder& folder) { return static_cast<int>(folder.descriptor()); }
 
+// A stream that writes to an opened file and owns it; on failure the file is
+// closed and errno still says why.
+std::FILE* WriterOver(int fd) {
+  std::FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) {
+    const int openError = errno;
+    close(fd);
+    errno = openError;
+  }
+  return file;
+}
+
 }  // namespace
 
 void CloseFolderDescriptor(intptr_t descriptor) { close(static_cast<int>(descriptor)); }
@@ -66,13 +78,7 @@ std::FILE* OpenFileForWritingIn(const HeldFolder& folder, const std::string& nam
     errno = EEXIST;
     return nullptr;
   }
-  std::FILE* file = fdopen(fd, "wb");
-  if (file == nullptr) {
-    const int openError = errno;
-    close(fd);
-    errno = openError;
-  }
-  return file;
+  return WriterOver(fd);
 }
 
 std::FILE* OpenNewFileForWritingIn(const HeldFolder& folder, const std::string& name) {
@@ -80,13 +86,7 @@ std::FILE* OpenNewFileForWritingIn(const HeldFolder& folder, const std::string& 
   const int fd =
       openat(Fd(folder), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
-  std::FILE* file = fdopen(fd, "wb");
-  if (file == nullptr) {
-    const int openError = errno;
-    close(fd);
-    errno = openError;
-  }
-  return file;
+  return WriterOver(fd);
 }
 
 bool RemoveFileIn(const HeldFolder& folder, const std::string& name) {
