@@ -101,12 +101,10 @@ TEST(SourceTreeTest, TheCurrentFolderAddsItsContentsWithoutAFolderEntry) {
   EXPECT_EQ(Names(sources), (std::vector<std::string>{"sub/", "sub/x", "y"}));
 }
 
-TEST(SourceTreeTest, LinksAreFollowedButNeverIntoALoop) {
-#ifdef _WIN32
-  GTEST_SKIP() << "not on Windows: symbolic links and FIFOs";
-#else
-  TempDir dir;
-  ScopedChdir cd(dir.path());
+#ifndef _WIN32
+// tree/ with a file, a link to it, a link to a folder outside the tree, a
+// link back up into the tree and a dangling link; elsewhere/ beside it.
+void MakeTreeWithLinks() {
   MakeDirs("tree/sub");
   MakeDirs("elsewhere");
   WriteFile("tree/file", "data");
@@ -115,6 +113,16 @@ TEST(SourceTreeTest, LinksAreFollowedButNeverIntoALoop) {
   ASSERT_EQ(symlink("../../elsewhere", "tree/sub/link-to-folder"), 0);
   ASSERT_EQ(symlink("..", "tree/sub/loop"), 0);
   ASSERT_EQ(symlink("missing", "tree/dangling"), 0);
+}
+#endif
+
+TEST(SourceTreeTest, LinksAreFollowedButNeverIntoALoop) {
+#ifdef _WIN32
+  GTEST_SKIP() << "not on Windows: symbolic links and FIFOs";
+#else
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  ASSERT_NO_FATAL_FAILURE(MakeTreeWithLinks());
   ASSERT_EQ(mkfifo("tree/fifo", 0600), 0);
 
   SourceList sources;
@@ -137,14 +145,7 @@ TEST(SourceTreeTest, StoredLinksAreSourcesOfTheirOwnNeverFollowed) {
 #else
   TempDir dir;
   ScopedChdir cd(dir.path());
-  MakeDirs("tree/sub");
-  MakeDirs("elsewhere");
-  WriteFile("tree/file", "data");
-  WriteFile("elsewhere/outside", "out");
-  ASSERT_EQ(symlink("file", "tree/link-to-file"), 0);
-  ASSERT_EQ(symlink("../../elsewhere", "tree/sub/link-to-folder"), 0);
-  ASSERT_EQ(symlink("..", "tree/sub/loop"), 0);
-  ASSERT_EQ(symlink("missing", "tree/dangling"), 0);
+  ASSERT_NO_FATAL_FAILURE(MakeTreeWithLinks());
   ASSERT_EQ(symlink("tree", "top-link"), 0);
 
   SourceList sources;
