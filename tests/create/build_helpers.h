@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/local_time.h"
+#include "support/test_support.h"
 #include "zefarchiver/writer.h"
 
 namespace zef::test {
@@ -25,14 +26,8 @@ namespace zef::test {
 // Sets a file's last-write time to local fields.
 inline void SetLocalMtime(const std::string& path, int year, int month, int day, int hour,
                           int minute, int second) {
-  std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  const long utc = static_cast<long>(UtcOfLocalFields(local));
+  const long utc =
+      static_cast<long>(UtcOfLocalFields(TimeFields(year, month, day, hour, minute, second)));
   const timeval times[2] = {{utc, 0}, {utc, 0}};
   utimes(path.c_str(), times);
 }

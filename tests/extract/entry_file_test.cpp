@@ -34,6 +34,7 @@ using test::RawEntry;
 using test::ReadFile;
 using test::ScopedChdir;
 using test::TempDir;
+using test::TimeFields;
 using test::WriteFile;
 
 uint32_t DosDateTime(int year, int month, int day, int hour, int minute, int second) {
@@ -43,13 +44,7 @@ uint32_t DosDateTime(int year, int month, int day, int hour, int minute, int sec
 }
 
 int64_t UtcOf(int year, int month, int day, int hour, int minute, int second) {
-  std::tm fields{};
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
-  fields.tm_mday = day;
-  fields.tm_hour = hour;
-  fields.tm_min = minute;
-  fields.tm_sec = second;
+  std::tm fields = TimeFields(year, month, day, hour, minute, second);
 #ifdef _WIN32
   return static_cast<int64_t>(_mkgmtime64(&fields));
 #else

@@ -139,6 +139,17 @@ CommandResult RunPython(const TempDir& dir, const std::string& script,
   return RunCommand("cd " + ShellQuote(dir.path()) + " && python3 script.py " + arguments);
 }
 
+std::tm TimeFields(int year, int month, int day, int hour, int minute, int second) {
+  std::tm fields{};
+  fields.tm_year = year - 1900;
+  fields.tm_mon = month - 1;
+  fields.tm_mday = day;
+  fields.tm_hour = hour;
+  fields.tm_min = minute;
+  fields.tm_sec = second;
+  return fields;
+}
+
 #ifdef _WIN32
 namespace {
 

@@ -3,6 +3,7 @@
 #define ZEF_TESTS_SUPPORT_TEST_SUPPORT_H
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +67,10 @@ CommandResult RunPython(const TempDir& dir, const std::string& script,
 // stat fails) of a file.
 uint32_t ModeOf(const std::string& path);
 int64_t MtimeOf(const std::string& path);
+
+// Calendar fields as people write them (month 1 to 12, full year), the rest
+// zero; which zone they are in is the caller's to say.
+std::tm TimeFields(int year, int month, int day, int hour, int minute, int second);
 
 // Sets the local time zone (TZ) for the lifetime of the object.
 class ScopedTimeZone {
