@@ -350,6 +350,9 @@ TEST(EntryNameWriteTest, OnlyTheUtf8FlagDependsOnTheCodePage) {
   }
   EXPECT_EQ(differing.size(), 4u);
 
+  // Read back in the code page it was written in (on Windows the process's
+  // own is an ANSI code page, which would convert the flagged names).
+  CodePageScope cp(kUtf8CodePage);
   UnzipArchive archive;
   ASSERT_TRUE(archive.Open((dir / "utf8.zip").c_str()));
   const std::vector<ReadEntry> entries = ReadEntries(archive);
