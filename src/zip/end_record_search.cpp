@@ -14,7 +14,7 @@ constexpr uint32_t kChunk = kStep + 4;  // chunks overlap so no signature is spl
 }  // namespace
 
 uint64_t FindEndRecord(ZipFileIO& io) {
-  if (io.Seek(0, ZipFileIO::SeekEnd) != 0) return 0;
+  if (!io.Seek(0, ZipFileIO::SeekEnd)) return 0;
   const uint64_t fileSize = io.Tell();
   const uint32_t window = static_cast<uint32_t>(std::min(fileSize, uint64_t{kMaxWindow}));
   if (window <= 4) return 0;
@@ -25,7 +25,7 @@ uint64_t FindEndRecord(ZipFileIO& io) {
     back = std::min(back + kStep, window);
     const uint64_t readPos = fileSize - back;
     const uint32_t readSize = std::min(kChunk, back);
-    if (io.Seek(readPos, ZipFileIO::SeekSet) != 0) return 0;
+    if (!io.Seek(readPos, ZipFileIO::SeekSet)) return 0;
     if (io.Read(chunk, readSize) != readSize) return 0;
     for (uint32_t i = readSize - 4 + 1; i-- > 0;) {
       if (RecordReader(chunk + i, 4).U32() == EndRecord::kSignature) {

@@ -28,7 +28,7 @@ constexpr uint32_t kOpenModeRead = ZipFileIO::ModeRead | ZipFileIO::ModeExisting
 constexpr uint32_t kMaxReadCount = 0x7FFFFFFF;
 
 bool ReadAt(ZipFileIO& io, uint64_t position, void* buffer, uint32_t size) {
-  return io.Seek(position, ZipFileIO::SeekSet) == 0 && io.Read(buffer, size) == size;
+  return io.Seek(position, ZipFileIO::SeekSet) && io.Read(buffer, size) == size;
 }
 
 enum class Zip64End { kAbsent, kFound, kBroken };
@@ -106,7 +106,7 @@ struct UnzipArchive::ReadState {
     if (availIn > 0 || compressedRemaining == 0) return true;
     const uint32_t chunk =
         static_cast<uint32_t>(std::min(uint64_t{kInputBufferSize}, compressedRemaining));
-    if (io->Seek(nextCompressedPos + bytesBeforeArchive, ZipFileIO::SeekSet) != 0 ||
+    if (!io->Seek(nextCompressedPos + bytesBeforeArchive, ZipFileIO::SeekSet) ||
         io->Read(input.get(), chunk) != chunk)
       return false;
     nextCompressedPos += chunk;
@@ -126,7 +126,7 @@ bool UnzipArchive::Open(const char* path, ZipFileIO* io) {
   io_.reset(io != nullptr ? io : new ZipFileIO);
   if (!io_->Open(path, kOpenModeRead)) return false;
 
-  if (io_->Seek(0, ZipFileIO::SeekEnd) != 0) {
+  if (!io_->Seek(0, ZipFileIO::SeekEnd)) {
     io_->Close();
     return false;
   }
@@ -224,7 +224,7 @@ ZipStatus UnzipArchive::ReadCentralRecord(ZipEntryInfo* info, uint64_t* localHea
                                           char* comment, uint32_t commentBufferSize,
                                           std::string* storedName) {
   ZipFileIO& io = *io_;
-  if (io.Seek(currentRecordOffset_ + bytesBeforeArchive_, ZipFileIO::SeekSet) != 0)
+  if (!io.Seek(currentRecordOffset_ + bytesBeforeArchive_, ZipFileIO::SeekSet))
     return ZipStatus::kIoError;
 
   // The fixed part in one read: a listing of many entries would otherwise
@@ -422,7 +422,7 @@ ZipStatus UnzipArchive::CheckLocalHeader(uint64_t* dataOffset) {
   if ((header.flags & kFlagDataDescriptor) == 0) {
     if (header.compressedSize == kSaturated32 || header.uncompressedSize == kSaturated32) {
       if (!EnsureVariablePart(header.extraSize)) return ZipStatus::kInternalError;
-      if (io.Seek(header.nameSize, ZipFileIO::SeekCur) != 0 ||
+      if (!io.Seek(header.nameSize, ZipFileIO::SeekCur) ||
           io.Read(variablePart_.get(), header.extraSize) != header.extraSize)
         return ZipStatus::kBadArchive;
       ApplyZip64Extra(RecordReader(variablePart_.get(), header.extraSize), &header);

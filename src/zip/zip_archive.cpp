@@ -346,9 +346,9 @@ ZipStatus ZipArchive::PatchLocalHeader() {
   const uint64_t resume = io_->Tell();
   // The whole header again, now with CRC and sizes: its length is the
   // same as when the entry was opened.
-  ZipStatus status = io_->Seek(e.localHeaderPos, ZipFileIO::SeekSet) == 0 ? WriteLocalHeader(e)
-                                                                          : ZipStatus::kIoError;
-  if (io_->Seek(resume, ZipFileIO::SeekSet) != 0) status = ZipStatus::kIoError;
+  ZipStatus status =
+      io_->Seek(e.localHeaderPos, ZipFileIO::SeekSet) ? WriteLocalHeader(e) : ZipStatus::kIoError;
+  if (!io_->Seek(resume, ZipFileIO::SeekSet)) status = ZipStatus::kIoError;
   return status;
 }
 
@@ -453,7 +453,7 @@ ZipStatus ZipArchive::Close() {
   if (status == ZipStatus::kOk) status = WriteEndRecords(centralDirOffset, centralDirSize);
   // Buffered bytes reach the file only here; a failure to write them must
   // not pass for a finished archive.
-  if (io_->Close() != 0 && status == ZipStatus::kOk) status = ZipStatus::kIoError;
+  if (!io_->Close() && status == ZipStatus::kOk) status = ZipStatus::kIoError;
   io_.reset();
   deflater_.reset();
   whole_.reset();

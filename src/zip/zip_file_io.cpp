@@ -50,8 +50,8 @@ uint64_t ZipFileIO::Tell() {
   return stream_->file.Position();
 }
 
-int ZipFileIO::Seek(uint64_t offset, int origin) {
-  if (!stream_) return -1;
+bool ZipFileIO::Seek(uint64_t offset, int origin) {
+  if (!stream_) return false;
   BufferedFile& file = stream_->file;
   switch (origin) {
     case SeekSet:
@@ -64,15 +64,15 @@ int ZipFileIO::Seek(uint64_t offset, int origin) {
       file.SeekFromEnd(offset);
       break;
     default:
-      return -1;
+      return false;
   }
   file.ClearError();
-  return 0;
+  return true;
 }
 
-int ZipFileIO::Close() {
-  if (!stream_) return 0;
-  return stream_->file.Close() ? 0 : -1;
+bool ZipFileIO::Close() {
+  if (!stream_) return true;
+  return stream_->file.Close();
 }
 
 }  // namespace zef

@@ -24,8 +24,10 @@ class ZipFileIO {
   // Positions are 64 bits wide: archives may be of any size the file
   // system holds.
   virtual uint64_t Tell();
-  virtual int Seek(uint64_t offset, int origin);
-  virtual int Close();
+  // False on failure: for Seek an unknown origin, for Close buffered bytes
+  // that could not be written out.
+  virtual bool Seek(uint64_t offset, int origin);
+  virtual bool Close();
 
  private:
   struct Stream;

@@ -409,14 +409,14 @@ class HighOffsetFileIO : public ZipFileIO {
     return size;
   }
   uint64_t Tell() override { return position_; }
-  int Seek(uint64_t offset, int origin) override {
-    if (origin != SeekSet) return -1;
+  bool Seek(uint64_t offset, int origin) override {
+    if (origin != SeekSet) return false;
     position_ = offset;
-    return 0;
+    return true;
   }
-  int Close() override {
+  bool Close() override {
     ++closes_;
-    return 0;
+    return true;
   }
 
   static inline int closes_ = 0;

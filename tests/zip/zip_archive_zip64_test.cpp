@@ -98,7 +98,7 @@ class SparseStartFileIO : public ZipFileIO {
  public:
   explicit SparseStartFileIO(uint64_t base) : base_(base) {}
   bool Open(const char* path, uint32_t mode) override {
-    return ZipFileIO::Open(path, mode) && Seek(base_, SeekSet) == 0;
+    return ZipFileIO::Open(path, mode) && Seek(base_, SeekSet);
   }
 
  private:

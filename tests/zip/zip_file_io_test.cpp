@@ -41,21 +41,21 @@ TEST_F(ZipFileIOTest, ShortReadAtEndIsStickyUntilSeek) {
   EXPECT_EQ(io_.Read(buffer, 1), 0u);
   EXPECT_EQ(io_.Tell(), 10u);
 
-  EXPECT_EQ(io_.Seek(3, ZipFileIO::SeekSet), 0);
+  EXPECT_TRUE(io_.Seek(3, ZipFileIO::SeekSet));
   EXPECT_EQ(io_.Read(buffer, 1), 1u) << "Seek clears the error state";
   EXPECT_EQ(buffer[0], '3');
-  EXPECT_EQ(io_.Seek(2, ZipFileIO::SeekCur), 0);
+  EXPECT_TRUE(io_.Seek(2, ZipFileIO::SeekCur));
   EXPECT_EQ(io_.Tell(), 6u);
-  EXPECT_EQ(io_.Seek(0, ZipFileIO::SeekEnd), 0);
+  EXPECT_TRUE(io_.Seek(0, ZipFileIO::SeekEnd));
   EXPECT_EQ(io_.Tell(), 10u);
-  EXPECT_EQ(io_.Seek(0, 3), -1);
+  EXPECT_FALSE(io_.Seek(0, 3));
   EXPECT_EQ(io_.Tell(), 10u) << "a bad origin does nothing";
 
   // A seek beyond the end shows up only in the next read.
-  EXPECT_EQ(io_.Seek(0xFFFFFFF0u, ZipFileIO::SeekSet), 0);
+  EXPECT_TRUE(io_.Seek(0xFFFFFFF0u, ZipFileIO::SeekSet));
   EXPECT_EQ(io_.Read(buffer, 1), 0u);
   EXPECT_EQ(io_.Write("x", 1), 0u) << "a reader does not write";
-  EXPECT_EQ(io_.Close(), 0);
+  EXPECT_TRUE(io_.Close());
 }
 
 TEST_F(ZipFileIOTest, WriterTruncatesAndSharesOnePosition) {
@@ -63,12 +63,12 @@ TEST_F(ZipFileIOTest, WriterTruncatesAndSharesOnePosition) {
   ASSERT_TRUE(io_.Open(path_.c_str(), kWriter));
   EXPECT_EQ(io_.Write("hello world", 11), 11u);
   EXPECT_EQ(io_.Tell(), 11u);
-  EXPECT_EQ(io_.Seek(6, ZipFileIO::SeekSet), 0);
+  EXPECT_TRUE(io_.Seek(6, ZipFileIO::SeekSet));
   EXPECT_EQ(io_.Write("WORLD", 5), 5u);
-  EXPECT_EQ(io_.Seek(0, ZipFileIO::SeekEnd), 0);
+  EXPECT_TRUE(io_.Seek(0, ZipFileIO::SeekEnd));
   EXPECT_EQ(io_.Tell(), 11u);
   EXPECT_EQ(io_.Write("!", 1), 1u);
-  EXPECT_EQ(io_.Close(), 0);
+  EXPECT_TRUE(io_.Close());
   EXPECT_EQ(ReadFile(path_), "hello WORLD!");
 }
 
@@ -78,7 +78,7 @@ TEST_F(ZipFileIOTest, PatchesInsideAndOutsideTheWriteBuffer) {
   std::string expected(200000, '.');
   ASSERT_TRUE(io_.Open(path_.c_str(), kWriter));
   const auto put = [&](uint32_t at, const std::string& text) {
-    ASSERT_EQ(io_.Seek(at, ZipFileIO::SeekSet), 0);
+    ASSERT_TRUE(io_.Seek(at, ZipFileIO::SeekSet));
     ASSERT_EQ(io_.Write(text.data(), static_cast<uint32_t>(text.size())), text.size());
     if (expected.size() < at + text.size()) expected.resize(at + text.size(), '.');
     expected.replace(at, text.size(), text);
@@ -91,10 +91,10 @@ TEST_F(ZipFileIOTest, PatchesInsideAndOutsideTheWriteBuffer) {
   put(199990, "runs past the end");
   EXPECT_EQ(io_.Tell(), 200007u);
   put(150000, "middle");
-  ASSERT_EQ(io_.Seek(0, ZipFileIO::SeekEnd), 0);
+  ASSERT_TRUE(io_.Seek(0, ZipFileIO::SeekEnd));
   EXPECT_EQ(io_.Tell(), 200007u);
   put(200007, "tail");
-  EXPECT_EQ(io_.Close(), 0);
+  EXPECT_TRUE(io_.Close());
   EXPECT_EQ(ReadFile(path_), expected);
 }
 
@@ -106,10 +106,10 @@ TEST_F(ZipFileIOTest, ReadsAndWritesInterleaveAtOnePosition) {
   EXPECT_EQ(io_.Write("XY", 2), 2u) << "writes where the read stopped";
   EXPECT_EQ(io_.Read(buffer, 2), 2u);
   EXPECT_EQ(std::string(buffer, 2), "ef");
-  EXPECT_EQ(io_.Seek(0, ZipFileIO::SeekSet), 0);
+  EXPECT_TRUE(io_.Seek(0, ZipFileIO::SeekSet));
   EXPECT_EQ(io_.Read(buffer, 4), 4u);
   EXPECT_EQ(std::string(buffer, 4), "abXY");
-  EXPECT_EQ(io_.Close(), 0);
+  EXPECT_TRUE(io_.Close());
   EXPECT_EQ(ReadFile(path_), "abXYefghij");
 }
 
@@ -120,7 +120,7 @@ TEST_F(ZipFileIOTest, LargeTransfersAroundTheBuffer) {
   EXPECT_EQ(io_.Write(data.data(), 100), 100u);
   EXPECT_EQ(io_.Write(data.data() + 100, 200000), 200000u);
   EXPECT_EQ(io_.Write(data.data() + 200100, 99900), 99900u);
-  EXPECT_EQ(io_.Close(), 0);
+  EXPECT_TRUE(io_.Close());
   EXPECT_EQ(ReadFile(path_), data);
 
   ZipFileIO reader;
