@@ -9,26 +9,8 @@
 
 #include "fuzz_support.h"
 #include "paths/canonical_path.h"
+#include "support/canonical_checks.h"
 #include "zefarchiver/utilities.h"
-
-namespace {
-
-bool InWork(std::string& folder) {
-  folder = "C:\\work";
-  return true;
-}
-
-bool HasDotComponentBeforeASeparator(const std::string& text) {
-  size_t start = 0;
-  for (size_t sep = text.find('\\'); sep != std::string::npos; sep = text.find('\\', start)) {
-    const std::string component = text.substr(start, sep - start);
-    if (component == "." || component == "..") return true;
-    start = sep + 1;
-  }
-  return false;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -36,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path(reinterpret_cast<const char*>(data + 1), size - 1);
   (void)zefMakePathCanonical(path);
   if (zef::BeginsWithParent(path)) return 0;
-  const std::string canonical = zef::CanonicalPath(path, InWork);
-  if (HasDotComponentBeforeASeparator(canonical)) {
+  const std::string canonical = zef::CanonicalPath(path, zef::test::InWork);
+  if (zef::test::HasDotComponentBeforeASeparator(canonical)) {
     std::fprintf(stderr, "fuzz_canonical: a dot component survived in '%s'\n", canonical.c_str());
     std::abort();
   }

@@ -13,11 +13,14 @@
 #include "paths/path_containment.h"
 #include "paths/path_string.h"
 #include "platform/native_path.h"
+#include "support/canonical_checks.h"
 
 namespace zef {
 namespace {
 
 using test::CodePageScope;
+using test::HasDotComponentBeforeASeparator;
+using test::InWork;
 
 // A fixed sequence, so a failure names the same input on every run.
 class Generator {
@@ -76,22 +79,6 @@ class StepByStep : public pvMBCSSafeString {
     return text_;
   }
 };
-
-bool InWork(std::string& folder) {
-  folder = "C:\\work";
-  return true;
-}
-
-// Components of a '\'-separated text that a separator follows.
-bool HasDotComponentBeforeASeparator(const std::string& text) {
-  size_t start = 0;
-  for (size_t sep = text.find('\\'); sep != std::string::npos; sep = text.find('\\', start)) {
-    const std::string component = text.substr(start, sep - start);
-    if (component == "." || component == "..") return true;
-    start = sep + 1;
-  }
-  return false;
-}
 
 void CheckPathString(const std::string& input) {
   const PathString path(input.c_str());
