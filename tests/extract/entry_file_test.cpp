@@ -191,6 +191,14 @@ std::string RunAsNobody(const std::string& folder, const std::function<std::stri
 
 std::string Check(bool ok, const std::string& what) { return ok ? "" : what + "\n"; }
 
+// Extracting archive.zef fails with exactly these messages.
+std::string CheckRefusedExtraction(const std::string& archive, const std::string& messages) {
+  ChannelCapture capture;
+  std::string failures = Check(!zefExtractZipFile(archive.c_str()), archive + " extraction");
+  failures += Check(capture.ErrorText() == messages, archive + " messages: " + capture.ErrorText());
+  return failures;
+}
+
 TEST(EntryFileTest, ReadOnlyTargetsWithoutRootPrivileges) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to the user nobody";
   TempDir dir;
@@ -226,36 +234,22 @@ TEST(EntryFileTest, ReadOnlyTargetsWithoutRootPrivileges) {
     WriteFile("locked/f.txt", "keep");
     chmod("locked/f.txt", 0444);
     chmod("locked", 0555);
-    {
-      ChannelCapture capture;
-      failures += Check(!zefExtractZipFile("locked"), "locked extraction");
-      failures += Check(capture.ErrorText() ==
-                            "Failed to remove \n 'locked/f.txt'. \n Verify file ownership and "
-                            "access permissions.\nError opening 'locked/f.txt'\n",
-                        "locked messages: " + capture.ErrorText());
-    }
+    failures += CheckRefusedExtraction("locked",
+                                       "Failed to remove \n 'locked/f.txt'. \n Verify file "
+                                       "ownership and access permissions.\nError opening "
+                                       "'locked/f.txt'\n");
     failures += Check(ReadFile("locked/f.txt") == "keep", "locked contents");
 
     // Someone else's file: its read-only mark cannot be cleared.
-    {
-      ChannelCapture capture;
-      failures += Check(!zefExtractZipFile("foreign"), "foreign extraction");
-      failures += Check(
-          capture.ErrorText() ==
-              "Failed to get write access to file: \n 'foreign/f.txt'. \n Verify file "
-              "ownership and access permissions.\nFailed to remove \n 'foreign/f.txt'. \n "
-              "Verify file ownership and access permissions.\nError opening 'foreign/f.txt'\n",
-          "foreign messages: " + capture.ErrorText());
-    }
+    failures += CheckRefusedExtraction(
+        "foreign",
+        "Failed to get write access to file: \n 'foreign/f.txt'. \n Verify file "
+        "ownership and access permissions.\nFailed to remove \n 'foreign/f.txt'. \n "
+        "Verify file ownership and access permissions.\nError opening 'foreign/f.txt'\n");
     failures += Check(ReadFile("foreign/f.txt") == "root's", "foreign contents");
 
-    {
-      ChannelCapture capture;
-      failures += Check(!zefExtractZipFile("shared"), "shared extraction");
-      failures += Check(
-          capture.ErrorText() == "Error setting permissions of extracted file: \n 'shared.txt.'\n",
-          "shared messages: " + capture.ErrorText());
-    }
+    failures += CheckRefusedExtraction(
+        "shared", "Error setting permissions of extracted file: \n 'shared.txt.'\n");
     failures += Check(ReadFile("shared.txt") == "new", "shared contents");
     return failures;
   });
