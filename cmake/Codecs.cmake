@@ -10,7 +10,12 @@ set_property(CACHE ZEF_WITH_LIBDEFLATE PROPERTY STRINGS AUTO ON OFF)
 
 find_package(PkgConfig QUIET)
 
-# zef_find_codec(VAR MODULE): sets VAR_FOUND and the target PkgConfig::VAR.
+set(ZEF_CODEC_LIBRARIES ZLIB::ZLIB)
+set(ZEF_CODEC_DEFINITIONS "")
+
+# zef_find_codec(VAR MODULE): sets ZEF_VAR_FOUND and the target PkgConfig::VAR,
+# adds the target to ZEF_CODEC_LIBRARIES when found, and ZEF_WITH_VAR=1 or 0
+# to ZEF_CODEC_DEFINITIONS.
 function(zef_find_codec var module)
   set(choice ${ZEF_WITH_${var}})
   set(found FALSE)
@@ -25,23 +30,14 @@ function(zef_find_codec var module)
     message(FATAL_ERROR "ZEF_WITH_${var}=ON but pkg-config does not find ${module}")
   endif()
   set(ZEF_${var}_FOUND ${found} PARENT_SCOPE)
+  if(found)
+    set(ZEF_CODEC_LIBRARIES ${ZEF_CODEC_LIBRARIES} PkgConfig::${var} PARENT_SCOPE)
+    set(ZEF_CODEC_DEFINITIONS ${ZEF_CODEC_DEFINITIONS} ZEF_WITH_${var}=1 PARENT_SCOPE)
+  else()
+    set(ZEF_CODEC_DEFINITIONS ${ZEF_CODEC_DEFINITIONS} ZEF_WITH_${var}=0 PARENT_SCOPE)
+  endif()
 endfunction()
 
 zef_find_codec(ISAL libisal)
 zef_find_codec(LIBDEFLATE libdeflate)
-
-set(ZEF_CODEC_LIBRARIES ZLIB::ZLIB)
-if(ZEF_ISAL_FOUND)
-  list(APPEND ZEF_CODEC_LIBRARIES PkgConfig::ISAL)
-  set(zef_isal 1)
-else()
-  set(zef_isal 0)
-endif()
-if(ZEF_LIBDEFLATE_FOUND)
-  list(APPEND ZEF_CODEC_LIBRARIES PkgConfig::LIBDEFLATE)
-  set(zef_libdeflate 1)
-else()
-  set(zef_libdeflate 0)
-endif()
-set(ZEF_CODEC_DEFINITIONS ZEF_WITH_ISAL=${zef_isal} ZEF_WITH_LIBDEFLATE=${zef_libdeflate})
 message(STATUS "Codecs: ISA-L ${ZEF_ISAL_FOUND}, libdeflate ${ZEF_LIBDEFLATE_FOUND} (zlib for every role without one)")
