@@ -76,23 +76,25 @@ int32_t UnzipDriver::ExtractEntries(const char* archiveName, std::vector<std::st
   return Close();
 }
 
+int32_t UnzipDriver::ExtractAllThenClose() {
+  const int32_t extracted = ExtractAll(false);
+  const int32_t closed = Close();
+  return extracted != kInterfaceOk ? extracted : closed;
+}
+
 int32_t UnzipDriver::ExtractAllTo(const char* archiveName, const char* folder) {
   const int32_t opened = OpenWithStoredSettings(archiveName);
   if (opened != kInterfaceOk) return opened;
   // An empty folder stays empty (the current folder): "/" would be the root.
   extractionFolder_ = TextOrEmpty(folder);
   if (!extractionFolder_.empty() && extractionFolder_.back() != '/') extractionFolder_ += "/";
-  const int32_t extracted = ExtractAll(false);
-  const int32_t closed = Close();
-  return extracted != kInterfaceOk ? extracted : closed;
+  return ExtractAllThenClose();
 }
 
 int32_t UnzipDriver::ExtractArchive(const char* archiveName) {
   const int32_t opened = OpenWithStoredSettings(archiveName);
   if (opened != kInterfaceOk) return opened;
-  const int32_t extracted = ExtractAll(false);
-  const int32_t closed = Close();
-  return extracted != kInterfaceOk ? extracted : closed;
+  return ExtractAllThenClose();
 }
 
 int32_t UnzipDriver::ListArchive(const char* archiveName) {

@@ -73,6 +73,9 @@ class UnzipDriver : public ZEFArchReader {
   void EndWalk() { ForgetKeptFolder(); }
 
  private:
+  // Extracts every entry of the open archive and closes it: the walk's
+  // status, or the close's when the walk succeeded.
+  int32_t ExtractAllThenClose();
   // Makes the named entry current. Without such an entry: reports
   // UNZIPDRIVER_FILE_NOT_FOUND and answers false.
   bool LocateEntry(const char* entryName);
