@@ -1,9 +1,11 @@
 // Whole builds from real trees, read back by Python's zipfile and unzip.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 #include <zlib.h>
+#ifndef _WIN32
+#include <sys/time.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +61,7 @@ struct TreeFile {
 class TreeBuildTest : public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(TreeBuildTest, ArchiveReadsBackWithNamesModesDatesAndBytes) {
+  ZEF_SKIP_WITHOUT_PEERS();
   const uint32_t level = GetParam();
   test::TempDir dir;
   const std::vector<TreeFile> tree = {
@@ -92,7 +95,7 @@ TEST_P(TreeBuildTest, ArchiveReadsBackWithNamesModesDatesAndBytes) {
   ZEFSourceContext context;
   ASSERT_EQ(writer->Create(archive.c_str(), entries, context), 0);
 
-  EXPECT_TRUE(test::UnzipAccepts(archive));
+  ZEF_EXPECT_UNZIP_ACCEPTS(archive);
   const test::Listing listing = test::ListArchive(archive);
   ASSERT_TRUE(listing.readable) << listing.output;
   ASSERT_EQ(listing.entries.size(), tree.size()) << listing.output;
@@ -143,6 +146,7 @@ TEST_P(TreeBuildTest, ArchiveReadsBackWithNamesModesDatesAndBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, TreeBuildTest, ::testing::Values(0u, 1u, 6u, 9u));
 
+#ifndef _WIN32  // sets TZ; Windows takes the zone from the system
 // Like the extraction, the build turns every file time into local time with
 // the offset in force now, whatever offset held at the file's own date; so
 // a winter file and a summer file both come back with their exact times.
@@ -195,11 +199,13 @@ TEST(ArchiveBuildTest, TimesUseTheLocalOffsetInForceNow) {
     EXPECT_EQ(test::MtimeOf(out + "/" + file.name), file.utc) << file.name;
   }
 }
+#endif
 
 // The mode stored for a source: its own bits, the execute bits for the
 // program extensions, and the read bits for all when the owner may read.
 // Folders are never opened, so bits that would stop a read do no harm.
 TEST(ArchiveBuildTest, ModeBitsFromTheSourceMode) {
+  ZEF_SKIP_ON_WINDOWS("mode bits beyond the read-only attribute; the peers run on the Linux side");
   test::TempDir dir;
   const struct {
     const char* name;
@@ -263,6 +269,7 @@ bool ResetPeakResident() {
 // of 256 MiB (sparse, so cheap to make) raises the process's peak memory by
 // far less than the file's size.
 TEST(ArchiveBuildTest, PlainFileIsStreamedNotHeldWhole) {
+  ZEF_SKIP_ON_WINDOWS("peak memory figures from /proc; the peers run on the Linux side");
   test::TempDir dir;
   const std::string source = dir / "large";
   constexpr off_t kSize = off_t{256} << 20;
@@ -284,6 +291,7 @@ TEST(ArchiveBuildTest, PlainFileIsStreamedNotHeldWhole) {
 }
 
 TEST(ArchiveBuildTest, EntriesFollowSourceOrderAndTheLaterPairWins) {
+  ZEF_SKIP_WITHOUT_PEERS();
   test::TempDir dir;
   for (const char* name : {"b", "a", "c", "B"}) test::WriteFile(dir / name, name);
   const std::string b = dir / "b", a = dir / "a", c = dir / "c", upperB = dir / "B";
@@ -312,6 +320,7 @@ TEST(ArchiveBuildTest, CountNotPositiveTouchesNothing) {
 }
 
 TEST(ArchiveBuildTest, MissingSourcesAreSkippedSilently) {
+  ZEF_SKIP_WITHOUT_PEERS();
   test::TempDir dir;
   test::WriteFile(dir / "here", "data");
   const std::string here = dir / "here", gone = dir / "gone";
@@ -332,6 +341,7 @@ TEST(ArchiveBuildTest, MissingSourcesAreSkippedSilently) {
 
 // Entry names made from the source path and the archive name.
 TEST(ArchiveBuildTest, EntryNamesFromPathsAndFolders) {
+  ZEF_SKIP_WITHOUT_PEERS();
   test::TempDir dir;
   test::ScopedChdir inside(dir.path());
   test::MakeDirs("tree/inner");
@@ -376,6 +386,7 @@ ZEFEntryMap SpellingsOfOneFile(const std::string& folder, uint32_t count) {
 // Past 65,535 entries the archive gets a ZIP64 end record, and the peers
 // read every entry.
 TEST(ArchiveBuildTest, SeventyThousandEntries) {
+  ZEF_SKIP_WITHOUT_PEERS();
   test::TempDir dir;
   test::WriteFile(dir / "f", "x");
   std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
@@ -383,7 +394,7 @@ TEST(ArchiveBuildTest, SeventyThousandEntries) {
   const std::string many = dir / "many.zef";
   ZEFSourceContext context;
   ASSERT_EQ(writer->Create(many.c_str(), SpellingsOfOneFile(dir.path(), 70000), context), 0);
-  EXPECT_TRUE(test::UnzipAccepts(many));
+  ZEF_EXPECT_UNZIP_ACCEPTS(many);
   EXPECT_EQ(test::RunCommand("python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
                              "print(len(z.infolist()), z.read(\"e69999\").decode())' " +
                              test::ShellQuote(many))
@@ -391,6 +402,7 @@ TEST(ArchiveBuildTest, SeventyThousandEntries) {
             "70000 x\n");
 }
 
+#ifndef _WIN32  // a large-file case with four peers, Linux only
 // A sparse source of 5 GiB: its entry's sizes and the offsets after it go
 // into ZIP64 fields, and the four peer checkers accept the archive. The
 // source compresses to almost nothing, so the test writes little.
@@ -422,6 +434,7 @@ TEST(ArchiveBuildTest, SourceOf5GiBBuildsWithZip64) {
                 .output,
             std::to_string(uint64_t{5} << 30) + " behind the big one\n");
 }
+#endif
 
 }  // namespace
 }  // namespace zef

@@ -10,6 +10,17 @@
 
 #include "support/test_support.h"
 
+// No peer runs from inside a test on Windows: a test whose checks are the
+// peers' reading skips there, and a test that only adds an unzip check to
+// its own runs without it.
+#define ZEF_SKIP_WITHOUT_PEERS() \
+  ZEF_SKIP_ON_WINDOWS("the peers (python3, unzip) run on the Linux side")
+#ifdef _WIN32
+#define ZEF_EXPECT_UNZIP_ACCEPTS(archive) static_cast<void>(archive)
+#else
+#define ZEF_EXPECT_UNZIP_ACCEPTS(archive) EXPECT_TRUE(zef::test::UnzipAccepts(archive))
+#endif
+
 namespace zef::test {
 
 struct ListedEntry {

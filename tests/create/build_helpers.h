@@ -3,11 +3,13 @@
 #define ZEF_TESTS_CREATE_BUILD_HELPERS_H
 
 #include <dirent.h>
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/time.h>
+#include <utime.h>
+#ifndef _WIN32
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <ctime>
@@ -26,10 +28,12 @@ namespace zef::test {
 // Sets a file's last-write time to local fields.
 inline void SetLocalMtime(const std::string& path, int year, int month, int day, int hour,
                           int minute, int second) {
-  const long utc =
-      static_cast<long>(UtcOfLocalFields(TimeFields(year, month, day, hour, minute, second)));
-  const timeval times[2] = {{utc, 0}, {utc, 0}};
-  utimes(path.c_str(), times);
+  const auto utc = static_cast<std::time_t>(
+      UtcOfLocalFields(TimeFields(year, month, day, hour, minute, second)));
+  utimbuf times{};
+  times.actime = utc;
+  times.modtime = utc;
+  utime(path.c_str(), &times);
 }
 
 // The date a reader shows for a UTC instant stored in DOS form.
@@ -78,8 +82,13 @@ inline ZEFEntry Named(const std::string& archiveName) {
 // Runs body in a child process that, when this one is the superuser, has
 // first become uid and gid 65534, so that permission bits apply to it; the
 // child's folder access is the caller's concern. Returns what body
-// returned, or "skip" when the child could not give up its privileges.
+// returned, or "skip" when the child could not give up its privileges
+// (always on Windows, which has no such users).
 inline std::string RunUnprivileged(const std::function<std::string()>& body) {
+#ifdef _WIN32
+  static_cast<void>(body);
+  return "skip";
+#else
   int fds[2];
   if (pipe(fds) != 0) return "pipe failed";
   const pid_t child = fork();
@@ -102,6 +111,7 @@ inline std::string RunUnprivileged(const std::function<std::string()>& body) {
     return "child failed: " + report;
   }
   return report;
+#endif
 }
 
 }  // namespace zef::test

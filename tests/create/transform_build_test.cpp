@@ -33,6 +33,7 @@ std::string WithPath(const std::string& format, const std::string& path) {
 }
 
 TEST(TransformBuildTest, OutcomesOfTheTransform) {
+  ZEF_SKIP_WITHOUT_PEERS();
   struct Case {
     const char* what;
     TransformKind kind;
@@ -93,7 +94,7 @@ TEST(TransformBuildTest, OutcomesOfTheTransform) {
         << c.what << ": " << made;
     EXPECT_EQ(listing.entries[1].name, "a.bin");
     EXPECT_EQ(listing.entries[1].date, "2020-01-02 03:04:06");
-    EXPECT_TRUE(test::UnzipAccepts(archive)) << c.what;
+    ZEF_EXPECT_UNZIP_ACCEPTS(archive);
   }
 }
 
@@ -106,7 +107,9 @@ TEST(TransformBuildTest, MessagesNameHeldOrConvertedPaths) {
   test::WriteFile("in/a.txt", "text");
   test::WriteFile("in/e.txt", "");
   test::WriteFile("in/a.bin", "plain");
+#ifndef _WIN32
   ASSERT_EQ(mkfifo("in/p.pipe", 0644), 0);
+#endif
   static const std::vector<std::string> kText = {".txt"};
   struct Case {
     const char* source;
@@ -117,8 +120,10 @@ TEST(TransformBuildTest, MessagesNameHeldOrConvertedPaths) {
   } cases[] = {
       {"in\\a.txt", "", -1, "", "Error reading file 'in\\a.txt'\n"},
       {"in\\e.txt", "", -1, "", WithPath(kBadZeroLength, "in\\e.txt")},
+#ifndef _WIN32  // no pipes in the file system
       {"in\\p.pipe", "", -102, "\nCOULD NOT OPEN FILE: in/p.pipe!\n",
        "Error opening file 'in/p.pipe' for reading.\n"},
+#endif
       // A name longer than its 16-bit length field: the entry is not opened.
       {"in\\a.bin", std::string(65536, 'n'), -102, "", "Error in opening 'in/a.bin' in zipfile\n"},
   };
@@ -141,6 +146,7 @@ TEST(TransformBuildTest, MessagesNameHeldOrConvertedPaths) {
 // The read is refused by permission bits, which the superuser ignores, so
 // the build runs in a child that has given up its privileges.
 TEST(TransformBuildTest, UnreadableSourceStopsTheBuild) {
+  ZEF_SKIP_ON_WINDOWS("no permission bits that stop a read, and no user to drop to");
   test::TempDir dir;
   chmod(dir.path().c_str(), 0777);
   test::WriteFile(dir / "a.txt", "readable");

@@ -2,8 +2,10 @@
 // leaves on disk.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#endif
 
 #include <memory>
 #include <new>
@@ -57,7 +59,7 @@ TEST(WriterOpenTest, ArchiveNameSuffixRule) {
   for (const Case& c : cases) {
     ASSERT_TRUE(zefCreateZipFile(c.given.c_str(), sources, names, 1)) << c.given;
     EXPECT_TRUE(test::PathExists(c.file)) << c.given;
-    EXPECT_TRUE(test::UnzipAccepts(c.file)) << c.given;
+    ZEF_EXPECT_UNZIP_ACCEPTS(c.file);
   }
 }
 
@@ -78,15 +80,22 @@ TEST(WriterOpenTest, OverwriteOnReplacesTheFileAndKeepsItsPermissions) {
   test::TempDir dir;
   const std::string archive = dir / "keep.zef";
   test::WriteFile(archive, "old");
-  chmod(archive.c_str(), 0640);
+  // Windows keeps the read-only attribute alone, and a read-only file is
+  // not replaced; a writable one stays writable.
+#ifdef _WIN32
+  const uint32_t kept = 0666;
+#else
+  const uint32_t kept = 0640;
+#endif
+  chmod(archive.c_str(), kept);
   test::WriteFile(dir / "f", "new");
   ZEFEntryMap entries;
   entries[dir / "f"] = Named("f");
   std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
   ZEFSourceContext context;
   ASSERT_EQ(writer->Create(archive.c_str(), entries, context), 0);
-  EXPECT_TRUE(test::UnzipAccepts(archive));
-  EXPECT_EQ(test::ModeOf(archive), 0640u);
+  ZEF_EXPECT_UNZIP_ACCEPTS(archive);
+  EXPECT_EQ(test::ModeOf(archive), kept);
   EXPECT_EQ(test::FolderNames(dir.path()).size(), 2u);  // no working file left
 }
 
@@ -111,6 +120,20 @@ TEST(WriterOpenTest, ArchiveThatCannotBeCreated) {
 // rename, even in a folder where it may create files. The file belongs to
 // the superuser and the build runs as another user.
 TEST(WriterOpenTest, FileTheProcessMayNotWriteIsNotReplaced) {
+#ifdef _WIN32
+  // The Windows form: a read-only file.
+  test::TempDir dir;
+  const std::string archive = dir / "ro.zef";
+  test::WriteFile(archive, "old");
+  ASSERT_EQ(chmod(archive.c_str(), 0444), 0);
+  test::ChannelCapture capture;
+  std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
+  EXPECT_EQ(writer->Open(archive.c_str()), -1);
+  EXPECT_EQ(capture.ErrorText(), "Error opening '" + archive + "'\n");
+  chmod(archive.c_str(), 0666);
+  EXPECT_EQ(test::ReadFile(archive), "old");
+  EXPECT_EQ(test::FolderNames(dir.path()), std::vector<std::string>{"ro.zef"});
+#else
   if (geteuid() != 0) GTEST_SKIP() << "needs root to own a file the build may not write";
   test::TempDir dir;
   chmod(dir.path().c_str(), 0777);
@@ -129,8 +152,10 @@ TEST(WriterOpenTest, FileTheProcessMayNotWriteIsNotReplaced) {
   EXPECT_EQ(report, "-1|Error opening '" + archive + "'\n");
   EXPECT_EQ(test::ReadFile(archive), "old");
   EXPECT_EQ(test::FolderNames(dir.path()), std::vector<std::string>{"ro.zef"});
+#endif
 }
 
+#ifndef _WIN32  // no pipes, devices or links in the file system
 // A device or a pipe under the name takes the archive in place, as a file
 // opened for writing would; it is neither replaced by a file nor removed
 // when the build fails.
@@ -226,11 +251,13 @@ TEST(WriterOpenTest, LinkUnderTheNameLeadsToTheArchive) {
   EXPECT_TRUE(S_ISLNK(status.st_mode));
   EXPECT_TRUE(test::UnzipAccepts(dir / "real/new.zef"));
 }
+#endif
 
 // A folder that takes no new file and holds no file under the name: the
 // archive cannot be made at all. (An existing file there is rewritten in
 // place; the fault tests cover that.)
 TEST(WriterOpenTest, FolderThatTakesNoNewFile) {
+  ZEF_SKIP_ON_WINDOWS("no folder permission bits, and no user to drop to");
   test::TempDir dir;
   chmod(dir.path().c_str(), 0777);
   test::MakeDirs(dir / "locked");
@@ -252,7 +279,12 @@ TEST(WriterOpenTest, FolderThatTakesNoNewFile) {
 // archive's name, and a file that was there stays as it was.
 TEST(WriterOpenTest, FailedBuildLeavesNoArchiveAndKeepsAnOldOne) {
   enum class Failure { TransformFails, SourceIsAPipe };
-  for (const Failure failure : {Failure::TransformFails, Failure::SourceIsAPipe}) {
+#ifdef _WIN32  // no pipes in the file system
+  const Failure failures[] = {Failure::TransformFails};
+#else
+  const Failure failures[] = {Failure::TransformFails, Failure::SourceIsAPipe};
+#endif
+  for (const Failure failure : failures) {
     for (const bool existed : {false, true}) {
       test::TempDir dir;
       test::MakeDirs(dir / "work");
@@ -269,7 +301,9 @@ TEST(WriterOpenTest, FailedBuildLeavesNoArchiveAndKeepsAnOldOne) {
         context.transforms = test::MakeRule(
             &kText, new test::TestTransform(test::TransformKind::Fail, "", false, false));
       } else {
+#ifndef _WIN32
         ASSERT_EQ(mkfifo((dir / "b.pipe").c_str(), 0644), 0);
+#endif
         entries[dir / "b.pipe"] = Named("b.pipe");
       }
       test::ChannelCapture capture;
@@ -299,6 +333,7 @@ TEST(WriterOpenTest, FailedBuildLeavesNoArchiveAndKeepsAnOldOne) {
 }
 
 TEST(WriterOpenTest, SeveralAddFilesCallsThenClose) {
+  ZEF_SKIP_WITHOUT_PEERS();
   test::TempDir dir;
   test::WriteFile(dir / "one", "1");
   test::WriteFile(dir / "two", "22");
@@ -337,7 +372,7 @@ TEST(WriterOpenTest, SecondOpenAndNullArgumentsAreRefused) {
   entries[dir / "one"] = Named("one");
   ZEFSourceContext context;
   ASSERT_EQ(writer->AddFiles(entries, context, true), 0);
-  EXPECT_TRUE(test::UnzipAccepts(first));
+  ZEF_EXPECT_UNZIP_ACCEPTS(first);
   EXPECT_FALSE(test::PathExists(second));
 
   capture.Clear();
@@ -391,7 +426,7 @@ TEST(WriterOpenTest, ExceptionFromATransformPassesThrough) {
   EXPECT_EQ(test::FolderNames(dir.path()).size(), 2u);
   entries.erase(dir / "b.txt");
   ASSERT_EQ(writer->Create((dir / "t.zef").c_str(), entries, context), 0);
-  EXPECT_TRUE(test::UnzipAccepts(dir / "t.zef"));
+  ZEF_EXPECT_UNZIP_ACCEPTS(dir / "t.zef");
 }
 
 }  // namespace
