@@ -47,7 +47,7 @@ TEST(CreateAllocationFailureTest, OneCallBuildFailsOrRethrowsAndLeavesNothing) {
   });
   EXPECT_GT(thrown, 0);
   ASSERT_TRUE(zefCreateZipFile("app", sources, names, 3));
-  EXPECT_TRUE(test::UnzipAccepts("app.zef"));
+  ZEF_EXPECT_UNZIP_ACCEPTS("app.zef");
 }
 
 TEST(CreateAllocationFailureTest, NoCopyBufferIsAMemoryError) {

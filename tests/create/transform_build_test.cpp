@@ -2,6 +2,9 @@
 // read.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <ctime>
 #include <memory>
@@ -146,7 +149,32 @@ TEST(TransformBuildTest, MessagesNameHeldOrConvertedPaths) {
 // The read is refused by permission bits, which the superuser ignores, so
 // the build runs in a child that has given up its privileges.
 TEST(TransformBuildTest, UnreadableSourceStopsTheBuild) {
-  ZEF_SKIP_ON_WINDOWS("no permission bits that stop a read, and no user to drop to");
+#ifdef _WIN32
+  // The Windows form: another handle holds the source open and shares
+  // nothing. The system's text follows the user's language.
+  test::TempDir dir;
+  test::WriteFile(dir / "a.txt", "readable");
+  test::WriteFile(dir / "b.txt", "locked");
+  const std::string path = dir / "b.txt", archive = dir / "u.zef";
+  const HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  test::ChannelCapture capture;
+  test::StderrCapture stderrCapture;
+  ZEFEntryMap entries;
+  entries[dir / "a.txt"] = Named("a.txt");
+  entries[path] = Named("b.txt");
+  ZEFSourceContext context;
+  std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
+  const int32_t status = writer->Create(archive.c_str(), entries, context);
+  CloseHandle(held);
+  EXPECT_EQ(status, -102);
+  EXPECT_EQ(stderrCapture.Text(), "\nCOULD NOT OPEN FILE: " + path + "!\n");
+  const std::string opening =
+      "Error opening file '" + path + "' for reading.\nSystem error text: '";
+  EXPECT_EQ(capture.ErrorText().substr(0, opening.size()), opening) << capture.ErrorText();
+  EXPECT_FALSE(test::PathExists(archive));
+#else
   test::TempDir dir;
   chmod(dir.path().c_str(), 0777);
   test::WriteFile(dir / "a.txt", "readable");
@@ -170,6 +198,7 @@ TEST(TransformBuildTest, UnreadableSourceStopsTheBuild) {
   EXPECT_EQ(report, "-102\n\nCOULD NOT OPEN FILE: " + path + "!\n|" + "Error opening file '" +
                         path + "' for reading.\n" + "System error text: 'Permission denied'\n");
   EXPECT_FALSE(test::PathExists(archive));
+#endif
 }
 
 }  // namespace
