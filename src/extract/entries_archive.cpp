@@ -97,10 +97,8 @@ int EntriesArchive::InfoAt(uint64_t index, zef_entry_info* info) {
   int status = MoveTo(index);
   if (status != ZEF_OK) return status;
   ZipEntryInfo entry;
-  status = EntriesStatus(
-      archive_.GetCurrentFileInfo(&entry, name_.get(), kNameBufferSize, nullptr, 0, nullptr, 0));
-  if (status != ZEF_OK) return status;
-  status = EntriesStatus(archive_.GetCurrentStoredName(&storedName_));
+  status = EntriesStatus(archive_.GetCurrentFileInfo(&entry, name_.get(), kNameBufferSize, nullptr,
+                                                     0, nullptr, 0, &storedName_));
   if (status != ZEF_OK) return status;
 
   // The name as the reader delivers it, in the process's code page.

@@ -326,20 +326,16 @@ ZipStatus UnzipArchive::GoToNextFile() { return MoveTo(false, nullptr); }
 
 ZipStatus UnzipArchive::GetCurrentFileInfo(ZipEntryInfo* info, char* name, uint32_t nameBufferSize,
                                            void* extra, uint32_t extraBufferSize, char* comment,
-                                           uint32_t commentBufferSize) {
+                                           uint32_t commentBufferSize, std::string* storedName) {
   if (!open_) return ZipStatus::kParamError;
   std::string entryName;
-  const ZipStatus status = ReadCentralRecord(info, nullptr, name != nullptr ? &entryName : nullptr,
-                                             extra, extraBufferSize, comment, commentBufferSize);
+  const ZipStatus status =
+      ReadCentralRecord(info, nullptr, name != nullptr ? &entryName : nullptr, extra,
+                        extraBufferSize, comment, commentBufferSize, storedName);
   if (status == ZipStatus::kOk) {
     CopyName(entryName, name, nameBufferSize);
   }
   return status;
-}
-
-ZipStatus UnzipArchive::GetCurrentStoredName(std::string* name) {
-  if (!open_ || name == nullptr) return ZipStatus::kParamError;
-  return ReadCentralRecord(nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, name);
 }
 
 ZipStatus UnzipArchive::LocateFile(const char* name) {

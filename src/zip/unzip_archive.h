@@ -32,12 +32,12 @@ class UnzipArchive {
   ZipStatus GetGlobalInfo(ZipGlobalInfo* info);
   ZipStatus GoToFirstFile();
   ZipStatus GoToNextFile();
-  // Every output is optional. A name shorter than its buffer is terminated.
+  // Every output is optional. A name shorter than its buffer is terminated;
+  // name is the name in the process's code page, storedName the bytes the
+  // central record holds, before any conversion (from the same read).
   ZipStatus GetCurrentFileInfo(ZipEntryInfo* info, char* name, uint32_t nameBufferSize, void* extra,
-                               uint32_t extraBufferSize, char* comment, uint32_t commentBufferSize);
-  // The current entry's name exactly as its central record holds it, before
-  // any code-page conversion (GetCurrentFileInfo gives the converted one).
-  ZipStatus GetCurrentStoredName(std::string* name);
+                               uint32_t extraBufferSize, char* comment, uint32_t commentBufferSize,
+                               std::string* storedName = nullptr);
   // Names shorter than kDriverNameBufferSize, zero-terminated.
   ZipStatus LocateFile(const char* name);
   // A name of any length, zero bytes included: an entry stored with
