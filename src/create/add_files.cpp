@@ -22,8 +22,6 @@ namespace {
 
 constexpr uint32_t kModeBits = 0xFFFF;
 constexpr uint32_t kExecuteBits = 0111;
-constexpr uint32_t kOwnerReadBit = 0400;
-constexpr uint32_t kAllReadBits = 0444;
 
 }  // namespace
 
@@ -83,9 +81,10 @@ ZipDriver::SourceOutcome ZipDriver::AddOneSource(const std::string& heldSourcePa
   FileStatus status;
   if (!GetFileStatus(NativePath(sourcePath.c_str()).c_str(), status)) return {};
 
+  // The source's own permission bits, exactly: widening them would hand a
+  // private file to everyone who extracts it.
   uint32_t mode = status.mode & kModeBits;
   if (IsExecutableName(sourcePath.c_str())) mode |= kExecuteBits;
-  if ((mode & kOwnerReadBit) != 0) mode |= kAllReadBits;
 
   ZipNewEntryInfo info;
   info.internalAttributes = 0;

@@ -67,10 +67,10 @@ TEST_P(TreeBuildTest, ArchiveReadsBackWithNamesModesDatesAndBytes) {
   const std::vector<TreeFile> tree = {
       {"a.txt", "a.txt", "hello\n", 0644, "100644"},
       {"empty.dat", "empty.dat", "", 0644, "100644"},
-      {"private.txt", "private.txt", "secret", 0600, "100644"},
-      {"script", "script", "#!/bin/sh\n", 0700, "100744"},
+      {"private.txt", "private.txt", "secret", 0600, "100600"},
+      {"script", "script", "#!/bin/sh\n", 0700, "100700"},
       {"sub/", "sub", "", 0755, "40755"},
-      {"sub/big.bin", "sub/big.bin", LargeContents(), 0640, "100644"},
+      {"sub/big.bin", "sub/big.bin", LargeContents(), 0640, "100640"},
       {"tool.EXE", "tool.EXE", "MZ", 0644, "100755"},
   };
   ZEFEntryMap entries;
@@ -201,9 +201,9 @@ TEST(ArchiveBuildTest, TimesUseTheLocalOffsetInForceNow) {
 }
 #endif
 
-// The mode stored for a source: its own bits, the execute bits for the
-// program extensions, and the read bits for all when the owner may read.
-// Folders are never opened, so bits that would stop a read do no harm.
+// The mode stored for a source: its own bits exactly (a private file stays
+// private), and the execute bits for the program extensions. Folders are
+// never opened, so bits that would stop a read do no harm.
 TEST(ArchiveBuildTest, ModeBitsFromTheSourceMode) {
   ZEF_SKIP_ON_WINDOWS("mode bits beyond the read-only attribute; the peers run on the Linux side");
   test::TempDir dir;
@@ -213,11 +213,12 @@ TEST(ArchiveBuildTest, ModeBitsFromTheSourceMode) {
     mode_t mode;
     const char* listedMode;
   } sources[] = {
-      {"archive.exe.txt", false, 0640, "100644"},
+      {"archive.exe.txt", false, 0640, "100640"},
       {"noread", true, 0300, "40300"},
-      {"prog.BAT", true, 0300, "40311"},  // execute bits first, no owner read
-      {"shown", true, 0700, "40744"},
-      {"x.Cmd", false, 0600, "100755"},
+      {"private", true, 0700, "40700"},
+      {"prog.BAT", true, 0300, "40311"},  // execute bits, no read bits added
+      {"shared", true, 0750, "40750"},
+      {"x.Cmd", false, 0600, "100711"},
   };
   ZEFEntryMap entries;
   for (const auto& source : sources) {
