@@ -76,6 +76,10 @@ bool TakeOption(CommandLine& line, const std::string& arg, int& index, int argc,
       line.keepExisting = true;
       return true;
     }
+    if (arg == "-o" || arg == "--overwrite") {
+      line.replaceExisting = true;
+      return true;
+    }
     if (arg == "--junk-paths" || arg == "-j") {
       line.junkPaths = true;
       return true;
@@ -115,6 +119,11 @@ void CheckOperands(CommandLine& line, std::vector<std::string>& args) {
     return;
   }
   line.operands.assign(args.begin() + 1, args.end());
+  if (line.replaceExisting && (line.keepExisting || !line.overwrite)) {
+    line.usageError = line.keepExisting ? "options -o and -n exclude each other"
+                                        : "options -o and --no-overwrite exclude each other";
+    return;
+  }
   switch (line.command) {
     case Command::kCreate:
       if (line.operands.empty()) line.usageError = "create: missing paths to add";
@@ -195,15 +204,19 @@ std::string UsageText(Command command) {
              "Example:\n"
              "  zef create app.zef bin config -x '*.bak'\n";
     case Command::kExtract:
-      return "Usage: zef extract [-d DIR] [-n | --no-overwrite] [-j] [-x PATTERN]... [-q]\n"
+      return "Usage: zef extract [-d DIR] [-o | -n | --no-overwrite] [-j] [-x PATTERN]... [-q]\n"
              "                   ARCHIVE [ENTRY | DIR/ | PATTERN]...\n"
              "Unpacks the whole archive, or the entries selected, into DIR. An ENTRY is\n"
              "looked up as the library looks names up; DIR/ selects everything below it;\n"
              "a PATTERN ('*.txt', 'docs/*') selects the names it matches. Entries that\n"
              "fail are reported with their reason and the rest is still extracted.\n"
+             "An existing file is never replaced unasked: on a terminal the question\n"
+             "is asked; otherwise the file is kept, named, and the exit status is 1.\n"
              "  -d DIR           target folder (default: the current folder)\n"
+             "  -o, --overwrite  replace existing files without asking\n"
              "  -n, --keep       never replace an existing file, never ask\n"
-             "  --no-overwrite   ask before replacing an existing file\n"
+             "  --no-overwrite   ask before replacing an existing file, answers read\n"
+             "                   from standard input even when it is no terminal\n"
              "  -j, --junk-paths write every file under its last name component\n"
              "  -x PATTERN       leave out entries whose name matches PATTERN\n"
              "  -q, --quiet      no progress line and no summary\n"

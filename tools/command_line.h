@@ -26,7 +26,8 @@ struct CommandLine {
   // extract
   std::string folder;  // -d; empty for the current folder
   bool junkPaths = false;
-  bool keepExisting = false;  // -n: existing files are kept, no question
+  bool keepExisting = false;     // -n: existing files are kept, no question
+  bool replaceExisting = false;  // -o: existing files are replaced, no question
   // list and test
   bool verbose = false;  // -v
   // list

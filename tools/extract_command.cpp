@@ -28,6 +28,8 @@ struct Run {
   std::string current;
   bool replaceAll = false;
   bool inputEnded = false;
+  // Files kept because nobody could be asked; they fail the run.
+  size_t keptUnasked = 0;
 };
 
 void OnPiece(void* context, uint64_t done) {
@@ -70,6 +72,19 @@ int AskReplace(void* context, const char* path) {
       return 1;
     }
   }
+}
+
+// Without a terminal on standard input nobody can answer: the file is kept
+// and named, and the run fails, so that a script sees what did not happen.
+int KeepUnasked(void* context, const char* path) {
+  Run& run = *static_cast<Run*>(context);
+  run.progress->Interrupt();
+  std::fprintf(stderr,
+               "zef: '%s' exists; kept (-o replaces existing files, -n keeps them "
+               "without this message)\n",
+               DisplayName(path).c_str());
+  ++run.keptUnasked;
+  return 0;
 }
 
 }  // namespace
@@ -115,10 +130,12 @@ int RunExtract(const CommandLine& line) {
   zef_extract_options options{};
   options.folder = line.junkPaths ? nullptr : line.folder.c_str();
   options.junk_paths = line.junkPaths ? 1 : 0;
-  options.existing = line.keepExisting ? ZEF_EXISTING_KEEP
-                     : line.overwrite  ? ZEF_EXISTING_REPLACE
-                                       : ZEF_EXISTING_ASK;
-  options.ask = AskReplace;
+  // An existing file is replaced only when the user said so: with -o, or by
+  // an answer. The question is asked on a terminal, or with --no-overwrite.
+  options.existing = line.keepExisting      ? ZEF_EXISTING_KEEP
+                     : line.replaceExisting ? ZEF_EXISTING_REPLACE
+                                            : ZEF_EXISTING_ASK;
+  options.ask = !line.overwrite || StandardInputIsTerminal() ? AskReplace : KeepUnasked;
   options.progress = OnPiece;
   options.context = &run;
 
@@ -168,7 +185,7 @@ int RunExtract(const CommandLine& line) {
     if (failed != 0) std::printf(", %zu failed", failed);
     std::printf("\n");
   }
-  return std::fflush(stdout) == 0 && failed == 0 ? 0 : 1;
+  return std::fflush(stdout) == 0 && failed == 0 && run.keptUnasked == 0 ? 0 : 1;
 }
 
 }  // namespace zef::tool

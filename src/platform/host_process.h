@@ -11,6 +11,10 @@ namespace zef {
 // True when standard error is a terminal (a console on Windows).
 bool StandardErrorIsTerminal();
 
+// True when standard input is a terminal (a console on Windows): someone
+// is there to answer a question.
+bool StandardInputIsTerminal();
+
 // The width of the terminal behind standard error in columns; 80 when it
 // cannot be told.
 int StandardErrorColumns();

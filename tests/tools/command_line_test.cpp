@@ -38,6 +38,10 @@ TEST(CommandLineTest, UsageErrorsGiveOneLineReasons) {
       {{"list"}, "list: missing archive name"},
       {{"list", "a.zef", "b"}, "list: too many arguments"},
       {{"list", "--no-overwrite", "a.zef"}, "unknown option '--no-overwrite' for list"},
+      {{"extract", "-o", "-n", "a.zef"}, "options -o and -n exclude each other"},
+      {{"extract", "--no-overwrite", "a.zef", "--overwrite"},
+       "options -o and --no-overwrite exclude each other"},
+      {{"create", "-o", "a.zef", "x"}, "unknown option '-o' for create"},
       {{"cat", "a.zef"}, "cat: missing entry name"},
       {{"cat", "a.zef", "b", "c"}, "cat: too many arguments"},
   };
@@ -144,7 +148,10 @@ TEST(CommandLineTest, SelectionKeepingAndListingOptions) {
   CommandLine line = Parse({"extract", "-n", "-x", "*.bak", "a.zef", "docs/", "-x", "tmp/*", "-q"});
   EXPECT_TRUE(line.usageError.empty()) << line.usageError;
   EXPECT_TRUE(line.keepExisting);
+  EXPECT_FALSE(line.replaceExisting);
   EXPECT_TRUE(line.quiet);
+  EXPECT_TRUE(Parse({"extract", "-o", "a.zef"}).replaceExisting);
+  EXPECT_TRUE(Parse({"extract", "a.zef", "--overwrite"}).replaceExisting);
   EXPECT_EQ(line.excludes, (std::vector<std::string>{"*.bak", "tmp/*"}));
   EXPECT_EQ(line.operands, (std::vector<std::string>{"docs/"}));
 

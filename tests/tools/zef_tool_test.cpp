@@ -566,6 +566,108 @@ TEST(ZefToolTest, NoOverwriteAsksAndKeepNeverAsks) {
   EXPECT_EQ(ReadFile(dir / "t.zef"), before);
 }
 
+// An existing file is replaced only when the user says so: -o, or an
+// answer on a terminal. Without a terminal the file is kept and named, and
+// the run fails; -n keeps quietly.
+TEST(ZefToolTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
+  TempDir dir;
+  MakeDirs(dir / "tree");
+  WriteFile(dir / "tree/a.txt", "archived a");
+  WriteFile(dir / "tree/b.txt", "archived b");
+  ASSERT_EQ(RunZef(dir, "create t.zef tree").exitCode, 0);
+  const char kKeptA[] =
+      "zef: 'out/tree/a.txt' exists; kept (-o replaces existing files, -n keeps them without "
+      "this message)\n";
+  const struct {
+    const char* options;
+    int exitCode;
+    const char* a;
+    const char* err;
+    const char* out;
+  } cases[] = {
+      {"", 1, "local a", kKeptA, "t.zef: 2 entries extracted (10 B), 1 existing kept\n"},
+      {"-o", 0, "archived a", "", "t.zef: 3 entries extracted (20 B)\n"},
+      {"--overwrite", 0, "archived a", "", "t.zef: 3 entries extracted (20 B)\n"},
+      {"-n", 0, "local a", "", "t.zef: 2 entries extracted (10 B), 1 existing kept\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    std::filesystem::remove_all(dir / "out");
+    MakeDirs(dir / "out/tree");
+    WriteFile(dir / "out/tree/a.txt", "local a");
+    chmod((dir / "out/tree/a.txt").c_str(), 0444);  // read-only changes nothing
+    const ZefRun run = RunZef(dir, std::string("extract ") + c.options + " -d out t.zef", "y\ny\n");
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(ReadFile(dir / "out/tree/a.txt"), c.a);
+    EXPECT_EQ(ReadFile(dir / "out/tree/b.txt"), "archived b");
+  }
+  EXPECT_EQ(RunZef(dir, "extract -o -n t.zef").exitCode, 2);
+  EXPECT_EQ(RunZef(dir, "extract -o --no-overwrite t.zef").exitCode, 2);
+
+  // Two entries with one last name: under -j the second meets the first.
+  MakeDirs(dir / "two/x");
+  MakeDirs(dir / "two/y");
+  WriteFile(dir / "two/x/same.txt", "first");
+  WriteFile(dir / "two/y/same.txt", "second");
+  ASSERT_EQ(RunZef(dir, "create two.zef two/x/same.txt two/y/same.txt").exitCode, 0);
+  ZefRun run = RunZef(dir, "extract -j -d flat two.zef");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err,
+            "zef: 'same.txt' exists; kept (-o replaces existing files, -n keeps them without "
+            "this message)\n");
+  EXPECT_EQ(ReadFile(dir / "flat/same.txt"), "first");
+  run = RunZef(dir, "extract -j -o -d flat2 two.zef");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir / "flat2/same.txt"), "second");
+}
+
+// On a terminal the question is asked, and the answer decides.
+TEST(ZefToolTest, OnATerminalTheQuestionIsAsked) {
+  if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+  TempDir dir;
+  MakeDirs(dir / "tree");
+  WriteFile(dir / "tree/a.txt", "archived a");
+  ASSERT_EQ(RunZef(dir, "create t.zef tree").exitCode, 0);
+  // zef on a pseudo-terminal; each question gets the next answer.
+  const std::string script =
+      "import os, pty, sys\n"
+      "answers = sys.argv[2:]\n"
+      "pid, fd = pty.fork()\n"
+      "if pid == 0:\n"
+      "    os.execv(sys.argv[1], [sys.argv[1], 'extract', '-q', 't.zef'])\n"
+      "seen = b''\n"
+      "while True:\n"
+      "    try:\n"
+      "        data = os.read(fd, 1024)\n"
+      "    except OSError:\n"
+      "        break\n"
+      "    if not data:\n"
+      "        break\n"
+      "    seen += data\n"
+      "    if seen.count(b'[A]ll:') > len(sys.argv) - 2 - len(answers) and answers:\n"
+      "        os.write(fd, answers.pop(0).encode() + b'\\n')\n"
+      "_, status = os.waitpid(pid, 0)\n"
+      "sys.stdout.write(seen.decode('latin-1'))\n"
+      "sys.exit(os.waitstatus_to_exitcode(status))\n";
+  const struct {
+    const char* answers;
+    const char* a;
+  } cases[] = {{"n", "local a"}, {"y", "archived a"}, {"x y", "archived a"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answers);
+    WriteFile(dir / "tree/a.txt", "local a");
+    const CommandResult run = RunPython(dir, script, ShellQuote(ZEF_TOOL_PATH) + " " + c.answers);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("The file 'tree/a.txt' exists. Overwrite ? [y]es, [n]o, [A]ll:"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("kept (-o"), std::string::npos) << run.output;
+    EXPECT_EQ(ReadFile(dir / "tree/a.txt"), c.a);
+  }
+}
+
 TEST(ZefToolTest, ArchiveNamesFollowTheZefRule) {
   TempDir dir;
   MakeSampleTree(dir / "tree");
