@@ -1,5 +1,6 @@
 #include "archive_access.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -20,7 +21,18 @@ OpenedArchive::OpenedArchive(const std::string& name) : name_(name) {
       systemError = otherError;
     }
   }
-  if (status == ZEF_OK) return;
+  if (status == ZEF_OK) {
+    // The library walks no more entries than the directory can hold.
+    const uint64_t claimed = zef_entry_count_claimed(archive_);
+    if (claimed > EntryCount()) {
+      std::fprintf(stderr,
+                   "zef: %s: warning: the end record claims %llu entries; the directory has "
+                   "room for %llu\n",
+                   DisplayName(name).c_str(), static_cast<unsigned long long>(claimed),
+                   static_cast<unsigned long long>(EntryCount()));
+    }
+    return;
+  }
   // The system's own words where there are some; a folder is named as one.
   const std::string reason = status == ZEF_ERR_IS_FOLDER || systemError == 0
                                  ? zef_status_text(status)
@@ -68,22 +80,33 @@ std::string EntryFailureText(int status, const zef_entry_info& info) {
 bool SelectEntries(const OpenedArchive& archive, const std::vector<std::string>& operands,
                    const std::vector<std::string>& excludes, std::vector<uint64_t>& selected,
                    std::vector<std::string>& unmatched) {
+  // Nothing here is sized by the entry count: what is kept grows with the
+  // operands and with the entries actually read.
   const uint64_t count = archive.EntryCount();
-  std::vector<bool> chosen(count, operands.empty());
   std::vector<bool> matchedOperand(operands.size(), false);
   // Plain names go through the library's lookup, as the reader finds them.
+  std::vector<uint64_t> located;
   for (size_t i = 0; i < operands.size(); ++i) {
     const std::string& operand = operands[i];
     if (HasWildcards(operand) || (!operand.empty() && operand.back() == '/')) continue;
     uint64_t index = 0;
     if (zef_locate(archive.get(), operand.data(), operand.size(), &index) == ZEF_OK) {
-      chosen[index] = true;
+      located.push_back(index);
       matchedOperand[i] = true;
     }
   }
+  std::sort(located.begin(), located.end());
+  located.erase(std::unique(located.begin(), located.end()), located.end());
   bool needWalk = !excludes.empty();
   for (const std::string& operand : operands) {
     needWalk = needWalk || HasWildcards(operand) || (!operand.empty() && operand.back() == '/');
+  }
+  if (!needWalk) {
+    if (operands.empty()) {
+      for (uint64_t index = 0; index < count; ++index) selected.push_back(index);
+    } else {
+      selected.insert(selected.end(), located.begin(), located.end());
+    }
   }
   for (uint64_t index = 0; needWalk && index < count; ++index) {
     zef_entry_info info;
@@ -94,21 +117,20 @@ bool SelectEntries(const OpenedArchive& archive, const std::vector<std::string>&
       return false;
     }
     const std::string name(info.name, info.name_length);
+    bool chosen = operands.empty() || std::binary_search(located.begin(), located.end(), index);
     for (size_t i = 0; i < operands.size(); ++i) {
       const std::string& operand = operands[i];
       const bool below = !operand.empty() && operand.back() == '/' &&
                          name.compare(0, operand.size(), operand) == 0;
       if (below || (HasWildcards(operand) && MatchPattern(operand, name))) {
-        chosen[index] = true;
+        chosen = true;
         matchedOperand[i] = true;
       }
     }
     for (const std::string& pattern : excludes) {
-      if (Excluded(pattern, name)) chosen[index] = false;
+      if (Excluded(pattern, name)) chosen = false;
     }
-  }
-  for (uint64_t index = 0; index < count; ++index) {
-    if (chosen[index]) selected.push_back(index);
+    if (chosen) selected.push_back(index);
   }
   for (size_t i = 0; i < operands.size(); ++i) {
     if (!matchedOperand[i]) unmatched.push_back(operands[i]);

@@ -147,8 +147,15 @@ ZEF_API int zef_open(const char* path, zef_archive** archive, int* system_error)
  * (names of entry infos). A null archive is ignored. */
 ZEF_API void zef_close(zef_archive* archive);
 
-/* The number of entries (0 for a null archive). */
+/* The number of entries (0 for a null archive): the end record's count,
+ * but never more than the central directory's size has room for (a record
+ * takes at least 46 bytes), so that a count no directory can hold is not
+ * believed. */
 ZEF_API uint64_t zef_entry_count(const zef_archive* archive);
+
+/* The number of entries the end record claims (0 for a null archive):
+ * larger than zef_entry_count when the directory cannot hold that many. */
+ZEF_API uint64_t zef_entry_count_claimed(const zef_archive* archive);
 
 /* Fills *info for the entry at index (from 0). ZEF_OK, ZEF_ERR_NO_INDEX,
  * ZEF_ERR_BAD_ENTRY or ZEF_ERR_READ (the entry's record cannot be read),

@@ -92,6 +92,10 @@ uint64_t zef_entry_count(const zef_archive* archive) {
   return archive != nullptr ? archive->archive.EntryCount() : 0;
 }
 
+uint64_t zef_entry_count_claimed(const zef_archive* archive) {
+  return archive != nullptr ? archive->archive.ClaimedEntryCount() : 0;
+}
+
 int zef_entry_info_at(zef_archive* archive, uint64_t index, zef_entry_info* info) {
   if (archive == nullptr || info == nullptr) return ZEF_ERR_ARGUMENT;
   return Guarded([&] { return archive->archive.InfoAt(index, info); });

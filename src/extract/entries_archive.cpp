@@ -68,6 +68,7 @@ int EntriesArchive::Open(const char* path, int* systemError) {
   ZipGlobalInfo global;
   archive_.GetGlobalInfo(&global);
   entryCount_ = global.entryCount;
+  claimedEntryCount_ = global.claimedEntryCount;
   return ZEF_OK;
 }
 

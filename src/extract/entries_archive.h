@@ -29,6 +29,7 @@ class EntriesArchive {
 
   int Open(const char* path, int* systemError);
   uint64_t EntryCount() const { return entryCount_; }
+  uint64_t ClaimedEntryCount() const { return claimedEntryCount_; }
   int InfoAt(uint64_t index, zef_entry_info* info);
   int Locate(const char* name, size_t length, uint64_t* index);
 
@@ -65,6 +66,7 @@ class EntriesArchive {
   std::string lastFolder_;
   bool lastJunk_ = false;
   uint64_t entryCount_ = 0;
+  uint64_t claimedEntryCount_ = 0;
   std::unique_ptr<char[]> name_;
   std::string fileName_;
   std::string storedName_;

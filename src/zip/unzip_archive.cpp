@@ -174,7 +174,10 @@ bool UnzipArchive::Open(const char* path, ZipFileIO* io) {
     return false;
   }
 
-  globalInfo_.entryCount = entriesHere;
+  // A count is only a claim: the directory's bytes hold at most this many
+  // records, and nothing is walked or set aside beyond them.
+  globalInfo_.claimedEntryCount = entriesHere;
+  globalInfo_.entryCount = std::min(entriesHere, cdSize / CentralRecord::kSize);
   globalInfo_.commentSize = end.commentSize;
   endRecordPos_ = recordPos;
   centralDirSize_ = cdSize;

@@ -7,7 +7,11 @@
 namespace zef {
 
 struct ZipGlobalInfo {
-  uint64_t entryCount = 0;  // entries on this disk, from the (ZIP64) end record
+  // Entries on this disk: the (ZIP64) end record's count, but never more
+  // than the central directory's size has room for (46 bytes a record).
+  uint64_t entryCount = 0;
+  // The end record's count as it stands; above entryCount when it lies.
+  uint64_t claimedEntryCount = 0;
   uint32_t commentSize = 0;
 };
 

@@ -382,6 +382,31 @@ TEST(EntriesTest, OpenSaysWhyAnArchiveDoesNotOpen) {
 
   zef_close(nullptr);
   EXPECT_EQ(zef_entry_count(nullptr), 0u);
+  EXPECT_EQ(zef_entry_count_claimed(nullptr), 0u);
+}
+
+TEST(EntriesTest, TheCountIsWhatTheDirectoryCanHoldAndTheClaimIsKept) {
+  TempDir dir;
+  test::Zip64Layout layout;
+  layout.entries = UINT64_MAX;
+  WriteFile(dir / "count.zip", test::BuildZip64({MakeStored("a.txt", "hello")}, layout));
+  ArchivePtr archive = OpenOrFail(dir / "count.zip");
+  ASSERT_NE(archive, nullptr);
+  EXPECT_EQ(zef_entry_count(archive.get()), 1u);
+  EXPECT_EQ(zef_entry_count_claimed(archive.get()), UINT64_MAX);
+  EXPECT_EQ(zef_entry_test(archive.get(), 0), ZEF_OK);
+  zef_entry_info info;
+  EXPECT_EQ(zef_entry_info_at(archive.get(), 1, &info), ZEF_ERR_NO_INDEX);
+  uint64_t index = 9;
+  EXPECT_EQ(zef_locate(archive.get(), "a.txt", 5, &index), ZEF_OK);
+  EXPECT_EQ(index, 0u);
+  EXPECT_EQ(zef_locate(archive.get(), "b.txt", 5, &index), ZEF_ERR_NOT_FOUND);
+
+  WriteFile(dir / "true.zip", BuildZip({MakeStored("a"), MakeStored("b")}));
+  ArchivePtr honest = OpenOrFail(dir / "true.zip");
+  ASSERT_NE(honest, nullptr);
+  EXPECT_EQ(zef_entry_count(honest.get()), 2u);
+  EXPECT_EQ(zef_entry_count_claimed(honest.get()), 2u);
 }
 
 TEST(EntriesTest, EveryStatusHasATextOfItsOwn) {

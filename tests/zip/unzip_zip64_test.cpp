@@ -157,6 +157,40 @@ TEST(UnzipZip64Test, LyingRecordsAreRefusedOrReadAsFarAsTheyAreTrue) {
   }
 }
 
+TEST(UnzipZip64Test, ACountNoDirectoryCanHoldIsCappedAtItsRoom) {
+  // One real record (79 bytes with its ZIP64 block), the directory's size
+  // and offset true, the count a lie: nothing may be walked or set aside
+  // for the entries that are not there.
+  for (const uint64_t claimed : {UINT64_MAX, uint64_t{1} << 32, uint64_t{1} << 36}) {
+    SCOPED_TRACE(claimed);
+    Zip64Layout layout;
+    layout.entries = claimed;
+    TempDir dir;
+    const std::string path = dir / "count.zip";
+    WriteFile(path, BuildZip64({MakeStored("a.txt", "hello\n")}, layout));
+    UnzipArchive archive;
+    ASSERT_TRUE(archive.Open(path.c_str()));
+    ZipGlobalInfo global;
+    ASSERT_EQ(archive.GetGlobalInfo(&global), ZipStatus::kOk);
+    EXPECT_EQ(global.entryCount, 1u);
+    EXPECT_EQ(global.claimedEntryCount, claimed);
+    EXPECT_EQ(archive.GoToNextFile(), ZipStatus::kEndOfList);
+    EXPECT_EQ(archive.GoToRecord(1, 0), ZipStatus::kParamError);
+    archive.Close();
+    EXPECT_EQ(ReadWhole(path), (std::map<std::string, std::string>{{"a.txt", "hello\n"}}));
+  }
+  // A true count is kept as it stands.
+  TempDir dir;
+  const std::string path = dir / "true.zip";
+  WriteFile(path, BuildZip64(SampleEntries()));
+  UnzipArchive archive;
+  ASSERT_TRUE(archive.Open(path.c_str()));
+  ZipGlobalInfo global;
+  ASSERT_EQ(archive.GetGlobalInfo(&global), ZipStatus::kOk);
+  EXPECT_EQ(global.entryCount, 3u);
+  EXPECT_EQ(global.claimedEntryCount, 3u);
+}
+
 TEST(UnzipZip64Test, CommentThatLooksLikeALocatorLeavesAClassicArchiveAlone) {
   // The last central record's comment ends in what reads as a locator on
   // another disk; the end record's values are all real, so they hold.
