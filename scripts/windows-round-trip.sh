@@ -19,6 +19,10 @@ head -c 100000 /dev/urandom >'tree/表/ソ/data.bin'
 "$run" "$zef" create -q out.zef tree
 "$run" "$zef" list out.zef >listing.txt
 "$run" "$zef" extract -d back out.zef
+# Folders whose names end in 0x5C: the files go inside them, not beside.
+"$run" "$zef" extract -q -d 'ソ' out.zef
+"$run" "$zef" extract -q -d '表\ソ' out.zef
+"$run" "$zef" extract -q -d 'dd/能' out.zef
 "$run" "$zef" cat out.zef 'tree/表/ソ.txt' >cat.txt || {
   # zef cat takes the name as Windows passes it: in code page 932.
   echo "zef cat failed"; exit 1; }
@@ -32,6 +36,8 @@ iconv -f CP932 -t UTF-8 failed.txt | grep -q 'エラーが発生しました' ||
   echo "no Japanese message for a failed create:"; cat failed.txt; exit 1; }
 
 diff -r tree back/tree
+for folder in 'ソ' '表/ソ' 'dd/能'; do diff -r tree "$folder/tree"; done
+if ls -d ./*tree | grep -qv '^./tree$'; then echo "files written beside their folder:"; ls; exit 1; fi
 cmp cat.txt 'tree/表/ソ.txt'
 unzip -tq out.zef
 python3 - out.zef <<'PY'

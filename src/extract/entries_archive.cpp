@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "extract/entry_path.h"
+#include "platform/code_page_path.h"
 #include "platform/file_probe.h"
 #include "platform/native_path.h"
 
@@ -253,7 +254,7 @@ int EntriesArchive::Extract(uint64_t index, const zef_extract_options& options, 
   }
 
   std::string folder = options.folder != nullptr ? options.folder : "";
-  if (!folder.empty() && folder.back() != '/') folder += '/';
+  if (!folder.empty() && !EndsWithSeparator(folder)) folder += '/';
   if (folder != lastFolder_ || junk != lastJunk_) driver_.EndWalk();
   lastFolder_ = folder;
   lastJunk_ = junk;

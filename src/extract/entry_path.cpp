@@ -2,7 +2,7 @@
 
 #include "paths/path_containment.h"
 #include "platform/ascii_case.h"
-#include "platform/hx_multibyte.h"
+#include "platform/code_page_path.h"
 
 namespace zef {
 namespace {
@@ -11,21 +11,7 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace
 
-size_t LastComponentOffset(const std::string& path) {
-  const bool multiByte = hxIsMultiByteCharSet();
-  const char* const start = path.c_str();
-  const char* const end = start + path.size();
-  size_t offset = 0;
-  for (const char* p = start; p < end;) {
-    if (multiByte && hxIsMultiByteLeadEx(p)) {
-      p = hxMultiByteNextChar(p);
-      continue;
-    }
-    if (IsSeparator(*p)) offset = static_cast<size_t>(p - start) + 1;
-    ++p;
-  }
-  return offset;
-}
+size_t LastComponentOffset(const std::string& path) { return LastComponentStart(path); }
 
 bool IsContainedEntryName(const std::string& name) {
   if (name.empty()) return true;

@@ -1,6 +1,6 @@
 #include "extract/target_folder.h"
 
-#include "platform/hx_multibyte.h"
+#include "platform/code_page_path.h"
 #include "platform/native_path.h"
 #include "zefarchiver/utilities.h"
 
@@ -16,7 +16,7 @@ bool OpenOrMakeRoot(const std::string& root, bool create, HeldFolder& folder) {
   if (OpenFolder(native, folder)) return true;
   if (!create || root.empty()) return false;
   std::string chain = root;
-  while (chain.size() > 1 && IsSeparator(chain.back())) chain.pop_back();
+  DropTrailingSeparators(chain);
   zefMakeDir(chain.c_str());
   return OpenFolder(native, folder);
 }
@@ -27,48 +27,28 @@ std::string TargetPlace::FolderPath(size_t count) const {
   // The components are found again in path: their ends give the prefix.
   size_t end = root.size();
   size_t seen = 0;
-  const bool multiByte = hxIsMultiByteCharSet();
   while (seen < count && end < path.size()) {
     size_t start = end;
     while (start < path.size() && IsSeparator(path[start])) ++start;
-    end = start;
-    while (end < path.size() && !IsSeparator(path[end])) {
-      if (multiByte && hxIsMultiByteLeadEx(path.c_str() + end)) {
-        end = static_cast<size_t>(hxMultiByteNextChar(path.c_str() + end) - path.c_str());
-      } else {
-        ++end;
-      }
-    }
+    end = NextSeparator(path, start);
+    if (end == std::string::npos) end = path.size();
     const std::string component = path.substr(start, end - start);
     if (!component.empty() && component != ".") ++seen;
   }
-  return path.substr(0, end < path.size() ? end : path.size());
+  return path.substr(0, end);
 }
 
 TargetPlace SplitTarget(const std::string& path, size_t rootLength, bool folderEntry) {
   TargetPlace place;
   place.path = path;
   place.root = path.substr(0, rootLength);
-  const bool multiByte = hxIsMultiByteCharSet();
   std::vector<std::string> components;
-  std::string current;
-  const char* const start = path.c_str();
-  const char* const end = start + path.size();
-  for (const char* p = start + rootLength; p <= end; ++p) {
-    if (p == end || IsSeparator(*p)) {
-      if (!current.empty() && current != ".") components.push_back(current);
-      current.clear();
-      if (p == end) break;
-      continue;
-    }
-    if (multiByte && hxIsMultiByteLeadEx(p)) {
-      const char* next = hxMultiByteNextChar(p);
-      if (next > end) next = end;
-      current.append(p, static_cast<size_t>(next - p));
-      p = next - 1;
-      continue;
-    }
-    current += *p;
+  for (size_t start = rootLength; start <= path.size();) {
+    size_t end = NextSeparator(path, start);
+    if (end == std::string::npos) end = path.size();
+    std::string component = path.substr(start, end - start);
+    if (!component.empty() && component != ".") components.push_back(std::move(component));
+    start = end + 1;
   }
   if (!folderEntry && !components.empty()) {
     place.leaf = components.back();

@@ -2,6 +2,7 @@
 
 #include "extract/archive_name.h"
 #include "extract/driver_messages.h"
+#include "platform/code_page_path.h"
 #include "platform/file_ops.h"
 #include "reporting/report.h"
 
@@ -87,7 +88,7 @@ int32_t UnzipDriver::ExtractAllTo(const char* archiveName, const char* folder) {
   if (opened != kInterfaceOk) return opened;
   // An empty folder stays empty (the current folder): "/" would be the root.
   extractionFolder_ = TextOrEmpty(folder);
-  if (!extractionFolder_.empty() && extractionFolder_.back() != '/') extractionFolder_ += "/";
+  if (!extractionFolder_.empty() && !EndsWithSeparator(extractionFolder_)) extractionFolder_ += "/";
   return ExtractAllThenClose();
 }
 

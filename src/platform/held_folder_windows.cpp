@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/code_page_path.h"
 #include "platform/held_folder.h"
 #include "platform/windows_error.h"
 
@@ -14,7 +15,7 @@ namespace zef {
 namespace {
 
 std::string PathIn(const HeldFolder& folder, const std::string& name) {
-  return folder.path() + "\\" + name;
+  return JoinPath(folder.path(), name, '\\');
 }
 
 }  // namespace
@@ -32,7 +33,7 @@ bool OpenFolder(const std::string& nativePath, HeldFolder& folder) {
     errno = ENOTDIR;
     return false;
   }
-  while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+  DropTrailingSeparators(path);
   folder.Set(-1, path);
   return true;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/code_page_path.h"
 #include "platform/interruptions.h"
 
 namespace zef {
@@ -34,8 +35,9 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 }
 
 std::string FolderOf(const std::string& path) {
-  const size_t separator = path.find_last_of("/\\");
-  return separator == std::string::npos ? std::string(".\\") : path.substr(0, separator + 1);
+  // A '\' may be the second byte of a character: the code page decides.
+  const size_t start = LastComponentStart(path);
+  return start == 0 ? std::string(".\\") : path.substr(0, start);
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+#include "platform/code_page_path.h"
+
+#include "platform/code_page.h"
+
+namespace zef {
+namespace {
+
+bool IsSeparatorByte(char c) { return c == '/' || c == '\\'; }
+
+}  // namespace
+
+size_t CharacterLengthAt(const std::string& text, size_t at) {
+  const auto byte = static_cast<unsigned char>(text[at]);
+  return IsLeadByteInCodePage(CurrentCodePage(), byte) && at + 1 < text.size() ? 2 : 1;
+}
+
+bool EndsWithSeparator(const std::string& path) {
+  size_t last = 0;
+  for (size_t at = 0; at < path.size(); at += CharacterLengthAt(path, at)) last = at;
+  return !path.empty() && IsSeparatorByte(path[last]) && last + 1 == path.size();
+}
+
+void DropTrailingSeparators(std::string& path, size_t keep) {
+  // The end of the last character that is no separator.
+  size_t contentEnd = 0;
+  for (size_t at = 0; at < path.size();) {
+    const size_t length = CharacterLengthAt(path, at);
+    if (length == 2 || !IsSeparatorByte(path[at])) contentEnd = at + length;
+    at += length;
+  }
+  const size_t least = keep < path.size() ? keep : path.size();
+  path.resize(contentEnd > least ? contentEnd : least);
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name, char separator) {
+  if (folder.empty()) return name;
+  std::string joined = folder;
+  if (!EndsWithSeparator(joined)) joined += separator;
+  joined += name;
+  return joined;
+}
+
+size_t NextSeparator(const std::string& path, size_t from) {
+  for (size_t at = from; at < path.size(); at += CharacterLengthAt(path, at)) {
+    if (IsSeparatorByte(path[at])) return at;
+  }
+  return std::string::npos;
+}
+
+size_t LastComponentStart(const std::string& path) {
+  size_t start = 0;
+  for (size_t at = 0; at < path.size(); at += CharacterLengthAt(path, at)) {
+    if (IsSeparatorByte(path[at])) start = at + 1;
+  }
+  return start;
+}
+
+}  // namespace zef
