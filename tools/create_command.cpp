@@ -133,6 +133,8 @@ int RunCreate(const CommandLine& line) {
   writer->SetOverwrite(line.overwrite);
   writer->SetCompressionLevel(line.level);
   writer->SetStoreLinks(line.storeLinks);
+  // Times that mean the same in every time zone.
+  writer->SetStoreUtcTimes(true);
   if (writer->Open(line.archive.c_str()) != 0) return 1;
   LeaveOutFile(sources, archiveFile);
   if (sources.empty()) {

@@ -235,6 +235,14 @@ class ZEFArchWriter {
   // context is handed back as given. The hook must not use the writer.
   using PieceHook = void (*)(void* context, const char* sourcePath, uint64_t bytesRead);
   virtual void SetPieceHook(PieceHook hook, void* context) = 0;
+  // After those: with UTC times on, every entry whose source has a time
+  // also records it in UTC (an extended timestamp extra field, 0x5455, in
+  // its local header and central record, as Info-ZIP's zip writes it), so
+  // that an extraction in another time zone gives the same time. Off, as
+  // made, entries carry the local DOS time alone. Times before 1970 or
+  // after January 2038 are not recorded in UTC.
+  virtual void SetStoreUtcTimes(bool storeUtcTimes) = 0;
+  virtual bool GetStoreUtcTimes() = 0;
 };
 
 // A new writer (overwrite on, level 6); the caller deletes it.

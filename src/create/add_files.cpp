@@ -69,11 +69,9 @@ ZipDriver::SourceOutcome ZipDriver::AddOneSource(const std::string& heldSourcePa
 
   if (storeLinks_) {
     std::string target;
-    uint32_t linkMode = 0;
-    std::tm fields{};
-    if (ReadSymbolicLink(NativePath(sourcePath.c_str()).c_str(), target, linkMode, fields)) {
-      return AddLink(sourcePath, archiveName.empty() ? sourcePath : archiveName, target, linkMode,
-                     fields);
+    FileStatus link;
+    if (ReadSymbolicLink(NativePath(sourcePath.c_str()).c_str(), target, link)) {
+      return AddLink(sourcePath, archiveName.empty() ? sourcePath : archiveName, target, link);
     }
   }
 
@@ -90,12 +88,15 @@ ZipDriver::SourceOutcome ZipDriver::AddOneSource(const std::string& heldSourcePa
   info.internalAttributes = 0;
   info.externalAttributes = mode << 16;
   // The status call gave the last-write time too: no second look.
-  if (status.hasLastWrite) info.dosDateTime = DosDateTimeOfLocalFields(status.lastWriteLocalFields);
+  SetEntryTimes(info, status);
   // A transformed entry holds data made now, so it is dated now.
   if (context.transforms != nullptr &&
       ZEFTransformRule::Find(context.transforms, sourcePath.c_str()) != nullptr) {
-    info.dateTime = ZipDateTimeOfLocalFields(LocalFieldsOf(std::time(nullptr)));
+    const std::time_t now = std::time(nullptr);
+    info.dateTime = ZipDateTimeOfLocalFields(LocalFieldsOf(now));
     info.dosDateTime = DosDateTimeFromZipDateTime(info.dateTime);
+    info.hasUtcModificationTime = storeUtcTimes_;
+    info.utcModificationTime = static_cast<int64_t>(now);
   }
 
   errno = 0;
@@ -156,11 +157,11 @@ int32_t ZipDriver::OpenEntry(const std::string& entryName, const ZipNewEntryInfo
 
 ZipDriver::SourceOutcome ZipDriver::AddLink(const std::string& sourcePath,
                                             const std::string& entryName, const std::string& target,
-                                            uint32_t mode, const std::tm& fields) {
+                                            const FileStatus& link) {
   ZipNewEntryInfo info;
   info.internalAttributes = 0;
-  info.externalAttributes = (mode & kModeBits) << 16;
-  info.dosDateTime = DosDateTimeOfLocalFields(fields);
+  info.externalAttributes = (link.mode & kModeBits) << 16;
+  SetEntryTimes(info, link);
   const int32_t openStatus = OpenEntry(entryName, info, sourcePath);
   if (openStatus != kInterfaceOk) return {openStatus, true};
   if (zip_.WriteFileInZip(target.data(), static_cast<uint32_t>(target.size())) != ZipStatus::kOk) {
@@ -171,6 +172,13 @@ ZipDriver::SourceOutcome ZipDriver::AddLink(const std::string& sourcePath,
   if (closeStatus != ZipStatus::kOk)
     Report(ZEFARCHIVER_ERROR_CLOSING_FILE_IN_ZIP, sourcePath.c_str());
   return {InterfaceStatus(closeStatus), false};
+}
+
+void ZipDriver::SetEntryTimes(ZipNewEntryInfo& info, const FileStatus& source) const {
+  if (!source.hasLastWrite) return;
+  info.dosDateTime = DosDateTimeOfLocalFields(source.lastWriteLocalFields);
+  info.hasUtcModificationTime = storeUtcTimes_;
+  info.utcModificationTime = source.lastWriteUtcSeconds;
 }
 
 }  // namespace zef

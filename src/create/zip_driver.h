@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/file_status.h"
 #include "zefarchiver/writer.h"
 #include "zip/interface_status.h"
 #include "zip/zip_archive.h"
@@ -43,6 +44,8 @@ class ZipDriver : public ZEFArchWriter {
     pieceHook_ = hook;
     pieceContext_ = context;
   }
+  void SetStoreUtcTimes(bool storeUtcTimes) override { storeUtcTimes_ = storeUtcTimes; }
+  bool GetStoreUtcTimes() override { return storeUtcTimes_; }
 
  private:
   struct SourceOutcome {
@@ -51,7 +54,10 @@ class ZipDriver : public ZEFArchWriter {
   };
   // Stores the link at sourcePath as a link entry: its target as data.
   SourceOutcome AddLink(const std::string& sourcePath, const std::string& entryName,
-                        const std::string& target, uint32_t mode, const std::tm& fields);
+                        const std::string& target, const FileStatus& link);
+  // The entry's times from a source's last-write time: the local DOS time,
+  // and the UTC time when the driver stores those.
+  void SetEntryTimes(ZipNewEntryInfo& info, const FileStatus& source) const;
   // Opens entryName in the open archive at the driver's compression level;
   // a failure is reported for sourcePath.
   int32_t OpenEntry(const std::string& entryName, const ZipNewEntryInfo& info,
@@ -68,6 +74,7 @@ class ZipDriver : public ZEFArchWriter {
   bool overwrite_;
   uint32_t compressionLevel_;
   bool storeLinks_ = false;
+  bool storeUtcTimes_ = false;
   PieceHook pieceHook_ = nullptr;
   void* pieceContext_ = nullptr;
   ZipArchive zip_;

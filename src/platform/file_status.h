@@ -16,7 +16,8 @@ struct FileStatus {
   // GetLastWriteLocalFields, taken by the same call.
   bool hasLastWrite = false;
   std::tm lastWriteLocalFields{};
-  uint64_t size = 0;  // bytes of a regular file
+  int64_t lastWriteUtcSeconds = 0;  // the same time, seconds since 1970 UTC
+  uint64_t size = 0;                // bytes of a regular file
 };
 
 // The status of what nativePath names, links followed. False, with errno
@@ -27,10 +28,10 @@ bool GetFileStatus(const char* nativePath, FileStatus& status);
 // file's last-write time. False when the file cannot be found.
 bool GetLastWriteLocalFields(const char* nativePath, std::tm& fields);
 
-// When nativePath is itself a symbolic link: its target, its own mode
-// (0120777 and the like) and the local fields of its own last-write time.
-// False when it is no link or cannot be read.
-bool ReadSymbolicLink(const char* nativePath, std::string& target, uint32_t& mode, std::tm& fields);
+// When nativePath is itself a symbolic link: its target, and the link's own
+// status (mode 0120777 and the like, its own last-write time). False when
+// it is no link or cannot be read.
+bool ReadSymbolicLink(const char* nativePath, std::string& target, FileStatus& status);
 
 }  // namespace zef
 

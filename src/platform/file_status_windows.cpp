@@ -21,6 +21,14 @@ bool LocalFieldsOfFileTime(const FILETIME& utc, std::tm& fields) {
   return true;
 }
 
+// 100 ns ticks since 1601 to seconds since 1970.
+int64_t UtcSecondsOfFileTime(const FILETIME& utc) {
+  constexpr int64_t kTicksPerSecond = 10000000;
+  constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
+  const uint64_t ticks = uint64_t{utc.dwHighDateTime} << 32 | utc.dwLowDateTime;
+  return static_cast<int64_t>(ticks / kTicksPerSecond) - kSecondsFrom1601To1970;
+}
+
 }  // namespace
 
 bool GetFileStatus(const char* nativePath, FileStatus& status) {
@@ -35,6 +43,7 @@ bool GetFileStatus(const char* nativePath, FileStatus& status) {
   status.isRegular = !folder && (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
   status.mode = folder ? 0040777u : (readOnly ? 0100444u : 0100666u);
   status.hasLastWrite = LocalFieldsOfFileTime(data.ftLastWriteTime, status.lastWriteLocalFields);
+  status.lastWriteUtcSeconds = UtcSecondsOfFileTime(data.ftLastWriteTime);
   status.size =
       status.isRegular ? (uint64_t{data.nFileSizeHigh} << 32 | uint64_t{data.nFileSizeLow}) : 0;
   return true;
@@ -50,8 +59,7 @@ bool GetLastWriteLocalFields(const char* nativePath, std::tm& fields) {
 
 // Links are not stored as links here: Windows links need privileges to be
 // made again, and a build follows them.
-bool ReadSymbolicLink(const char* /*nativePath*/, std::string& /*target*/, uint32_t& /*mode*/,
-                      std::tm& /*fields*/) {
+bool ReadSymbolicLink(const char* /*nativePath*/, std::string& /*target*/, FileStatus& /*status*/) {
   return false;
 }
 

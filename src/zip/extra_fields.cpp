@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <cstdint>
+
 #include "zip/zip_headers.h"
 
 namespace zef {
@@ -25,6 +27,18 @@ bool DecodeExtendedTimestamp(RecordReader data, UtcTime* time) {
   time->seconds = modified;
   time->nanoseconds = 0;
   return true;
+}
+
+bool FitsExtendedTimestamp(int64_t utcSeconds) {
+  return utcSeconds >= 0 && utcSeconds <= INT32_MAX;
+}
+
+void BuildExtendedTimestamp(RecordWriter& out, int64_t utcSeconds) {
+  out.U16(kExtendedTimestampId);
+  out.U16(kExtendedTimestampBlockSize - 4);
+  const unsigned char flags = kTimestampHasModification;
+  out.Bytes(&flags, 1);
+  out.U32(static_cast<uint64_t>(utcSeconds));
 }
 
 bool DecodeNtfsTime(RecordReader data, UtcTime* time) {

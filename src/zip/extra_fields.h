@@ -28,6 +28,14 @@ struct UtcTime {
 constexpr uint32_t kExtendedTimestampId = 0x5455;
 bool DecodeExtendedTimestamp(RecordReader data, UtcTime* time);
 
+// The block as the writer makes it, header included: the modification time
+// alone, the same in the local header and the central record. Only times
+// from 1970 to January 2038 are written, the range that readers taking the
+// seconds as signed and those taking them as unsigned agree on.
+constexpr uint32_t kExtendedTimestampBlockSize = 9;
+bool FitsExtendedTimestamp(int64_t utcSeconds);
+void BuildExtendedTimestamp(RecordWriter& out, int64_t utcSeconds);
+
 // NTFS, id 0x000A (7-Zip, Windows tools):
 //    0  4  reserved
 //    4  ...  attributes, each a 2-byte tag, a 2-byte size and its data;

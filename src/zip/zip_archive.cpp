@@ -8,6 +8,7 @@
 
 #include "zip/codec.h"
 #include "zip/entry_names.h"
+#include "zip/extra_fields.h"
 #include "zip/text_flag.h"
 #include "zip/zip_headers.h"
 
@@ -79,6 +80,9 @@ struct ZipArchive::EntryState {
   // The local header has a ZIP64 block for both sizes; without one, data
   // that takes a size to 4 GiB is refused.
   bool zip64Local = false;
+  // Both records carry an extended timestamp block with this time.
+  bool timestamp = false;
+  int64_t utcModificationTime = 0;
 };
 
 ZipArchive::ZipArchive() = default;
@@ -228,6 +232,10 @@ ZipStatus ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* inf
   e->level = EffectiveLevel(level);
   e->localHeaderPos = io_->Tell();
   e->zip64Local = !SizesFit(info != nullptr ? info->expectedSize : 0, e->method);
+  e->timestamp = info != nullptr && info->hasUtcModificationTime &&
+                 FitsExtendedTimestamp(info->utcModificationTime);
+  e->utcModificationTime = e->timestamp ? info->utcModificationTime : 0;
+  const uint32_t timestampSize = e->timestamp ? kExtendedTimestampBlockSize : 0;
 
   // CRC and sizes are filled in at close; with a ZIP64 block the header
   // keeps its length, the sizes going into the block.
@@ -237,7 +245,7 @@ ZipStatus ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* inf
   local.method = e->method;
   local.dosDateTime = dosDateTime;
   local.nameSize = nameSize;
-  local.extraSize = e->zip64Local ? kLocalZip64BlockSize : 0;
+  local.extraSize = (e->zip64Local ? kLocalZip64BlockSize : 0) + timestampSize;
 
   CentralRecord& central = e->central;
   central.versionMadeBy = kVersionMadeByUnix;
@@ -249,14 +257,19 @@ ZipStatus ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* inf
   central.internalAttributes = info != nullptr ? info->internalAttributes : 0;
   central.externalAttributes = info != nullptr ? info->externalAttributes : 0;
   central.localHeaderOffset = e->localHeaderPos;
-  // Room for the largest ZIP64 block behind the name.
-  e->centralBytesSize = CentralRecord::kSize + nameSize;
+  central.extraSize = timestampSize;
+  // The name, the timestamp block, and room for the largest ZIP64 block.
+  e->centralBytesSize = CentralRecord::kSize + nameSize + timestampSize;
   try {
     e->centralBytes.reset(new unsigned char[e->centralBytesSize + kLargestZip64BlockSize]());
   } catch (const std::bad_alloc&) {
     return ZipStatus::kInternalError;
   }
   std::memcpy(e->centralBytes.get() + CentralRecord::kSize, name, nameSize);
+  if (e->timestamp) {
+    RecordWriter block(e->centralBytes.get() + CentralRecord::kSize + nameSize, timestampSize);
+    BuildExtendedTimestamp(block, e->utcModificationTime);
+  }
 
   const ZipStatus status = WriteLocalHeader(*e);
   if (status != ZipStatus::kOk) return status;
@@ -317,7 +330,7 @@ ZipStatus ZipArchive::WriteFileInZip(const void* buffer, uint32_t length) {
 
 ZipStatus ZipArchive::WriteLocalHeader(const EntryState& e) {
   const LocalHeader& local = e.local;
-  unsigned char header[LocalHeader::kSize + kLocalZip64BlockSize];
+  unsigned char header[LocalHeader::kSize + kLocalZip64BlockSize + kExtendedTimestampBlockSize];
   RecordWriter fixed(header, LocalHeader::kSize);
   if (e.zip64Local) {
     LocalHeader saturated = local;
@@ -330,14 +343,16 @@ ZipStatus ZipArchive::WriteLocalHeader(const EntryState& e) {
   ZipStatus status = Append(header, LocalHeader::kSize);
   if (status == ZipStatus::kOk)
     status = Append(e.centralBytes.get() + CentralRecord::kSize, local.nameSize);
-  if (status == ZipStatus::kOk && e.zip64Local) {
+  RecordWriter extra(header + LocalHeader::kSize, sizeof header - LocalHeader::kSize);
+  if (e.zip64Local) {
     Zip64Fields both;
     both.uncompressedSize = true;
     both.compressedSize = true;
-    RecordWriter block(header + LocalHeader::kSize, kLocalZip64BlockSize);
-    BuildZip64Extra(block, both, local.uncompressedSize, local.compressedSize, 0);
-    status = Append(header + LocalHeader::kSize, kLocalZip64BlockSize);
+    BuildZip64Extra(extra, both, local.uncompressedSize, local.compressedSize, 0);
   }
+  if (e.timestamp) BuildExtendedTimestamp(extra, e.utcModificationTime);
+  if (status == ZipStatus::kOk)
+    status = Append(header + LocalHeader::kSize, static_cast<uint32_t>(extra.Written()));
   return status;
 }
 
@@ -387,7 +402,7 @@ ZipStatus ZipArchive::CloseFileInZip() {
   if (wide.Any()) {
     central.versionMadeBy = kVersionMadeByUnixZip64;
     central.versionNeeded = kVersionZip64;
-    central.extraSize = wide.BlockSize();
+    central.extraSize += wide.BlockSize();
     RecordWriter block(e.centralBytes.get() + recordSize, wide.BlockSize());
     BuildZip64Extra(block, wide, central.uncompressedSize, central.compressedSize,
                     central.localHeaderOffset);

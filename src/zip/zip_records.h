@@ -65,13 +65,18 @@ constexpr uint64_t kUnknownEntrySize = UINT64_MAX;
 // the most data the entry will get, as known when it is opened: an entry
 // that may not fit 32-bit sizes gets a ZIP64 block in its local header
 // from the start, and one that was said to fit is refused the data that
-// would not.
+// would not. With hasUtcModificationTime, the entry also records that
+// time in an extended timestamp block (local header and central record),
+// which does not depend on the writer's time zone; a time outside what the
+// block holds is left out.
 struct ZipNewEntryInfo {
   ZipDateTime dateTime;
   uint32_t dosDateTime = 0;
   uint32_t internalAttributes = 0;
   uint32_t externalAttributes = 0;
   uint64_t expectedSize = 0;
+  bool hasUtcModificationTime = false;
+  int64_t utcModificationTime = 0;  // seconds since 1970
 };
 
 // DOS date/time: date in the high 16 bits, time in the low 16 bits.

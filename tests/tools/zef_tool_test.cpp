@@ -197,7 +197,8 @@ TEST(ZefToolTest, FilesComeBackWithTheirModesAndTimes) {
   WriteFile(dir / "tree/notes.txt", "notes");
   ASSERT_EQ(chmod((dir / "tree/bin/run.sh").c_str(), 0755), 0);
   ASSERT_EQ(chmod((dir / "tree/notes.txt").c_str(), 0644), 0);
-  // An odd second: the archive keeps times to two seconds.
+  // An odd second: the DOS time keeps two seconds, the UTC time zef also
+  // stores keeps the second.
   const time_t stamp = 1589710831;  // 2020-05-17 10:20:31 UTC
   for (const char* file : {"tree/bin/run.sh", "tree/notes.txt"}) {
     const timespec times[2] = {{stamp, 0}, {stamp, 0}};
@@ -214,7 +215,7 @@ TEST(ZefToolTest, FilesComeBackWithTheirModesAndTimes) {
     struct stat info;
     ASSERT_EQ(stat((dir / c.file).c_str(), &info), 0) << c.file;
     EXPECT_EQ(info.st_mode & 07777, c.mode) << c.file;
-    EXPECT_EQ(info.st_mtime, stamp - 1) << c.file;
+    EXPECT_EQ(info.st_mtime, stamp) << c.file;
   }
 }
 

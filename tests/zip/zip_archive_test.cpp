@@ -391,6 +391,88 @@ TEST_F(ZipArchiveTest, AttributesAsGiven) {
   EXPECT_EQ(Get16(bytes, second + 36), 0u) << "deflate saw binary data";
 }
 
+// A UTC time given with the entry goes into an extended timestamp block
+// (0x5455: flags 1, the seconds) behind the name of both records, beside a
+// ZIP64 block where there is one; a time the block cannot hold, or none,
+// leaves both records without extra data. Python and unzip read the result.
+TEST_F(ZipArchiveTest, UtcTimeAsExtendedTimestampInBothRecords) {
+  const struct {
+    const char* name;
+    bool given;
+    int64_t time;
+    int method;
+    uint64_t expectedSize;
+    bool written;
+  } cases[] = {
+      {"stored", true, 1589710831, 0, 5, true},
+      {"deflated", true, 1589710831, 8, 5, true},
+      {"zip64-local", true, 1700000000, 8, kUnknownEntrySize, true},
+      {"epoch", true, 0, 8, 5, true},
+      {"last-signed", true, INT32_MAX, 8, 5, true},
+      {"before-1970", true, -1, 8, 5, false},
+      {"after-2038", true, int64_t{INT32_MAX} + 1, 8, 5, false},
+      {"none", false, 1589710831, 8, 5, false},
+  };
+  std::vector<NewEntry> entries;
+  for (const auto& c : cases) {
+    NewEntry e = Entry(c.name, "hello", c.method, c.method == 0 ? 0 : 6);
+    e.info.hasUtcModificationTime = c.given;
+    e.info.utcModificationTime = c.time;
+    e.info.expectedSize = c.expectedSize;
+    entries.push_back(e);
+  }
+  const std::string bytes = WriteArchive(path_, entries);
+
+  size_t local = 0;
+  size_t central = bytes.find(std::string("PK\x01\x02", 4));
+  ASSERT_NE(central, std::string::npos);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Get32(bytes, local), 0x04034B50u);
+    ASSERT_EQ(Get32(bytes, central), 0x02014B50u);
+    const size_t nameSize = std::string(c.name).size();
+    const std::string localExtra = bytes.substr(local + 30 + nameSize, Get16(bytes, local + 28));
+    const std::string centralExtra =
+        bytes.substr(central + 46 + nameSize, Get16(bytes, central + 30));
+    std::string block;
+    if (c.written) {
+      block = std::string("UT\x05\x00\x01", 5);
+      for (int i = 0; i < 4; ++i)
+        block += static_cast<char>(static_cast<uint64_t>(c.time) >> (8 * i));
+    }
+    const bool zip64 = c.expectedSize == kUnknownEntrySize;
+    // The local header's ZIP64 block (20 bytes) comes first.
+    EXPECT_EQ(localExtra.substr(zip64 ? 20 : 0), block);
+    if (zip64) {
+      EXPECT_EQ(Get16(localExtra, 0), 1u);
+    }
+    EXPECT_EQ(centralExtra, block);
+    local += 30 + nameSize + localExtra.size() + Get32(bytes, central + 20);
+    central += 46 + nameSize + centralExtra.size() + Get16(bytes, central + 32);
+  }
+
+  UnzipArchive archive;
+  ASSERT_TRUE(archive.Open(path_.c_str()));
+  const std::vector<ReadBack> back = ReadAllEntries(archive);
+  ASSERT_EQ(back.size(), std::size(cases));
+  for (size_t i = 0; i < back.size(); ++i) {
+    EXPECT_EQ(back[i].data, "hello") << cases[i].name;
+    EXPECT_EQ(back[i].closeStatus, ZipStatus::kOk) << cases[i].name;
+    EXPECT_EQ(back[i].info.hasUtcModificationTime, cases[i].written) << cases[i].name;
+    if (cases[i].written) {
+      EXPECT_EQ(back[i].info.utcModificationTime, cases[i].time);
+    }
+  }
+  archive.Close();
+  if (!HaveProgram("python3") || !HaveProgram("unzip")) GTEST_SKIP() << "peers not installed";
+  EXPECT_EQ(RunCommand("unzip -tqq " + ShellQuote(path_)).exitCode, 0);
+  const CommandResult python = RunCommand(
+      "python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+      "print(z.testzip(), [z.read(n) for n in z.namelist()] == [b'hello'] * 8)\" " +
+      ShellQuote(path_));
+  EXPECT_EQ(python.output, "None True\n");
+}
+
 // A file object that keeps the bytes in memory and can fail after a number
 // of bytes written.
 class HighOffsetFileIO : public ZipFileIO {
