@@ -59,8 +59,10 @@ def source_tree(root):
     write(os.path.join(root, "src", "sub"), "stored.txt", b"s")
 
 
-def all_zip64(entries):
-    """Stored entries whose sizes and offsets all lie in ZIP64 fields."""
+def all_zip64(entries, count=None, cd_size=None, cd_offset=None, locator_offset=None):
+    """Stored entries whose sizes and offsets all lie in ZIP64 fields; the
+    ZIP64 end record's count, directory size and offset, and the locator's
+    offset, are the true ones unless given."""
     body, central = b"", b""
     for name, data in entries:
         crc, offset = zlib.crc32(data), len(body)
@@ -71,11 +73,39 @@ def all_zip64(entries):
         central += struct.pack("<IHHHHIIIIHHHHHII", 0x02014B50, 0x032D, 45, 0, 0, 0, crc, 0xFFFFFFFF,
                                0xFFFFFFFF, len(name), len(extra), 0, 0, 0, 0o100644 << 16,
                                0xFFFFFFFF) + name.encode() + extra
-    end64 = struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 0x032D, 45, 0, 0, len(entries), len(entries),
-                        len(central), len(body))
-    locator = struct.pack("<IIQI", 0x07064B50, 0, len(body) + len(central), 1)
+    count = len(entries) if count is None else count
+    end64 = struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 0x032D, 45, 0, 0, count, count,
+                        len(central) if cd_size is None else cd_size,
+                        len(body) if cd_offset is None else cd_offset)
+    locator = struct.pack("<IIQI", 0x07064B50, 0,
+                          len(body) + len(central) if locator_offset is None else locator_offset, 1)
     end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0)
     return body + central + end64 + locator + end
+
+
+LYING_ZIP64 = [
+    # Counts no directory can hold, none at all, one too many.
+    ("count-max", dict(count=2**64 - 1)), ("count-2-32", dict(count=2**32)),
+    ("count-2-36", dict(count=2**36)), ("count-0", dict(count=0)), ("count-3", dict(count=3)),
+    # Directory sizes past the file, wrapping with the offset, a byte off.
+    ("size-huge", dict(cd_size=2**63)), ("size-max", dict(cd_size=2**64 - 1)),
+    ("size-short", dict(cd_size=60)), ("size-long", dict(cd_size=200)), ("size-0", dict(cd_size=0)),
+    # Offsets past the end, wrapping, into the local data, a byte off.
+    ("offset-max", dict(cd_offset=2**64 - 50)), ("offset-0", dict(cd_offset=0)),
+    ("offset-early", dict(cd_offset=40)), ("offset-late", dict(cd_offset=2**40)),
+    ("locator-wrong", dict(locator_offset=7)), ("locator-huge", dict(locator_offset=2**63)),
+]
+
+
+def lying_zip64_seeds(work):
+    """Two entries in ZIP64 records whose end record lies about them."""
+    entries = [("a.txt", b"hello zip64\n" * 4), ("dir/b.bin", bytes(range(40)))]
+    made = []
+    for label, lie in LYING_ZIP64:
+        name = "zip64-lie-%s.zip" % label
+        write(work, name, all_zip64(entries, **lie))
+        made.append(name)
+    return made
 
 
 def extra_block(block_id, body):
@@ -145,6 +175,7 @@ def archive_seeds(out, zef):
         made.append("infozip-zip64.zip")
         write(work, "all-zip64.zip", all_zip64([("a.txt", b"hello zip64\n" * 20), ("empty", b"")]))
         made.append("all-zip64.zip")
+        made.extend(lying_zip64_seeds(work))
 
 
         made.append(names_and_times_seed(work))
@@ -152,7 +183,7 @@ def archive_seeds(out, zef):
         if zef and subprocess.run([zef, "create", "-6", os.path.join(work, "zef.zef"), "src"], cwd=work,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
             made.append("zef.zef")
-        for target in ("fuzz_read_archive", "fuzz_extract"):
+        for target in ("fuzz_read_archive", "fuzz_extract", "fuzz_zef_commands"):
             for name in made:
                 d = os.path.join(out, target)
                 os.makedirs(d, exist_ok=True)

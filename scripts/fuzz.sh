@@ -38,6 +38,8 @@ for target in "${targets[@]}"; do
   options=(-rss_limit_mb=2048)
   case "$target" in
     *archive* | *extract*) max_len=65536 options+=("-dict=$(pwd)/fuzz/archive.dict") ;;
+    # zef's own lines on standard error would only fill the log.
+    *zef_commands*) max_len=65536 options+=("-dict=$(pwd)/fuzz/archive.dict" -close_fd_mask=2) ;;
     *) max_len=1024 ;;
   esac
   echo "== $target (${seconds} s)"
