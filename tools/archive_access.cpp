@@ -1,6 +1,7 @@
 #include "archive_access.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -48,9 +49,37 @@ void ReportEntry(const OpenedArchive& archive, const std::string& entry,
 
 bool IsUnsupported(int status) { return status == ZEF_ERR_ENCRYPTED || status == ZEF_ERR_METHOD; }
 
+namespace {
+
+// Why a link entry was refused, said of its target: "link refused: its
+// target '/etc/passwd' is absolute".
+std::string LinkRefusalText(const OpenedArchive& archive, const zef_entry_info& info) {
+  constexpr size_t kShown = 4096;
+  std::string target;
+  zef_entry_write_to(
+      archive.get(), info.index,
+      [](void* context, const void* data, size_t size) {
+        std::string& into = *static_cast<std::string*>(context);
+        into.append(static_cast<const char*>(data), std::min(size, kShown + 1 - into.size()));
+        return into.size() > kShown ? 1 : 0;
+      },
+      &target);
+  if (target.empty()) return "link refused: its target is empty";
+  if (target.size() > kShown - 1) return "link refused: its target is 4096 bytes or longer";
+  const bool absolute = target[0] == '/' || target[0] == '\\' ||
+                        (target.size() >= 2 &&
+                         std::isalpha(static_cast<unsigned char>(target[0])) && target[1] == ':');
+  return "link refused: its target '" + DisplayName(target) + "' " +
+         (absolute ? "is absolute" : "leads outside the target folder");
+}
+
+}  // namespace
+
 void ReportEntryFailure(const OpenedArchive& archive, const std::string& entry, int status,
                         const zef_entry_info& info, const std::string& detail) {
-  const std::string reason = EntryFailureText(status, info) + detail;
+  const std::string reason = status == ZEF_ERR_LINK_TARGET
+                                 ? LinkRefusalText(archive, info)
+                                 : EntryFailureText(status, info) + detail;
   if (IsUnsupported(status)) {
     // Said of the entry: "zef: A: 'x' is encrypted; not supported".
     std::fprintf(stderr, "zef: %s: '%s' %s\n", DisplayName(archive.name()).c_str(),

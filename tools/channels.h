@@ -17,6 +17,11 @@ void InstallChannelHandlers();
 // How many texts have reached standard error from the error channel.
 size_t ErrorTextCount();
 
+// Catalog messages reach standard error one line each, behind "zef: ". A
+// message that waits for the text completing it (a lone "Error" before the
+// failed operation, a system error text before its code) is shown now.
+void ShowHeldErrorText();
+
 // Called before a catalog message reaches standard error, so that a
 // progress line can make room for it.
 void SetBeforeErrorText(std::function<void()> hook);

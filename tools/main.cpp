@@ -8,6 +8,29 @@
 #include "commands.h"
 #include "zefarchiver/zefarchiver.h"
 
+namespace {
+
+int RunCommand(const zef::tool::CommandLine& line) {
+  using namespace zef::tool;
+  switch (line.command) {
+    case Command::kCreate:
+      return RunCreate(line);
+    case Command::kExtract:
+      return RunExtract(line);
+    case Command::kList:
+      return RunList(line);
+    case Command::kTest:
+      return RunTest(line);
+    case Command::kCat:
+      return RunCat(line);
+    case Command::kNone:
+      break;
+  }
+  return 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace zef::tool;
   const CommandLine line = ParseCommandLine(argc, argv);
@@ -28,23 +51,12 @@ int main(int argc, char** argv) {
   // the user's character set.
   std::setlocale(LC_ALL, "");
   InstallChannelHandlers();
+  int status = 1;
   try {
-    switch (line.command) {
-      case Command::kCreate:
-        return RunCreate(line);
-      case Command::kExtract:
-        return RunExtract(line);
-      case Command::kList:
-        return RunList(line);
-      case Command::kTest:
-        return RunTest(line);
-      case Command::kCat:
-        return RunCat(line);
-      case Command::kNone:
-        break;
-    }
+    status = RunCommand(line);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "zef: out of memory\n");
   }
-  return 1;
+  ShowHeldErrorText();
+  return status;
 }

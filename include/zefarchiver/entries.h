@@ -50,7 +50,10 @@ extern "C" {
 #define ZEF_ERR_STOPPED (-17)     /* the caller's write function asked to stop */
 #define ZEF_ERR_NAME (-18)        /* extraction refuses the name (see zef_entry_extract) */
 #define ZEF_ERR_WRITE (-19)       /* the file, or a folder on its path, cannot be written */
-#define ZEF_KEPT 1                /* zef_entry_extract kept an existing file */
+#define ZEF_ERR_LINK_TARGET                                              \
+  (-20)            /* extraction refuses a link: its target is absolute, \
+                    * leads outside the folder, is empty or too long */
+#define ZEF_KEPT 1 /* zef_entry_extract kept an existing file */
 
 /* What an entry is. */
 #define ZEF_KIND_FILE 0
@@ -214,7 +217,9 @@ ZEF_API int zef_entry_test(zef_archive* archive, uint64_t index);
  * other functions of this interface it reports what goes wrong while
  * writing as the reader interface does, with catalog messages on the
  * error channel. ZEF_OK, ZEF_KEPT (an existing file was kept),
- * ZEF_ERR_NAME, ZEF_ERR_WRITE, the statuses of zef_entry_test when the
+ * ZEF_ERR_NAME, ZEF_ERR_LINK_TARGET (a link entry whose target is absolute
+ * or leads outside the folder; nothing is written for it and no message is
+ * reported), ZEF_ERR_WRITE, the statuses of zef_entry_test when the
  * entry's data is at fault, ZEF_ERR_NO_INDEX, ZEF_ERR_ARGUMENT. A file
  * whose data turned out damaged may stay behind, as with the reader
  * interface. An entry open for zef_entry_read is closed first. While calls

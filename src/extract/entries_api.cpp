@@ -62,6 +62,8 @@ const char* zef_status_text(int status) {
              "page";
     case ZEF_ERR_WRITE:
       return "cannot write the file";
+    case ZEF_ERR_LINK_TARGET:
+      return "link refused: its target is absolute or leads outside the folder";
     case ZEF_KEPT:
       return "existing file kept";
     default:

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "extract/entry_path.h"
+#include "extract/target_folder.h"
 #include "platform/code_page_path.h"
 #include "platform/file_probe.h"
 #include "platform/native_path.h"
@@ -237,6 +238,28 @@ int EntriesArchive::WriteTo(uint64_t index, zef_write_function write, void* cont
 
 namespace zef {
 
+int EntriesArchive::CheckLinkTarget(uint64_t index, size_t depth) {
+  struct Collected {
+    std::string target;
+    bool tooLong = false;
+  } collected;
+  const int status = WriteTo(
+      index,
+      [](void* context, const void* data, size_t size) {
+        Collected& into = *static_cast<Collected*>(context);
+        if (into.target.size() + size >= kLongestLinkTarget) {
+          into.tooLong = true;
+          return 1;
+        }
+        into.target.append(static_cast<const char*>(data), size);
+        return 0;
+      },
+      &collected);
+  if (collected.tooLong) return ZEF_ERR_LINK_TARGET;
+  if (status != ZEF_OK) return status;
+  return IsContainedLinkTarget(collected.target, depth) ? ZEF_OK : ZEF_ERR_LINK_TARGET;
+}
+
 int EntriesArchive::Extract(uint64_t index, const zef_extract_options& options, int* systemError) {
   if (reading_) CloseEntry();
   zef_entry_info info;
@@ -251,6 +274,13 @@ int EntriesArchive::Extract(uint64_t index, const zef_extract_options& options, 
       name.find('\0') != std::string::npos || !IsContainedEntryName(name) ||
       (junk && !last.empty() && !IsUsableFileName(last))) {
     return ZEF_ERR_NAME;
+  }
+
+  // A link that would lead out is refused as a name is, before anything
+  // is made; its target is its data.
+  if (info.kind == ZEF_KIND_LINK) {
+    const int link = CheckLinkTarget(index, junk ? 0 : SplitTarget(name, 0, false).folders.size());
+    if (link != ZEF_OK) return link;
   }
 
   std::string folder = options.folder != nullptr ? options.folder : "";

@@ -47,6 +47,9 @@ class EntriesArchive {
   // InfoAt, then ZEF_ERR_ENCRYPTED or ZEF_ERR_METHOD for data this library
   // cannot read.
   int ReadableInfoAt(uint64_t index, zef_entry_info* info);
+  // ZEF_OK when the link entry at index may be made depth folders below
+  // the extraction folder; ZEF_ERR_LINK_TARGET, or its data's status.
+  int CheckLinkTarget(uint64_t index, size_t depth);
   // Ends the open entry's data: the CRC comparison and the outcome that
   // every later read and the close answer.
   int Finish(int outcome);

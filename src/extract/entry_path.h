@@ -18,6 +18,9 @@ enum class EntryKind { kFile, kFolder, kLink };
 // (0120000) in the high half of the external attributes.
 EntryKind KindOfEntry(const ZipEntryInfo& info, const std::string& lastComponent);
 
+// A link target as long as this is refused: no system takes one.
+constexpr size_t kLongestLinkTarget = 4096;
+
 // True when a link placed depth folders below the extraction folder may
 // lead to target: relative, not empty, and, read from the link's own folder,
 // never above the extraction folder. ".." may only lead the target (what

@@ -31,8 +31,6 @@ constexpr size_t kReadBufferSize = 8192;
 // library's default 4 KiB buffer each piece became two write calls, a
 // quarter of the time of extracting large files.
 constexpr size_t kOutputBufferSize = 65536;
-// A link target as long as this is refused: no system takes one.
-constexpr size_t kLongestLinkTarget = 4096;
 
 // Only the permission bits are applied, never setuid, setgid or sticky; the
 // owner can always read what was extracted. Owner write decides read-only.
@@ -159,7 +157,8 @@ int32_t UnzipDriver::ExtractCurrentFile() {
   const TargetPlace place = SplitTarget(targetPath, RootLength(), false);
   if (kind == EntryKind::kLink && (linkTarget.size() >= kLongestLinkTarget ||
                                    !IsContainedLinkTarget(linkTarget, place.folders.size()))) {
-    Report(UNZIPDRIVER_ERROR_CANNOT_CREATE_SYMLINK, targetPath.c_str(), linkTarget.c_str());
+    // Refused as a name outside the folder is: no question of permissions.
+    Report(UNZIPDRIVER_ERROR_OPENING_FILE, targetPath);
     return UNZIPDRIVER_CANNOT_OPEN_TARGET;
   }
 

@@ -13,12 +13,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/channel_capture.h"
 #include "support/test_support.h"
 #include "support/zip_builder.h"
 
@@ -411,7 +413,7 @@ TEST(EntriesTest, TheCountIsWhatTheDirectoryCanHoldAndTheClaimIsKept) {
 
 TEST(EntriesTest, EveryStatusHasATextOfItsOwn) {
   std::set<std::string> texts;
-  for (int status = ZEF_KEPT; status >= ZEF_ERR_WRITE; --status) {
+  for (int status = ZEF_KEPT; status >= ZEF_ERR_LINK_TARGET; --status) {
     const std::string text = zef_status_text(status);
     EXPECT_NE(text, "unknown status") << status;
     EXPECT_TRUE(texts.insert(text).second) << text;
@@ -486,6 +488,52 @@ TEST(EntriesTest, ExtractWritesEachEntryOrSaysWhyNot) {
   EXPECT_EQ(test::ReadFile(dir / "out/run.sh"), "#!/bin/sh\n");
   EXPECT_EQ(zef_entry_extract(archive.get(), 9, &options, nullptr), ZEF_ERR_NO_INDEX);
   EXPECT_EQ(zef_entry_extract(archive.get(), 0, nullptr, nullptr), ZEF_ERR_ARGUMENT);
+}
+
+// A link that would lead out of the folder is refused for what it is,
+// before anything is made and without a catalog message; its depth counts.
+TEST(EntriesTest, ExtractRefusesLinksThatLeadOut) {
+  const struct {
+    const char* name;
+    const char* target;
+    int junk;
+    int expected;
+  } cases[] = {
+      {"abs", "/etc/passwd", 0, ZEF_ERR_LINK_TARGET},
+      {"drive", "C:x", 0, ZEF_ERR_LINK_TARGET},
+      {"top-up", "../x", 0, ZEF_ERR_LINK_TARGET},
+      {"lib/too-far", "../../x", 0, ZEF_ERR_LINK_TARGET},
+      {"empty", "", 0, ZEF_ERR_LINK_TARGET},
+      {"lib/up", "../x", 1, ZEF_ERR_LINK_TARGET},  // junked, it sits in the folder itself
+#ifndef _WIN32
+      {"lib/up", "../x", 0, ZEF_OK},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " -> " + c.target);
+    TempDir dir;
+    test::MakeDirs(dir / "out");
+    WriteFile(dir / "t.zip", BuildZip({MakeStored(c.name, c.target, 0120777)}));
+    ArchivePtr archive = OpenOrFail(dir / "t.zip");
+    ASSERT_TRUE(archive);
+    test::ScopedChdir cd(dir / "out");
+    zef_extract_options options{};
+    options.junk_paths = c.junk;
+    test::ChannelCapture capture;
+    EXPECT_EQ(zef_entry_extract(archive.get(), 0, &options, nullptr), c.expected);
+    if (c.expected != ZEF_OK) {
+      EXPECT_EQ(capture.ErrorText(), "");
+      EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+    }
+  }
+  TempDir dir;
+  WriteFile(dir / "long.zip", BuildZip({MakeStored("l", std::string(5000, 'a'), 0120777)}));
+  ArchivePtr archive = OpenOrFail(dir / "long.zip");
+  ASSERT_TRUE(archive);
+  const std::string out = dir / "out";
+  zef_extract_options options{};
+  options.folder = out.c_str();
+  EXPECT_EQ(zef_entry_extract(archive.get(), 0, &options, nullptr), ZEF_ERR_LINK_TARGET);
 }
 
 // Info-ZIP's and Python's archives: what the interface reports and reads

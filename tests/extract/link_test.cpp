@@ -195,11 +195,8 @@ TEST(LinkTest, LinkEntriesInsideBecomeLinksOthersAreRefused) {
     } else {
       EXPECT_EQ(result, -1000) << c.name;
       EXPECT_FALSE(exists) << c.name;
-      EXPECT_EQ(capture.ErrorText(), std::string("Failed to create symbolic link from file\n '") +
-                                         path + "' \n to file \n '" + c.target +
-                                         "' \n Do you have permission to create the link? Does "
-                                         "the linked-to file exist?\n")
-          << c.name;
+      // Refused as a name leading out is, not asked about permissions.
+      EXPECT_EQ(capture.ErrorText(), "Error opening '" + path + "'\n") << c.name;
       // Nothing at all is made for a refused link, not even its folders.
       EXPECT_FALSE(PathExists("out/lib")) << c.name;
     }

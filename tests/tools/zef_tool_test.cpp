@@ -483,11 +483,87 @@ TEST(ZefToolTest, AFolderThatCannotBeMadeIsReportedOnStandardError) {
   const ZefRun run = RunZef(dir, "extract -d out t.zef");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "t.zef: 0 entries extracted (0 B), 1 failed\n");
-  EXPECT_NE(run.err.find("System error text: 'Not a directory'\nCode: 20\n"), std::string::npos)
-      << run.err;
-  EXPECT_NE(run.err.find("zef: t.zef: 'a/b/c.txt': cannot write the file (Not a directory)\n"),
-            std::string::npos)
-      << run.err;
+  // Each catalog message on one line of its own, the system's reason with
+  // its code on one line too.
+  EXPECT_EQ(run.err,
+            "zef: Failed to create a directory required to extract the ZEF file. Please make sure "
+            "that you have appropriate permissions and re-run the application.\n"
+            "zef: System error text: 'Not a directory' (Code: 20)\n"
+            "zef: Error opening 'out/a/b'\n"
+            "zef: t.zef: 'a/b/c.txt': cannot write the file (Not a directory)\n");
+}
+
+// A file system that takes nothing, and one that is full: each message one
+// line behind "zef:", and the system's own words for the reason.
+TEST(ZefToolTest, WriteFailuresSayTheSystemsReason) {
+  if (geteuid() != 0 || !HaveProgram("mount")) GTEST_SKIP() << "needs root to mount a tmpfs";
+  TempDir dir;
+  MakeDirs(dir / "src/sub");
+  WriteFile(dir / "src/sub/f.txt", "f");
+  WriteFile(dir / "src/big", AllBytes() + AllBytes() + AllBytes());
+  ASSERT_EQ(RunZef(dir, "create -0 t.zef src/sub/f.txt src/big").exitCode, 0);
+  MakeDirs(dir / "ro");
+  MakeDirs(dir / "full");
+  struct Mounted {
+    std::string path;
+    bool ok;
+    Mounted(const std::string& where, const std::string& options)
+        : path(where),
+          ok(RunCommand("mount -t tmpfs -o " + options + " tmpfs " + ShellQuote(where)).exitCode ==
+             0) {}
+    ~Mounted() {
+      if (ok) RunCommand("umount " + ShellQuote(path));
+    }
+  };
+  const Mounted ro(dir / "ro", "size=64k,ro");
+  const Mounted full(dir / "full", "size=16k");
+  if (!ro.ok || !full.ok) GTEST_SKIP() << "tmpfs cannot be mounted here";
+
+  ZefRun run = RunZef(dir, "extract -d ro t.zef src/sub/f.txt");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err,
+            "zef: Failed to create a directory required to extract the ZEF file. Please make sure "
+            "that you have appropriate permissions and re-run the application.\n"
+            "zef: System error text: 'Read-only file system' (Code: 30)\n"
+            "zef: Error opening 'ro/src/sub'\n"
+            "zef: t.zef: 'src/sub/f.txt': cannot write the file (Read-only file system)\n");
+  run = RunZef(dir, "extract -d full t.zef src/big");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err,
+            "zef: Error in writing extracted file\n"
+            "zef: t.zef: 'src/big': cannot write the file (No space left on device)\n");
+}
+
+// Damaged data and links that would lead out: one line for the library's
+// message, one for the reason, and a refused link says why it was refused.
+TEST(ZefToolTest, RefusedLinksAndBadDataSayExactlyWhy) {
+  if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+  TempDir dir;
+  const CommandResult made = RunPython(dir, R"(
+import zipfile
+with zipfile.ZipFile('bad.zip', 'w') as z:
+    z.writestr('a.txt', 'hello world' * 10)
+    for name, target in (('abs', '/etc/passwd'), ('lib/up', '../../x'), ('empty', '')):
+        link = zipfile.ZipInfo(name)
+        link.create_system = 3
+        link.external_attr = 0o120777 << 16
+        z.writestr(link, target)
+data = bytearray(open('bad.zip', 'rb').read())
+data[data.index(b'hello world')] = ord('j')
+open('bad.zip', 'wb').write(data)
+)");
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  const ZefRun run = RunZef(dir, "extract -d out bad.zip");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err,
+            "zef: Error with zipfile in CloseCurrentFile\n"
+            "zef: bad.zip: 'a.txt': CRC mismatch\n"
+            "zef: bad.zip: 'abs': link refused: its target '/etc/passwd' is absolute\n"
+            "zef: bad.zip: 'lib/up': link refused: its target '../../x' leads outside the target "
+            "folder\n"
+            "zef: bad.zip: 'empty': link refused: its target is empty\n");
+  EXPECT_FALSE(PathExists(dir / "out/abs"));
+  EXPECT_FALSE(PathExists(dir / "out/lib"));
 }
 
 TEST(ZefToolTest, ExtractMakesItsFolderChainOrSaysWhy) {
@@ -739,7 +815,7 @@ TEST(ZefToolTest, AnArchiveThatDoesNotOpenIsNamedWithTheReason) {
   }
   const ZefRun rows = RunZef(dir, "list --rows nowhere");
   EXPECT_EQ(rows.exitCode, 1);
-  EXPECT_EQ(rows.err, "The ZEF archive 'nowhere' does not exist!\n");
+  EXPECT_EQ(rows.err, "zef: The ZEF archive 'nowhere' does not exist!\n");
 }
 
 TEST(ZefToolTest, AMissingSourceFailsTheBuild) {
