@@ -42,6 +42,10 @@ bool TakeOption(CommandLine& line, const std::string& arg, int& index, int argc,
       line.storeLinks = true;
       return true;
     }
+    if (arg == "--strict") {
+      line.strict = true;
+      return true;
+    }
   }
   if (command == Command::kCreate || command == Command::kExtract) {
     if (arg == "-q" || arg == "--quiet") {
@@ -192,15 +196,17 @@ std::string UsageText(Command command) {
   switch (command) {
     case Command::kCreate:
       return "Usage: zef create [-0 ... -9] [-x PATTERN]... [--no-overwrite] [-q] [-y]\n"
-             "                  ARCHIVE PATH...\n"
+             "                  [--strict] ARCHIVE PATH...\n"
              "Builds ARCHIVE from the files and folders given; folders are added with\n"
-             "everything in them. An ARCHIVE name without any '.' gets \".zef\".\n"
+             "everything in them. An ARCHIVE name without any '.' gets \".zef\". What\n"
+             "cannot be stored is named with its reason and left out (exit status 1).\n"
              "  -0 ... -9        compression level (0 stores, default 6)\n"
              "  -x PATTERN       leave out entries whose name matches PATTERN ('*.o',\n"
              "                   'build/*'); may be given more than once\n"
              "  --no-overwrite   refuse to replace an existing archive\n"
              "  -q, --quiet      no progress line\n"
              "  -y, --symlinks   store symbolic links as links, not what they lead to\n"
+             "  --strict         build nothing when anything would be left out\n"
              "Example:\n"
              "  zef create app.zef bin config -x '*.bak'\n";
     case Command::kExtract:

@@ -19,6 +19,7 @@ struct CommandLine {
   // create
   uint32_t level = 6;
   bool storeLinks = false;  // -y, --symlinks
+  bool strict = false;      // --strict: a source that cannot be stored stops the build
   // create and extract
   bool quiet = false;                 // -q: no progress line, no summary
   bool overwrite = true;              // false: --no-overwrite asks before replacing

@@ -1,6 +1,7 @@
 // zef create: walks the paths, then hands the sources to the writer in
 // batches so that progress can be shown between them.
 #include <cstdio>
+#include <map>
 #include <memory>
 
 #include "channels.h"
@@ -78,6 +79,7 @@ struct BatchProgress {
   size_t filesDone = 0;
   uint64_t bytesDone = 0;  // of the sources of this batch done
   uint64_t bytesOfPath = 0;
+  std::map<std::string, uint64_t> bytesRead;  // of each source of the batch read from
 
   void Start(const ZEFEntryMap& entries) {
     batch = &entries;
@@ -85,6 +87,7 @@ struct BatchProgress {
     filesDone = 0;
     bytesDone = 0;
     bytesOfPath = 0;
+    bytesRead.clear();
   }
 };
 
@@ -98,6 +101,7 @@ void OnSourcePiece(void* context, const char* sourcePath, uint64_t bytesRead) {
     state.path = sourcePath;
   }
   state.bytesOfPath = bytesRead;
+  state.bytesRead[state.path] = bytesRead;
   const auto entry =
       state.batch != nullptr ? state.batch->find(state.path) : ZEFEntryMap::const_iterator();
   const std::string name = state.batch != nullptr && entry != state.batch->end()
@@ -107,14 +111,42 @@ void OnSourcePiece(void* context, const char* sourcePath, uint64_t bytesRead) {
                        *state.bytesBefore + state.bytesDone + bytesRead, name);
 }
 
+// A file whose size was not what the walk found when the build read it
+// (it grew, shrank or went while it was read) holds bytes of no one
+// version of it: its entry agrees with its CRC, but the user must know.
+// False when one of the sources from first to last is such a file.
+bool SourcesReadWhole(SourceList::const_iterator first, SourceList::const_iterator last,
+                      const BatchProgress& inBatch, Progress& progress) {
+  bool whole = true;
+  for (auto it = first; it != last; ++it) {
+    const Source& source = it->second;
+    if (source.isDirectory || source.isLink) continue;
+    const auto read = inBatch.bytesRead.find(it->first);
+    if ((read == inBatch.bytesRead.end() ? 0 : read->second) == source.size) continue;
+    progress.Interrupt();
+    std::fprintf(stderr, "zef: '%s' changed while it was read\n", it->first.c_str());
+    whole = false;
+  }
+  return whole;
+}
+
 }  // namespace
 
 int RunCreate(const CommandLine& line) {
   SourceList sources;
-  std::vector<std::string> problems;
-  const bool allFound = CollectSources(line.operands, sources, problems, line.storeLinks);
-  for (const std::string& problem : problems) std::fprintf(stderr, "zef: %s\n", problem.c_str());
+  WalkReport walk;
+  const bool allFound = CollectSources(line.operands, sources, walk, line.storeLinks);
+  for (const std::string& error : walk.errors) std::fprintf(stderr, "zef: %s\n", error.c_str());
+  for (const LeftOutSource& source : walk.leftOut.items()) {
+    std::fprintf(stderr, "zef: %s\n", LeftOutLine(source).c_str());
+  }
   if (!allFound) return 1;
+  if (line.strict && !walk.leftOut.empty()) {
+    std::fprintf(stderr, "zef: %s\n", StrictRefusal(walk.leftOut.size()).c_str());
+    return 1;
+  }
+  // Said once, as zip says it: extraction would refuse such names.
+  if (walk.parentsStripped) std::fprintf(stderr, "zef: leading '../' removed from entry names\n");
   LeaveOutExcluded(sources, line.excludes);
 
   const std::string archiveFile = ResolvedArchiveName(line.archive);
@@ -162,6 +194,7 @@ int RunCreate(const CommandLine& line) {
   // One batch at a time, each source dropped once it is in: the list of a
   // big build would otherwise stay whole beside the writer's directory.
   SourceList::const_iterator next = sources.begin();
+  bool allWhole = true;
   while (next != sources.end()) {
     const SourceList::const_iterator first = next;
     uint64_t batchBytes = 0;
@@ -174,12 +207,17 @@ int RunCreate(const CommandLine& line) {
       writer.reset();
       return 1;
     }
+    if (!SourcesReadWhole(first, next, inBatch, progress)) allWhole = false;
     filesDone += batch.size();
     bytesDone += batchBytes;
     next = sources.erase(first, next);
     progress.Show(filesDone, bytesDone, next == sources.end() ? "" : EntryNameOf(*next), true);
   }
-  return 0;
+  // A build never ends well with a source left out.
+  if (!walk.leftOut.empty()) {
+    std::fprintf(stderr, "zef: %s\n", LeftOutSummary(walk.leftOut.size()).c_str());
+  }
+  return walk.leftOut.empty() && allWhole ? 0 : 1;
 }
 
 }  // namespace zef::tool

@@ -11,16 +11,13 @@
 namespace zef::tool {
 namespace {
 
-using FileId = std::pair<uint64_t, uint64_t>;
-
 class TreeWalk {
  public:
   // indexNames: more than one path is walked. The names below one path are
   // distinct by construction (its own name, then the path below it), so
   // only names from different paths can meet.
-  TreeWalk(SourceList& sources, std::vector<std::string>& problems, bool storeLinks,
-           bool indexNames)
-      : sources_(sources), problems_(problems), storeLinks_(storeLinks), indexNames_(indexNames) {}
+  TreeWalk(SourceList& sources, WalkReport& report, bool storeLinks, bool indexNames)
+      : sources_(sources), report_(report), storeLinks_(storeLinks), indexNames_(indexNames) {}
 
   // The status a source is added with: the link itself when links are
   // stored. False, with the reason, when it cannot be examined.
@@ -28,36 +25,48 @@ class TreeWalk {
     return (storeLinks_ && GetLinkStatus(path, info)) || GetSourceStatus(path, info, reason);
   }
 
+  // A path given: what it is in, up to the root, is above everything
+  // below it.
+  void AddGiven(const std::string& path, const std::string& name, const SourceStatus& info) {
+    std::vector<FileIdentity> above;
+    if (info.isFolder) above = FoldersUpToRoot(path);
+    Enter(above);
+    Add(path, name, info);
+    Leave(above);
+  }
+
+  // False when two different files would share an entry name.
+  bool NamesAreDistinct() const { return namesDistinct_; }
+
+ private:
   // path: on disk; name: in the archive ("" for the top of "." or "/").
   void Add(const std::string& path, const std::string& name, const SourceStatus& info) {
     // The library takes '\' for a separator, in the path it reads and in
     // the name it stores: such a file would be missed or stored as another.
     if (HasBackslashInName(path)) {
-      problems_.push_back("'" + path + "': a name with '\\' cannot be stored in an archive");
-      namesDistinct_ = false;
+      report_.leftOut.Add(path, "a name with '\\' cannot be stored in an archive");
       return;
     }
+    std::string reason;
     if (info.isFolder) {
       AddFolder(path, name, info);
-    } else if (info.isRegular || info.isLink) {
+    } else if (info.isLink || (info.isRegular && CanReadFile(path, reason))) {
+      // Readable now: one the build cannot open after all fails it.
       Source* source = Claim(path, name, info);
       if (source == nullptr) return;
       source->size = info.size;
       source->isLink = info.isLink;
+    } else if (info.isRegular) {
+      report_.leftOut.Add(path, reason);
     } else {
       // Reading a pipe or a device could block or never end.
-      problems_.push_back("warning: skipping '" + path + "': not a regular file or folder");
+      report_.leftOut.Add(path, "not a regular file or folder");
     }
   }
 
-  // False when two different files would share an entry name, or a name
-  // cannot be stored.
-  bool NamesAreDistinct() const { return namesDistinct_; }
-
- private:
   // Takes the entry name for the file at path: its new source, or null when the name is taken
   // already: silently when by the same file (given twice, say as "a" and
-  // "./a"), with a problem when by another one, which zip refuses too.
+  // "./a"), with an error when by another one, which zip refuses too.
   Source* Claim(const std::string& path, const std::string& name, const SourceStatus& info) {
     const auto taken = indexNames_ ? pathOfName_.find(name) : pathOfName_.end();
     if (taken == pathOfName_.end()) {
@@ -74,16 +83,17 @@ class TreeWalk {
     if (other.device == info.device && other.inode == info.inode) {
       return nullptr;
     }
-    problems_.push_back("'" + otherPath + "' and '" + path + "' would both be stored as '" + name +
-                        "'");
+    report_.errors.push_back("'" + otherPath + "' and '" + path + "' would both be stored as '" +
+                             name + "'");
     namesDistinct_ = false;
     return nullptr;
   }
 
   void AddFolder(const std::string& path, const std::string& name, const SourceStatus& info) {
-    const FileId id{info.device, info.inode};
-    if (ancestors_.count(id) != 0) {
-      problems_.push_back("warning: skipping '" + path + "': link to a folder above it");
+    std::vector<std::string> names;
+    std::string reason;
+    if (!ListFolder(path, names, reason)) {
+      report_.leftOut.Add(path, reason);
       return;
     }
     if (!name.empty()) {
@@ -91,31 +101,51 @@ class TreeWalk {
       if (source == nullptr) return;
       source->isDirectory = true;
     }
-    std::vector<std::string> names;
-    std::string reason;
-    if (!ListFolder(path, names, reason)) {
-      problems_.push_back("warning: cannot read folder '" + path + "': " + reason);
-      return;
-    }
     const std::set<std::string> children(names.begin(), names.end());
-
-    ancestors_.insert(id);
     const std::string prefix = path.empty() || path.back() == '/' ? path : path + "/";
     for (const std::string& childName : children) {
       const std::string childPath = prefix + childName;
       SourceStatus childInfo;
       if (!Examine(childPath, childInfo, reason)) {
-        problems_.push_back("warning: skipping '" + childPath + "': " + reason);
+        report_.leftOut.Add(childPath, reason);
         continue;
       }
-      Add(childPath, EntryNameForPath(name + "/" + childName), childInfo);
+      const std::string childEntry = EntryNameForPath(name + "/" + childName);
+      if (!childInfo.isFolder) {
+        Add(childPath, childEntry, childInfo);
+        continue;
+      }
+      // Followed, a link to a folder on the way up would take in that
+      // folder again, or what lies around the tree.
+      if (IsAbove({childInfo.device, childInfo.inode})) {
+        report_.leftOut.Add(childPath, "a link to a folder above it");
+        continue;
+      }
+      // A folder reached through a link has folders above it of its own.
+      SourceStatus linkInfo;
+      const std::vector<FileIdentity> above =
+          GetLinkStatus(childPath, linkInfo)
+              ? FoldersUpToRoot(childPath)
+              : std::vector<FileIdentity>{{childInfo.device, childInfo.inode}};
+      Enter(above);
+      Add(childPath, childEntry, childInfo);
+      Leave(above);
     }
-    ancestors_.erase(id);
+  }
+
+  bool IsAbove(const FileIdentity& id) const { return above_.count(id) != 0; }
+  void Enter(const std::vector<FileIdentity>& folders) {
+    for (const FileIdentity& id : folders) above_.insert(id);
+  }
+  void Leave(const std::vector<FileIdentity>& folders) {
+    for (const FileIdentity& id : folders) above_.erase(above_.find(id));
   }
 
   SourceList& sources_;
-  std::vector<std::string>& problems_;
-  std::set<FileId> ancestors_;  // folders on the way down to the current one
+  WalkReport& report_;
+  // The folders on the way down to the current one, and those above each
+  // of them on disk; one may be there more than once.
+  std::multiset<FileIdentity> above_;
   // Entry name -> the path stored under it; both live in the sources' nodes,
   // which never move, so a build of many files keeps one copy of each.
   std::map<std::string_view, const SourceList::value_type*> pathOfName_;
@@ -126,36 +156,39 @@ class TreeWalk {
 
 }  // namespace
 
-std::string EntryNameForPath(const std::string& path) {
+std::string EntryNameForPath(const std::string& path, bool* parentsStripped) {
   // As the name is stored and compared: no empty or "." components.
-  // A drive is not kept (as zip drops it), nor a root.
+  // A drive is not kept (as zip drops it), nor a root, nor ".." in front.
   std::string name;
   size_t begin = HostDriveLength(path);
   while (begin <= path.size()) {
     size_t end = NextHostSeparator(path, begin);
     if (end == std::string::npos) end = path.size();
-    if (end > begin && path.compare(begin, end - begin, ".") != 0) {
+    const std::string_view component(path.data() + begin, end - begin);
+    if (name.empty() && component == "..") {
+      if (parentsStripped != nullptr) *parentsStripped = true;
+    } else if (!component.empty() && component != ".") {
       if (!name.empty()) name += '/';
-      name.append(path, begin, end - begin);
+      name.append(component);
     }
     begin = end + 1;
   }
   return name;
 }
 
-bool CollectSources(const std::vector<std::string>& paths, SourceList& sources,
-                    std::vector<std::string>& problems, bool storeLinks) {
+bool CollectSources(const std::vector<std::string>& paths, SourceList& sources, WalkReport& report,
+                    bool storeLinks) {
   bool allFound = true;
-  TreeWalk walk(sources, problems, storeLinks, paths.size() > 1);
+  TreeWalk walk(sources, report, storeLinks, paths.size() > 1);
   for (const std::string& path : paths) {
     SourceStatus info;
     std::string reason;
     if (!walk.Examine(path, info, reason)) {
-      problems.push_back("'" + path + "': " + reason);
+      report.errors.push_back("'" + path + "': " + reason);
       allFound = false;
       continue;
     }
-    walk.Add(path, EntryNameForPath(path), info);
+    walk.AddGiven(path, EntryNameForPath(path, &report.parentsStripped), info);
   }
   sources.Sort();
   return allFound && walk.NamesAreDistinct();

@@ -1,6 +1,7 @@
 // The files and folders a create command adds, found the way zip -r finds
 // them: folders with everything below them, symbolic links taken as what
-// they point to, a link back to a folder above never followed.
+// they point to, a link back to a folder above never followed, and what
+// cannot be stored left out with its reason.
 #ifndef ZEF_TOOLS_SOURCE_TREE_H
 #define ZEF_TOOLS_SOURCE_TREE_H
 
@@ -11,6 +12,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "left_out.h"
 
 namespace zef::tool {
 
@@ -65,21 +68,31 @@ inline const std::string& EntryNameOf(const SourceList::value_type& source) {
   return source.second.name ? *source.second.name : source.first;
 }
 
-// Collects the sources below each path. A path that does not exist is an
-// error (its reason goes to problems), and so are two different files that
-// would get the same entry name and a path with a '\' (which the library
-// takes for a separator); what cannot be added inside a folder (a
-// dangling link, a loop, a device) is skipped with a warning in problems.
-// False after an error.
+// What a walk found besides the sources.
+struct WalkReport {
+  // Each stops the build: a path given that does not exist, two different
+  // files that would get the same entry name (which zip refuses too).
+  std::vector<std::string> errors;
+  // What cannot be stored (a file the process may not read, a name with a
+  // '\', a pipe or a device, a folder that cannot be read, a link that
+  // leads nowhere or back up), with its reason.
+  LeftOutSources leftOut;
+  // Some entry name lost leading "../" components.
+  bool parentsStripped = false;
+};
+
+// Collects the sources below each path. False after an error.
 // With storeLinks, a symbolic link is a source of its own (as zip -y
-// takes it), never followed.
-bool CollectSources(const std::vector<std::string>& paths, SourceList& sources,
-                    std::vector<std::string>& problems, bool storeLinks = false);
+// takes it), never followed; otherwise a link that leads to a folder on
+// the way from the file system's root to the folder walked is left out.
+bool CollectSources(const std::vector<std::string>& paths, SourceList& sources, WalkReport& report,
+                    bool storeLinks = false);
 
 // The name an entry gets for a path given on the command line, as it is
-// stored: without a leading '/', empty components ("//") and "."
-// components. "" for "." or "/".
-std::string EntryNameForPath(const std::string& path);
+// stored: without a leading '/', empty components ("//"), "." components
+// and leading ".." components (which extraction refuses; zip drops them
+// too), whose loss is told in parentsStripped. "" for "." or "/".
+std::string EntryNameForPath(const std::string& path, bool* parentsStripped = nullptr);
 
 }  // namespace zef::tool
 

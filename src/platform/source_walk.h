@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zef {
@@ -30,6 +31,19 @@ bool GetLinkStatus(const std::string& path, SourceStatus& status);
 // order. False, with the reason, when the folder cannot be read.
 bool ListFolder(const std::string& path, std::vector<std::string>& names, std::string& reason);
 
+// Whether the file at path opens for reading (it is closed again at once):
+// false, with the system's reason, when the process may not read it.
+bool CanReadFile(const std::string& path, std::string& reason);
+
+// Which file or folder it is: device and inode (volume and file index on
+// Windows).
+using FileIdentity = std::pair<uint64_t, uint64_t>;
+
+// The folder at path and every folder above it up to the file system's
+// root, as they are on disk (links resolved): a link that leads to one of
+// them leads back up. Ends early at a folder that cannot be looked into.
+std::vector<FileIdentity> FoldersUpToRoot(const std::string& path);
+
 // Where the separator after position from in a path of the host is (npos
 // when there is none): '/' on Linux; '/' or '\' on Windows, where a '\'
 // that is the trail byte of a double-byte character is no separator.
@@ -40,8 +54,9 @@ size_t NextHostSeparator(const std::string& path, size_t from);
 size_t HostDriveLength(const std::string& path);
 
 // True when a path found on disk holds a '\' that is part of a name, which
-// the library would take for a separator: possible on Linux, never on
-// Windows, where '\' always separates (and may be a trail byte).
+// the library would take for a separator: possible on Linux (a trail byte
+// of a double-byte character of the process's code page is no '\'), never
+// on Windows, where '\' always separates (and may be a trail byte).
 bool HasBackslashInName(const std::string& path);
 
 }  // namespace zef

@@ -1,9 +1,12 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "platform/code_page.h"
 #include "platform/source_walk.h"
 
 namespace zef {
@@ -47,7 +50,46 @@ bool ListFolder(const std::string& path, std::vector<std::string>& names, std::s
   return true;
 }
 
-bool HasBackslashInName(const std::string& path) { return path.find('\\') != std::string::npos; }
+bool CanReadFile(const std::string& path, std::string& reason) {
+  // Not blocking: a pipe put in the file's place opens at once.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  return true;
+}
+
+std::vector<FileIdentity> FoldersUpToRoot(const std::string& path) {
+  // "x/.." is the folder above where x really is, links resolved; the
+  // root is its own parent.
+  std::vector<FileIdentity> folders;
+  std::string folder = path.empty() ? "." : path;
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return folders;
+  for (;;) {
+    folders.emplace_back(static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino));
+    folder += "/..";
+    struct stat above {};
+    if (::stat(folder.c_str(), &above) != 0) return folders;
+    if (above.st_dev == info.st_dev && above.st_ino == info.st_ino) return folders;
+    info = above;
+  }
+}
+
+bool HasBackslashInName(const std::string& path) {
+  const int codePage = CurrentCodePage();
+  for (size_t i = 0; i < path.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(path[i]);
+    if (IsLeadByteInCodePage(codePage, byte)) {
+      ++i;  // its trail byte may be 0x5C and is no '\'
+    } else if (byte == '\\') {
+      return true;
+    }
+  }
+  return false;
+}
 
 size_t NextHostSeparator(const std::string& path, size_t from) { return path.find('/', from); }
 

@@ -49,6 +49,43 @@ bool ListFolder(const std::string& path, std::vector<std::string>& names, std::s
   return true;
 }
 
+bool CanReadFile(const std::string& path, std::string& reason) {
+  // As the build opens it: a file held open without read sharing fails.
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    reason = WindowsErrorText(GetLastError());
+    return false;
+  }
+  CloseHandle(file);
+  return true;
+}
+
+std::vector<FileIdentity> FoldersUpToRoot(const std::string& path) {
+  // The full path, then each folder above it by cutting its last name.
+  std::vector<FileIdentity> folders;
+  char full[MAX_PATH];
+  const DWORD length =
+      GetFullPathNameA(path.empty() ? "." : path.c_str(), sizeof full, full, nullptr);
+  if (length == 0 || length >= sizeof full) return folders;
+  std::string folder(full, length);
+  for (;;) {
+    SourceStatus status;
+    std::string reason;
+    if (!GetSourceStatus(folder, status, reason)) return folders;
+    folders.emplace_back(status.device, status.inode);
+    size_t last = std::string::npos;
+    for (size_t at = NextHostSeparator(folder, 0); at != std::string::npos;
+         at = NextHostSeparator(folder, at + 1)) {
+      if (at + 1 < folder.size()) last = at;
+    }
+    if (last == std::string::npos) return folders;
+    // A drive's root keeps its separator: "C:" alone is the current folder there.
+    folder.resize(last == HostDriveLength(folder) ? last + 1 : last);
+  }
+}
+
 bool HasBackslashInName(const std::string&) { return false; }
 
 size_t NextHostSeparator(const std::string& path, size_t from) {

@@ -6,13 +6,17 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/code_page.h"
 #include "support/test_support.h"
 
 namespace zef::tool {
@@ -28,16 +32,45 @@ TEST(SourceTreeTest, EntryNamesKeepThePathAsGiven) {
     const char* path;
     const char* name;
   } cases[] = {
-      {"a", "a"},          {"a/b/c.txt", "a/b/c.txt"},
-      {"dir/", "dir"},     {"dir//", "dir"},
-      {"./dir", "dir"},    {".//dir/x", "dir/x"},
-      {"/usr/x", "usr/x"}, {"//usr/x/", "usr/x"},
-      {"../up", "../up"},  {".", ""},
-      {"./", ""},          {"/", ""},
-      {"a/./b", "a/b"},    {"src//a.txt", "src/a.txt"},
-      {"a/.", "a"},        {"a/.hidden", "a/.hidden"},
+      {"a", "a"},
+      {"a/b/c.txt", "a/b/c.txt"},
+      {"dir/", "dir"},
+      {"dir//", "dir"},
+      {"./dir", "dir"},
+      {".//dir/x", "dir/x"},
+      {"/usr/x", "usr/x"},
+      {"//usr/x/", "usr/x"},
+      {"x/../up", "x/../up"},
+      {".", ""},
+      {"./", ""},
+      {"/", ""},
+      {"a/./b", "a/b"},
+      {"src//a.txt", "src/a.txt"},
+      {"a/.", "a"},
+      {"a/.hidden", "a/.hidden"},
   };
-  for (const auto& c : cases) EXPECT_EQ(EntryNameForPath(c.path), c.name) << c.path;
+  for (const auto& c : cases) {
+    bool stripped = false;
+    EXPECT_EQ(EntryNameForPath(c.path, &stripped), c.name) << c.path;
+    EXPECT_FALSE(stripped) << c.path;
+  }
+}
+
+// Extraction refuses a name with a ".." component: those in front go, as
+// zip drops them.
+TEST(SourceTreeTest, EntryNamesLoseLeadingParentComponents) {
+  const struct {
+    const char* path;
+    const char* name;
+  } cases[] = {
+      {"../up", "up"}, {"../../w/tree/a.txt", "w/tree/a.txt"}, {"./../x", "x"}, {"/../x", "x"},
+      {"..", ""},      {"../..//../a/../b", "a/../b"},
+  };
+  for (const auto& c : cases) {
+    bool stripped = false;
+    EXPECT_EQ(EntryNameForPath(c.path, &stripped), c.name) << c.path;
+    EXPECT_TRUE(stripped) << c.path;
+  }
 }
 
 #ifdef _WIN32
@@ -56,6 +89,13 @@ TEST(SourceTreeTest, WindowsEntryNamesDropTheDriveAndTakeBackslashes) {
   EXPECT_EQ(EntryNameForPath("\x95\x5C\\x\x95\x5C"), "\x95\x5C/x\x95\x5C");
 }
 #endif
+
+// The lines that name what the walk left out, in its order.
+[[maybe_unused]] std::vector<std::string> LeftOut(const WalkReport& report) {
+  std::vector<std::string> lines;
+  for (const LeftOutSource& source : report.leftOut.items()) lines.push_back(LeftOutLine(source));
+  return lines;
+}
 
 // name of each source, with "/" behind folders, in the writer's order.
 std::vector<std::string> Names(const SourceList& sources) {
@@ -77,9 +117,10 @@ TEST(SourceTreeTest, WalksFoldersRecursivelyWithFolderEntries) {
   WriteFile("single.txt", "12");
 
   SourceList sources;
-  std::vector<std::string> problems;
-  ASSERT_TRUE(CollectSources({"tree", "./single.txt"}, sources, problems));
-  EXPECT_TRUE(problems.empty());
+  WalkReport report;
+  ASSERT_TRUE(CollectSources({"tree", "./single.txt"}, sources, report));
+  EXPECT_TRUE(report.errors.empty());
+  EXPECT_TRUE(report.leftOut.empty());
   EXPECT_EQ(Names(sources), (std::vector<std::string>{"single.txt", "tree/", "tree/a.txt",
                                                       "tree/empty/", "tree/sub/", "tree/sub/b.bin",
                                                       "tree/sub/deeper/", "tree/sub/deeper/c"}));
@@ -96,8 +137,8 @@ TEST(SourceTreeTest, TheCurrentFolderAddsItsContentsWithoutAFolderEntry) {
   WriteFile("y", "y");
 
   SourceList sources;
-  std::vector<std::string> problems;
-  ASSERT_TRUE(CollectSources({"."}, sources, problems));
+  WalkReport report;
+  ASSERT_TRUE(CollectSources({"."}, sources, report));
   EXPECT_EQ(Names(sources), (std::vector<std::string>{"sub/", "sub/x", "y"}));
 }
 
@@ -126,16 +167,131 @@ TEST(SourceTreeTest, LinksAreFollowedButNeverIntoALoop) {
   ASSERT_EQ(mkfifo("tree/fifo", 0600), 0);
 
   SourceList sources;
-  std::vector<std::string> problems;
-  ASSERT_TRUE(CollectSources({"tree"}, sources, problems));
+  WalkReport report;
+  ASSERT_TRUE(CollectSources({"tree"}, sources, report));
   EXPECT_EQ(Names(sources), (std::vector<std::string>{"tree/", "tree/file", "tree/link-to-file",
                                                       "tree/sub/", "tree/sub/link-to-folder/",
                                                       "tree/sub/link-to-folder/outside"}));
   EXPECT_EQ(sources.at("tree/link-to-file").size, 4u);
-  ASSERT_EQ(problems.size(), 3u);
-  EXPECT_NE(problems[0].find("tree/dangling"), std::string::npos);
-  EXPECT_NE(problems[1].find("tree/fifo"), std::string::npos);
-  EXPECT_NE(problems[2].find("link to a folder above it"), std::string::npos);
+  EXPECT_TRUE(report.errors.empty());
+  EXPECT_EQ(LeftOut(report),
+            (std::vector<std::string>{"'tree/dangling' left out: No such file or directory",
+                                      "'tree/fifo' left out: not a regular file or folder",
+                                      "'tree/sub/loop' left out: a link to a folder above it"}));
+#endif
+}
+
+// A link to any folder on the way from the root to the folder walked
+// would pull in what lies around the tree: it is left out, however it
+// reaches there.
+TEST(SourceTreeTest, LinksToFoldersAboveTheTreeAreLeftOut) {
+#ifdef _WIN32
+  GTEST_SKIP() << "not on Windows: symbolic links";
+#else
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  MakeDirs("w/proj/sub");
+  MakeDirs("w/other/deep");
+  WriteFile("w/secret.txt", "not for the archive");
+  WriteFile("w/proj/a.txt", "a");
+  WriteFile("w/other/b.txt", "b");
+  ASSERT_EQ(symlink("..", "w/proj/up"), 0);
+  ASSERT_EQ(symlink("../..", "w/proj/sub/upup"), 0);
+  ASSERT_EQ(symlink("/", "w/proj/root"), 0);
+  ASSERT_EQ(symlink(dir.path().c_str(), "w/proj/sub/absolute"), 0);
+  // Beside the tree: followed; from there, its own folders above count.
+  ASSERT_EQ(symlink("../other", "w/proj/beside"), 0);
+  ASSERT_EQ(symlink("..", "w/other/deep/back"), 0);
+
+  SourceList sources;
+  WalkReport report;
+  ASSERT_TRUE(CollectSources({"w/proj"}, sources, report));
+  EXPECT_EQ(Names(sources), (std::vector<std::string>{"w/proj/", "w/proj/a.txt", "w/proj/beside/",
+                                                      "w/proj/beside/b.txt", "w/proj/beside/deep/",
+                                                      "w/proj/sub/"}));
+  EXPECT_EQ(LeftOut(report), (std::vector<std::string>{
+                                 "'w/proj/beside/deep/back' left out: a link to a folder above it",
+                                 "'w/proj/root' left out: a link to a folder above it",
+                                 "'w/proj/sub/absolute' left out: a link to a folder above it",
+                                 "'w/proj/sub/upup' left out: a link to a folder above it",
+                                 "'w/proj/up' left out: a link to a folder above it"}));
+
+  // The same from inside the tree, walked as ".".
+  ScopedChdir inside(dir / "w/proj");
+  sources.clear();
+  report = WalkReport();
+  ASSERT_TRUE(CollectSources({"."}, sources, report));
+  EXPECT_EQ(Names(sources),
+            (std::vector<std::string>{"a.txt", "beside/", "beside/b.txt", "beside/deep/", "sub/"}));
+  EXPECT_EQ(report.leftOut.size(), 5u);
+#endif
+}
+
+#ifndef _WIN32
+// What body answers, run in a child process that, when this one is the
+// superuser, has become the user nobody first, so that permission bits
+// bind it; "skip" when it could not.
+std::string AnswerAsNobody(const std::function<std::string()>& body) {
+  if (geteuid() != 0) return body();
+  int fds[2];
+  if (pipe(fds) != 0) return "pipe failed";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    const bool dropped = setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
+    const std::string answer = dropped ? body() : "skip";
+    const ssize_t written = write(fds[1], answer.data(), answer.size());
+    _exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
+  }
+  close(fds[1]);
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, n);
+  close(fds[0]);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    return "child failed: " + answer;
+  return answer;
+}
+#endif
+
+// A file the process may not read, and what is in a folder it may not
+// look into, are left out; the rest is stored.
+TEST(SourceTreeTest, WhatCannotBeReadIsLeftOutWithTheReason) {
+#ifdef _WIN32
+  GTEST_SKIP() << "not on Windows: permission bits";
+#else
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  ScopedChdir cd(dir.path());
+  MakeDirs("t/locked");
+  MakeDirs("t/unlisted");
+  WriteFile("t/ok.txt", "ok");
+  WriteFile("t/secret", "key");
+  WriteFile("t/locked/inside", "x");
+  ASSERT_EQ(chmod("t/secret", 0), 0);
+  ASSERT_EQ(chmod("t/locked", 0644), 0);    // listed, not entered
+  ASSERT_EQ(chmod("t/unlisted", 0311), 0);  // entered, not listed
+
+  const std::string answer = AnswerAsNobody([] {
+    SourceList sources;
+    WalkReport report;
+    std::string lines = CollectSources({"t"}, sources, report) ? "" : "failed\n";
+    for (const std::string& name : Names(sources)) lines += name + "\n";
+    for (const std::string& line : LeftOut(report)) lines += line + "\n";
+    return lines;
+  });
+  chmod("t/locked", 0755);
+  chmod("t/unlisted", 0755);
+  if (answer == "skip") GTEST_SKIP() << "could not become the user nobody";
+  EXPECT_EQ(answer,
+            "t/\n"
+            "t/locked/\n"
+            "t/ok.txt\n"
+            "'t/locked/inside' left out: Permission denied\n"
+            "'t/secret' left out: Permission denied\n"
+            "'t/unlisted' left out: Permission denied\n");
 #endif
 }
 
@@ -149,9 +305,10 @@ TEST(SourceTreeTest, StoredLinksAreSourcesOfTheirOwnNeverFollowed) {
   ASSERT_EQ(symlink("tree", "top-link"), 0);
 
   SourceList sources;
-  std::vector<std::string> problems;
-  ASSERT_TRUE(CollectSources({"tree", "top-link"}, sources, problems, true));
-  EXPECT_TRUE(problems.empty());
+  WalkReport report;
+  ASSERT_TRUE(CollectSources({"tree", "top-link"}, sources, report, true));
+  EXPECT_TRUE(report.errors.empty());
+  EXPECT_TRUE(report.leftOut.empty());
   EXPECT_EQ(Names(sources), (std::vector<std::string>{"top-link", "tree/", "tree/dangling",
                                                       "tree/file", "tree/link-to-file", "tree/sub/",
                                                       "tree/sub/link-to-folder", "tree/sub/loop"}));
@@ -170,9 +327,9 @@ TEST(SourceTreeTest, EveryEntryNameIsStoredOnce) {
 
   // The same file or folder given twice, under one name, is added once.
   SourceList sources;
-  std::vector<std::string> problems;
-  ASSERT_TRUE(CollectSources({"b.txt", "./b.txt", "q", "./q", "q/b.txt"}, sources, problems));
-  EXPECT_TRUE(problems.empty());
+  WalkReport report;
+  ASSERT_TRUE(CollectSources({"b.txt", "./b.txt", "q", "./q", "q/b.txt"}, sources, report));
+  EXPECT_TRUE(report.errors.empty());
   EXPECT_EQ(Names(sources), (std::vector<std::string>{"b.txt", "q/", "q/b.txt"}));
 
 #ifndef _WIN32
@@ -183,10 +340,10 @@ TEST(SourceTreeTest, EveryEntryNameIsStoredOnce) {
   MakeDirs(relative.substr(0, relative.rfind('/')));
   WriteFile(relative, "another file");
   sources.clear();
-  problems.clear();
-  EXPECT_FALSE(CollectSources({absolute, relative}, sources, problems));
-  ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0],
+  report = WalkReport();
+  EXPECT_FALSE(CollectSources({absolute, relative}, sources, report));
+  ASSERT_EQ(report.errors.size(), 1u);
+  EXPECT_EQ(report.errors[0],
             "'" + absolute + "' and '" + relative + "' would both be stored as '" + relative + "'");
 #endif
 }
@@ -197,13 +354,13 @@ TEST(SourceTreeTest, NamesAreComparedAsTheyAreStored) {
   MakeDirs("src");
   WriteFile("src/a.txt", "a");
   SourceList sources;
-  std::vector<std::string> problems;
-  ASSERT_TRUE(CollectSources({"src/./a.txt", "src//a.txt", "src/a.txt", "src"}, sources, problems));
-  EXPECT_TRUE(problems.empty());
+  WalkReport report;
+  ASSERT_TRUE(CollectSources({"src/./a.txt", "src//a.txt", "src/a.txt", "src"}, sources, report));
+  EXPECT_TRUE(report.errors.empty());
   EXPECT_EQ(Names(sources), (std::vector<std::string>{"src/", "src/a.txt"}));
 }
 
-TEST(SourceTreeTest, ABackslashInANameIsRefusedBeforeTheBuild) {
+TEST(SourceTreeTest, ANameWithABackslashIsLeftOut) {
 #ifdef _WIN32
   GTEST_SKIP() << "not on Windows: '\\' always separates there, no name holds one";
 #else
@@ -216,18 +373,52 @@ TEST(SourceTreeTest, ABackslashInANameIsRefusedBeforeTheBuild) {
   WriteFile("n/a/b.txt", "three");
   const struct {
     std::vector<std::string> paths;
-    const char* problem;
+    const char* leftOut;
+    std::vector<std::string> stored;
   } cases[] = {
-      {{"d/x\\y"}, "'d/x\\y': a name with '\\' cannot be stored in an archive"},
-      {{"d"}, "'d/x\\y': a name with '\\' cannot be stored in an archive"},
-      {{"n"}, "'n/a\\b.txt': a name with '\\' cannot be stored in an archive"},
+      {{"d/x\\y"}, "'d/x\\y' left out: a name with '\\' cannot be stored in an archive", {}},
+      {{"d"}, "'d/x\\y' left out: a name with '\\' cannot be stored in an archive", {"d/"}},
+      {{"n"},
+       "'n/a\\b.txt' left out: a name with '\\' cannot be stored in an archive",
+       {"n/", "n/a/", "n/a/b.txt"}},
   };
   for (const auto& c : cases) {
     SourceList sources;
-    std::vector<std::string> problems;
-    EXPECT_FALSE(CollectSources(c.paths, sources, problems)) << c.paths[0];
-    EXPECT_EQ(problems, std::vector<std::string>{c.problem}) << c.paths[0];
+    WalkReport report;
+    EXPECT_TRUE(CollectSources(c.paths, sources, report)) << c.paths[0];
+    EXPECT_EQ(LeftOut(report), std::vector<std::string>{c.leftOut}) << c.paths[0];
+    EXPECT_EQ(Names(sources), c.stored) << c.paths[0];
   }
+#endif
+}
+
+// Under a double-byte code page a 0x5C after a lead byte belongs to the
+// character (the katakana "so" is 0x83 0x5C in Shift_JIS): no backslash.
+TEST(SourceTreeTest, ATrailByteOfADoubleByteCharacterIsNoBackslash) {
+#ifdef _WIN32
+  GTEST_SKIP() << "not on Windows: '\\' always separates there";
+#else
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  const std::string software = "\x83\x5C\x83\x74\x83\x67";  // "software" in katakana
+  MakeDirs("j");
+  WriteFile("j/" + software, "sjis");
+  WriteFile("j/x\\y", "a real backslash");
+  SetCodePageOverride(932);
+  SourceList sources;
+  WalkReport report;
+  const bool collected = CollectSources({"j"}, sources, report);
+  SetCodePageOverride(-1);
+  EXPECT_TRUE(collected);
+  EXPECT_EQ(Names(sources), (std::vector<std::string>{"j/", "j/" + software}));
+  EXPECT_EQ(LeftOut(report),
+            std::vector<std::string>{
+                "'j/x\\y' left out: a name with '\\' cannot be stored in an archive"});
+  // Under a single-byte code page the same byte is a backslash.
+  sources.clear();
+  report = WalkReport();
+  EXPECT_TRUE(CollectSources({"j"}, sources, report));
+  EXPECT_EQ(report.leftOut.size(), 2u);
 #endif
 }
 
@@ -237,15 +428,16 @@ TEST(SourceTreeTest, AMissingPathIsAnError) {
   WriteFile("there", "1");
 
   SourceList sources;
-  std::vector<std::string> problems;
-  EXPECT_FALSE(CollectSources({"there", "not-there"}, sources, problems));
-  ASSERT_EQ(problems.size(), 1u);
+  WalkReport report;
+  EXPECT_FALSE(CollectSources({"there", "not-there"}, sources, report));
+  ASSERT_EQ(report.errors.size(), 1u);
+  const std::string& error = report.errors[0];
 #ifdef _WIN32
   // The system's own text, in the user's language.
-  EXPECT_EQ(problems[0].rfind("'not-there': ", 0), 0u) << problems[0];
-  EXPECT_GT(problems[0].size(), std::string("'not-there': ").size()) << problems[0];
+  EXPECT_EQ(error.rfind("'not-there': ", 0), 0u) << error;
+  EXPECT_GT(error.size(), std::string("'not-there': ").size()) << error;
 #else
-  EXPECT_EQ(problems[0], "'not-there': No such file or directory");
+  EXPECT_EQ(error, "'not-there': No such file or directory");
 #endif
   EXPECT_EQ(Names(sources), (std::vector<std::string>{"there"}));
 }

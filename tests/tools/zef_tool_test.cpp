@@ -175,9 +175,12 @@ TEST(ZefToolTest, LinksComeBackAsWhatTheyPointTo) {
   ASSERT_EQ(symlink("../elsewhere", (dir / "tree/folder-link").c_str()), 0);
   ASSERT_EQ(symlink("..", (dir / "tree/sub/up").c_str()), 0);
 
+  // The link back up is left out, and the build says so.
   ZefRun run = RunZef(dir, "create t.zef tree");
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.err, "zef: warning: skipping 'tree/sub/up': link to a folder above it\n");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err,
+            "zef: 'tree/sub/up' left out: a link to a folder above it\n"
+            "zef: 1 file left out\n");
   ASSERT_EQ(RunZef(dir, "extract -d out t.zef").exitCode, 0);
   EXPECT_EQ(Tree(dir / "out/tree"),
             (std::map<std::string, std::string>{{"file", "fdata"},
@@ -827,31 +830,153 @@ TEST(ZefToolTest, AMissingSourceFailsTheBuild) {
   EXPECT_FALSE(PathExists(dir / "x.zef"));
 }
 
-TEST(ZefToolTest, NamesTheArchiveCannotHoldOrWouldShareAreRefusedFirst) {
+TEST(ZefToolTest, NamesTheArchiveCannotHoldAreLeftOutAndSharedNamesRefused) {
   TempDir dir;
   MakeDirs(dir / "d");
   MakeDirs(dir / "n/a");
   WriteFile(dir / "d/x\\y", "1");
   WriteFile(dir / "n/a\\b.txt", "two");
   WriteFile(dir / "n/a/b.txt", "three");
-  WriteFile(dir / "x.zef", "an older archive");
+  const std::string older = "an older archive";
+  const std::string leftOut =
+      "zef: 'n/a\\b.txt' left out: a name with '\\' cannot be stored in an archive\n";
   const struct {
     const char* args;
-    const char* err;
+    std::string err;
+    std::vector<std::string> stored;  // none: the older archive stays
   } cases[] = {
-      {"create x.zef 'd/x\\y'", "zef: 'd/x\\y': a name with '\\' cannot be stored in an archive\n"},
-      {"create x.zef n", "zef: 'n/a\\b.txt': a name with '\\' cannot be stored in an archive\n"},
+      {"create x.zef 'd/x\\y'",
+       "zef: 'd/x\\y' left out: a name with '\\' cannot be stored in an archive\n"
+       "zef: nothing to add\n",
+       {}},
+      {"create --strict x.zef n",
+       leftOut + "zef: nothing built: 1 file cannot be stored (--strict)\n",
+       {}},
+      {"create x.zef n", leftOut + "zef: 1 file left out\n", {"n/", "n/a/", "n/a/b.txt"}},
   };
   for (const auto& c : cases) {
+    WriteFile(dir / "x.zef", older);
     const ZefRun run = RunZef(dir, c.args);
     EXPECT_EQ(run.exitCode, 1) << c.args;
     EXPECT_EQ(run.err, c.err) << c.args;
-    EXPECT_EQ(ReadFile(dir / "x.zef"), "an older archive") << c.args;
+    if (c.stored.empty()) {
+      EXPECT_EQ(ReadFile(dir / "x.zef"), older) << c.args;
+    } else {
+      EXPECT_EQ(ListedNames(RunZef(dir, "list x.zef").out), c.stored) << c.args;
+    }
   }
   // The same file under names that are stored alike goes in once.
   const ZefRun once = RunZef(dir, "create y.zef n/./a/b.txt n//a/b.txt n/a/b.txt");
   EXPECT_EQ(once.exitCode, 0) << once.err;
   EXPECT_EQ(ListedNames(RunZef(dir, "list y.zef").out), std::vector<std::string>{"n/a/b.txt"});
+}
+
+// What cannot be stored is named with its reason; the rest is built and
+// the exit status says that something is missing. --strict builds nothing.
+TEST(ZefToolTest, SourcesThatCannotBeStoredAreLeftOutAndTheBuildFails) {
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  MakeDirs(dir / "t/sub");
+  WriteFile(dir / "t/a.txt", "a");
+  WriteFile(dir / "t/sub/b.txt", "b");
+  WriteFile(dir / "t/secret", "key");
+  ASSERT_EQ(chmod((dir / "t/secret").c_str(), 0), 0);
+  ASSERT_EQ(mkfifo((dir / "t/pipe").c_str(), 0644), 0);
+  // The superuser reads every file: the build runs as nobody then.
+  const std::string asUser =
+      geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+  if (geteuid() == 0 && !HaveProgram("setpriv")) GTEST_SKIP() << "setpriv is not installed";
+
+  ZefRun run = RunZef(dir, "create -q x.zef t", "", asUser);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err,
+            "zef: 't/pipe' left out: not a regular file or folder\n"
+            "zef: 't/secret' left out: Permission denied\n"
+            "zef: 2 files left out\n");
+  EXPECT_EQ(ListedNames(RunZef(dir, "list x.zef").out),
+            (std::vector<std::string>{"t/", "t/a.txt", "t/sub/", "t/sub/b.txt"}));
+  if (HaveProgram("unzip")) {
+    EXPECT_EQ(RunCommand("unzip -tq " + ShellQuote(dir / "x.zef")).exitCode, 0);
+  }
+
+  // The file given by itself: nothing is left to add.
+  run = RunZef(dir, "create y.zef t/secret", "", asUser);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "zef: 't/secret' left out: Permission denied\nzef: nothing to add\n");
+  EXPECT_FALSE(PathExists(dir / "y.zef"));
+
+  WriteFile(dir / "x.zef", "an older archive");
+  run = RunZef(dir, "create --strict x.zef t", "", asUser);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err,
+            "zef: 't/pipe' left out: not a regular file or folder\n"
+            "zef: 't/secret' left out: Permission denied\n"
+            "zef: nothing built: 2 files cannot be stored (--strict)\n");
+  EXPECT_EQ(ReadFile(dir / "x.zef"), "an older archive");
+
+  // Nothing left out: --strict builds as usual.
+  run = RunZef(dir, "create --strict x.zef t/a.txt t/sub", "", asUser);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+}
+
+// ソフト in Shift_JIS has 0x5C as a trail byte: part of the character,
+// no backslash.
+TEST(ZefToolTest, AShiftJisNameWithA5CTrailByteIsStored) {
+  if (RunCommand("locale -a | grep -qix 'ja_JP.sjis'").exitCode != 0)
+    GTEST_SKIP() << "no ja_JP.SJIS locale (localedef -f SHIFT_JIS -i ja_JP ja_JP.SJIS)";
+  TempDir dir;
+  const std::string software = "\x83\x5C\x83\x74\x83\x67";
+  MakeDirs(dir / "j");
+  WriteFile(dir / ("j/" + software), "sjis");
+  const ZefRun run = RunZef(dir, "create x.zef j", "", "LC_ALL=ja_JP.SJIS");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ListedNames(RunZef(dir, "list x.zef", "", "LC_ALL=ja_JP.SJIS").out),
+            (std::vector<std::string>{"j/", "j/" + software}));
+}
+
+// Extraction refuses a name with "..": those in front are dropped, as zip
+// drops them, and the build says so once.
+TEST(ZefToolTest, LeadingParentComponentsAreDroppedFromEntryNames) {
+  TempDir dir;
+  MakeDirs(dir / "w/tree");
+  MakeDirs(dir / "run");
+  WriteFile(dir / "w/tree/a.txt", "a");
+  WriteFile(dir / "w/tree/b.txt", "b");
+  const auto run =
+      RunCommand("cd " + ShellQuote(dir / "run") + " && " + ShellQuote(ZEF_TOOL_PATH) +
+                 " create x.zef ../w/tree/a.txt ../../" +
+                 ShellQuote(dir.path().substr(dir.path().rfind('/') + 1)) + "/w/tree/b.txt 2>&1");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.output, "zef: leading '../' removed from entry names\n");
+  const std::string leaf = dir.path().substr(dir.path().rfind('/') + 1);
+  EXPECT_EQ(ListedNames(RunZef(dir, "list run/x.zef").out),
+            (std::vector<std::string>{leaf + "/w/tree/b.txt", "w/tree/a.txt"}));
+  const ZefRun extracted = RunZef(dir, "extract -d out run/x.zef");
+  EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
+  EXPECT_EQ(ReadFile(dir / "out/w/tree/a.txt"), "a");
+}
+
+// A file that grows while it is read holds no one version of it in the
+// archive: the build says so and fails, and the entry still agrees with
+// its CRC.
+TEST(ZefToolTest, AFileThatChangesWhileItIsReadIsNamed) {
+  TempDir dir;
+  ASSERT_EQ(RunCommand("head -c 30000000 /dev/zero > " + ShellQuote(dir / "big")).exitCode, 0);
+  // The writer appends until told to stop; the build starts once it runs.
+  const std::string command = "cd " + ShellQuote(dir.path()) +
+                              " && ( (while [ ! -e stop ]; do printf 0123456789 >> big; done) & "
+                              "while [ $(wc -c < big) -le 30000000 ]; do :; done; " +
+                              ShellQuote(ZEF_TOOL_PATH) +
+                              " create -0 -q x.zef big 2>err; echo $? >status; touch stop; wait)";
+  RunCommand(command);
+  EXPECT_EQ(ReadFile(dir / "status"), "1\n");
+  EXPECT_EQ(ReadFile(dir / "err"), "zef: 'big' changed while it was read\n");
+  const ZefRun tested = RunZef(dir, "test x.zef");
+  EXPECT_EQ(tested.exitCode, 0) << tested.out << tested.err;
+  if (HaveProgram("unzip")) {
+    EXPECT_EQ(RunCommand("unzip -tq " + ShellQuote(dir / "x.zef")).exitCode, 0);
+  }
 }
 
 TEST(ZefToolTest, AnInterruptedBuildLeavesNothingAndTheOldArchive) {
