@@ -16,6 +16,19 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/zefarchiver
 if(TARGET zef)
   install(TARGETS zef RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+if(WIN32)
+  # What is shipped carries no debug information nor symbol table (the
+  # exports stay); the build tree keeps both.
+  set(zef_shipped zefarchiver)
+  if(TARGET zef)
+    list(APPEND zef_shipped zef)
+  endif()
+  foreach(target IN LISTS zef_shipped)
+    install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-all
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>\"
+      COMMAND_ERROR_IS_FATAL ANY)")
+  endforeach()
+endif()
 
 install(EXPORT zefarchiverTargets
   NAMESPACE zefarchiver::
