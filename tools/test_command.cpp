@@ -44,7 +44,11 @@ int RunTest(const CommandLine& line) {
     }
   }
   const std::string shown = DisplayName(line.archive);
-  if (failed == 0 && unmatched.empty()) {
+  if (selected.empty() && unmatched.empty()) {
+    // An archive of no entries (the 22-byte one zip and Python write) is
+    // well formed: there is nothing to check, and nothing failed.
+    std::printf("No entries to test in %s.\n", shown.c_str());
+  } else if (failed == 0 && unmatched.empty()) {
     std::printf("No errors detected in compressed data of %s.\n", shown.c_str());
   } else {
     std::printf("%" PRIu64 " of %zu entries failed in %s", failed, selected.size(), shown.c_str());

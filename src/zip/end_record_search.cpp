@@ -7,35 +7,35 @@
 namespace zef {
 namespace {
 
-constexpr uint32_t kMaxWindow = 65535;
+// Candidate positions are searched in blocks of kStep, each read with the
+// rest of its last candidate's record, so no record is split between reads.
 constexpr uint32_t kStep = 1024;
-constexpr uint32_t kChunk = kStep + 4;  // chunks overlap so no signature is split
 
 }  // namespace
 
-uint64_t FindEndRecord(ZipFileIO& io) {
-  if (!io.Seek(0, ZipFileIO::SeekEnd)) return 0;
+std::optional<uint64_t> FindEndRecord(ZipFileIO& io) {
+  if (!io.Seek(0, ZipFileIO::SeekEnd)) return std::nullopt;
   const uint64_t fileSize = io.Tell();
-  const uint32_t window = static_cast<uint32_t>(std::min(fileSize, uint64_t{kMaxWindow}));
-  if (window <= 4) return 0;
+  if (fileSize < EndRecord::kSize) return std::nullopt;
+  const uint64_t window = std::min(fileSize, uint64_t{kEndRecordWindow});
+  const uint64_t lowest = fileSize - window;
 
-  unsigned char chunk[kChunk];
-  uint32_t back = 4;
-  while (back < window) {
-    back = std::min(back + kStep, window);
-    const uint64_t readPos = fileSize - back;
-    const uint32_t readSize = std::min(kChunk, back);
-    if (!io.Seek(readPos, ZipFileIO::SeekSet)) return 0;
-    if (io.Read(chunk, readSize) != readSize) return 0;
-    for (uint32_t i = readSize - 4 + 1; i-- > 0;) {
-      if (RecordReader(chunk + i, 4).U32() == EndRecord::kSignature) {
-        const uint64_t found = readPos + i;
-        if (found != 0) return found;
-        break;
-      }
+  unsigned char block[kStep + EndRecord::kSize];
+  uint64_t high = fileSize - EndRecord::kSize;  // the last place a whole record fits
+  for (;;) {
+    const uint64_t low = high - std::min<uint64_t>(high - lowest, kStep - 1);
+    const uint32_t size = static_cast<uint32_t>(high - low) + EndRecord::kSize;
+    if (!io.Seek(low, ZipFileIO::SeekSet) || io.Read(block, size) != size) return std::nullopt;
+    for (uint64_t at = high + 1; at-- > low;) {
+      RecordReader record(block + (at - low), EndRecord::kSize);
+      if (record.U32() != EndRecord::kSignature) continue;
+      record.Skip(16);
+      const uint64_t commentSize = record.U16();
+      if (at + EndRecord::kSize + commentSize <= fileSize) return at;
     }
+    if (low == lowest) return std::nullopt;
+    high = low - 1;
   }
-  return 0;
 }
 
 }  // namespace zef

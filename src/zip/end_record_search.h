@@ -1,17 +1,21 @@
-// Finds the end-of-central-directory record in the last 65535 bytes.
+// Finds the end-of-central-directory record near the end of a file.
 #ifndef ZEF_ZIP_END_RECORD_SEARCH_H
 #define ZEF_ZIP_END_RECORD_SEARCH_H
 
 #include <cstdint>
+#include <optional>
 
 #include "zip/zip_file_io.h"
 
 namespace zef {
 
-// The record's position, the one nearest the end of the file when several
-// signatures lie in the window; 0 when none was found (a record at the very
-// first byte counts as not found).
-uint64_t FindEndRecord(ZipFileIO& io);
+// The window holds a record with the longest comment the format allows.
+constexpr uint32_t kEndRecordWindow = 65535 + 22;
+
+// The record's position: the signature nearest the end of the file, within
+// the last kEndRecordWindow bytes, whose comment length fits the bytes that
+// follow it. No value when there is none (or the file cannot be read).
+std::optional<uint64_t> FindEndRecord(ZipFileIO& io);
 
 }  // namespace zef
 

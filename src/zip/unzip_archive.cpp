@@ -121,7 +121,7 @@ struct UnzipArchive::ReadState {
 UnzipArchive::UnzipArchive() = default;
 UnzipArchive::~UnzipArchive() = default;
 
-bool UnzipArchive::Open(const char* path, ZipFileIO* io) {
+bool UnzipArchive::Open(const char* path, ZipFileIO* io, RecordAtStart atStart) {
   if (open_) Close();
   io_.reset(io != nullptr ? io : new ZipFileIO);
   if (!io_->Open(path, kOpenModeRead)) return false;
@@ -132,10 +132,12 @@ bool UnzipArchive::Open(const char* path, ZipFileIO* io) {
   }
   fileSize_ = io_->Tell();
 
-  const uint64_t recordPos = FindEndRecord(*io_);
+  const std::optional<uint64_t> found = FindEndRecord(*io_);
+  const uint64_t recordPos = found.value_or(0);
   unsigned char bytes[EndRecord::kSize];
   EndRecord end;
-  bool ok = recordPos != 0 && ReadAt(*io_, recordPos, bytes, EndRecord::kSize) &&
+  bool ok = found && (recordPos != 0 || atStart == RecordAtStart::kAccepted) &&
+            ReadAt(*io_, recordPos, bytes, EndRecord::kSize) &&
             ParseEndRecord(RecordReader(bytes, EndRecord::kSize), &end);
   bool oneDisk = end.thisDisk == 0 && end.centralDirDisk == 0;
   uint64_t entriesHere = end.entriesHere;

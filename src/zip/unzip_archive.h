@@ -26,8 +26,14 @@ class UnzipArchive {
   UnzipArchive& operator=(const UnzipArchive&) = delete;
   ~UnzipArchive();
 
+  // Whether an end record at the file's first byte (an archive of no
+  // entries and no leading data) opens. The drivers' interface refuses it,
+  // as it always has; the entries interface opens it as an empty archive.
+  enum class RecordAtStart { kRefused, kAccepted };
+
   // Takes ownership of io (a new ZipFileIO when null).
-  bool Open(const char* path, ZipFileIO* io = nullptr);
+  bool Open(const char* path, ZipFileIO* io = nullptr,
+            RecordAtStart atStart = RecordAtStart::kRefused);
   bool IsOpen() const { return open_; }
   ZipStatus GetGlobalInfo(ZipGlobalInfo* info);
   ZipStatus GoToFirstFile();

@@ -821,6 +821,21 @@ TEST(ZefToolTest, AnArchiveThatDoesNotOpenIsNamedWithTheReason) {
   EXPECT_EQ(rows.err, "zef: The ZEF archive 'nowhere' does not exist!\n");
 }
 
+TEST(ZefToolTest, AnArchiveOfNoEntriesIsListedTestedAndExtracted) {
+  // The 22-byte archive zip and Python write when they are given nothing.
+  TempDir dir;
+  WriteFile(dir / "empty.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+  const ZefRun list = RunZef(dir, "list empty.zip");
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_NE(list.out.find("0 files"), std::string::npos) << list.out;
+  const ZefRun test = RunZef(dir, "test empty.zip");
+  EXPECT_EQ(test.exitCode, 0) << test.err;
+  EXPECT_EQ(test.out, "No entries to test in empty.zip.\n");
+  const ZefRun extract = RunZef(dir, "extract -d out empty.zip");
+  EXPECT_EQ(extract.exitCode, 0) << extract.err;
+  EXPECT_EQ(extract.err, "");
+}
+
 TEST(ZefToolTest, AMissingSourceFailsTheBuild) {
   TempDir dir;
   WriteFile(dir / "there", "1");

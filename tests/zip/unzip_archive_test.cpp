@@ -45,6 +45,17 @@ TEST_F(UnzipArchiveTest, EmptyEndRecordAloneDoesNotOpen) {
   EXPECT_EQ(archive_.GoToFirstFile(), ZipStatus::kParamError);
 }
 
+TEST_F(UnzipArchiveTest, EmptyEndRecordAloneOpensWhereAccepted) {
+  path_ = dir_ / "empty.zip";
+  WriteFile(path_, EndRecordBytes(0, 0, 0));
+  ASSERT_TRUE(archive_.Open(path_.c_str(), nullptr, UnzipArchive::RecordAtStart::kAccepted));
+  ZipGlobalInfo info;
+  EXPECT_EQ(archive_.GetGlobalInfo(&info), ZipStatus::kOk);
+  EXPECT_EQ(info.entryCount, 0u);
+  EXPECT_EQ(archive_.OpenCurrentFile(), ZipStatus::kParamError);
+  EXPECT_EQ(archive_.GoToNextFile(), ZipStatus::kEndOfList);
+}
+
 TEST_F(UnzipArchiveTest, EmptyArchiveWithLeadingByteOpensWithoutEntries) {
   ASSERT_TRUE(OpenBytes("x" + EndRecordBytes(0, 0, 0)));
   ZipGlobalInfo info;
@@ -73,13 +84,34 @@ TEST_F(UnzipArchiveTest, EndRecordNearestTheEndWins) {
   EXPECT_EQ(info.commentSize, 0u);
 }
 
-TEST_F(UnzipArchiveTest, EndRecordSearchWindowIs65535Bytes) {
-  // The signature may start at most 65535 bytes before the end of the file.
-  const std::string inside = BuildZip({MakeStored("a", "x")}, "", std::string(65535 - 22, 'c'));
-  EXPECT_TRUE(OpenBytes(inside));
+TEST_F(UnzipArchiveTest, EndRecordWithTheLongestCommentIsFound) {
+  // The window holds a record with a full 65535-byte comment.
+  const std::string longest = BuildZip({MakeStored("a", "x")}, "", std::string(65535, 'c'));
+  ASSERT_TRUE(OpenBytes(longest));
+  ZipGlobalInfo info;
+  archive_.GetGlobalInfo(&info);
+  EXPECT_EQ(info.commentSize, 65535u);
+  EXPECT_EQ(ReadCurrentEntry(archive_).data, "x");
   archive_.Close();
-  const std::string outside = BuildZip({MakeStored("a", "x")}, "", std::string(65535 - 21, 'c'));
-  EXPECT_FALSE(OpenBytes(outside));
+  // One byte more behind it puts the signature outside the window.
+  EXPECT_FALSE(OpenBytes(longest + "t"));
+}
+
+TEST_F(UnzipArchiveTest, EndRecordWhoseCommentDoesNotFitIsPassedOver) {
+  const std::string body = BuildZip({MakeStored("a", "x")}, "", "");
+  // A comment length past the end of the file: no record is found.
+  std::string overlong = body;
+  overlong[overlong.size() - 2] = 5;
+  EXPECT_FALSE(OpenBytes(overlong));
+  // Bytes in the real comment that only look like a record, with a
+  // comment length that runs past the end, lose to the real one.
+  std::string fake = EndRecordBytes(0, 0, 0);
+  fake[fake.size() - 2] = 100;
+  ASSERT_TRUE(OpenBytes(BuildZip({MakeStored("a", "x")}, "", fake)));
+  ZipGlobalInfo info;
+  archive_.GetGlobalInfo(&info);
+  EXPECT_EQ(info.entryCount, 1u);
+  EXPECT_EQ(ReadCurrentEntry(archive_).data, "x");
 }
 
 TEST_F(UnzipArchiveTest, SignatureAcrossChunkBorderIsFound) {
