@@ -977,13 +977,15 @@ TEST(ZefToolTest, LeadingParentComponentsAreDroppedFromEntryNames) {
 // its CRC.
 TEST(ZefToolTest, AFileThatChangesWhileItIsReadIsNamed) {
   TempDir dir;
-  ASSERT_EQ(RunCommand("head -c 30000000 /dev/zero > " + ShellQuote(dir / "big")).exitCode, 0);
+  // Data that deflates slowly keeps the read going long enough for the
+  // writer to be scheduled on a loaded machine too.
+  ASSERT_EQ(RunCommand("head -c 30000000 /dev/urandom > " + ShellQuote(dir / "big")).exitCode, 0);
   // The writer appends until told to stop; the build starts once it runs.
   const std::string command = "cd " + ShellQuote(dir.path()) +
                               " && ( (while [ ! -e stop ]; do printf 0123456789 >> big; done) & "
                               "while [ $(wc -c < big) -le 30000000 ]; do :; done; " +
                               ShellQuote(ZEF_TOOL_PATH) +
-                              " create -0 -q x.zef big 2>err; echo $? >status; touch stop; wait)";
+                              " create -9 -q x.zef big 2>err; echo $? >status; touch stop; wait)";
   RunCommand(command);
   EXPECT_EQ(ReadFile(dir / "status"), "1\n");
   EXPECT_EQ(ReadFile(dir / "err"), "zef: 'big' changed while it was read\n");
