@@ -33,15 +33,9 @@ std::string TimeText(unsigned hour, unsigned minute) {
   return text;
 }
 
-std::string ModeText(bool hasUnixMode, uint32_t unixMode, uint32_t dosAttributes, bool folder) {
-  if (!hasUnixMode) {
-    // What a Unix extraction of such an entry gives, roughly.
-    const bool readOnly = (dosAttributes & 0x01) != 0;
-    unixMode = (folder || (dosAttributes & 0x10) != 0) ? 0040755 : 0100644;
-    if (readOnly) unixMode &= ~uint32_t{0222};
-  }
+std::string ModeText(uint32_t mode) {
   std::string text(10, '-');
-  switch (unixMode & 0170000) {
+  switch (mode & 0170000) {
     case 0040000:
       text[0] = 'd';
       break;
@@ -56,8 +50,9 @@ std::string ModeText(bool hasUnixMode, uint32_t unixMode, uint32_t dosAttributes
   }
   static const char kLetters[] = "rwxrwxrwx";
   for (int bit = 0; bit < 9; ++bit) {
-    if (unixMode & (0400u >> bit)) text[static_cast<size_t>(bit) + 1] = kLetters[bit];
+    if (mode & (0400u >> bit)) text[static_cast<size_t>(bit) + 1] = kLetters[bit];
   }
+  if ((mode & 01000) != 0) text[9] = (mode & 01) != 0 ? 't' : 'T';
   return text;
 }
 

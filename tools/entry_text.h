@@ -19,10 +19,9 @@ std::string DisplayName(const std::string& name);
 std::string DateText(unsigned year, unsigned month, unsigned day);
 std::string TimeText(unsigned hour, unsigned minute);
 
-// The mode as ls shows it ("-rwxr-xr-x", "drwxr-xr-x", "lrwxrwxrwx") from
-// Unix st_mode bits; for an entry without them, from its MS-DOS attributes
-// (read-only takes the w away).
-std::string ModeText(bool hasUnixMode, uint32_t unixMode, uint32_t dosAttributes, bool folder);
+// The mode as ls shows it ("-rwxr-xr-x", "drwxr-xr-x", "lrwxrwxrwx",
+// "drwxrwxrwt") from st_mode bits.
+std::string ModeText(uint32_t mode);
 
 }  // namespace zef::tool
 

@@ -125,8 +125,8 @@ int RunList(const CommandLine& line) {
     const std::string time = TimeText(hour, minute);
     const std::string name = DisplayName(info.name, info.name_length);
     if (line.verbose) {
-      const std::string mode = ModeText(info.has_unix_mode != 0, info.unix_mode,
-                                        info.dos_attributes, info.kind == ZEF_KIND_FOLDER);
+      // What extraction will give, not what the archive says.
+      const std::string mode = ModeText(info.extracted_mode);
       std::printf("%8" PRIu64 "  %-6s %8" PRIu64 " %4s %s %s %08" PRIx32 "  %s  %s\n", info.size,
                   MethodText(info).c_str(), info.compressed_size,
                   SavingText(info.size, info.compressed_size).c_str(), date.c_str(), time.c_str(),

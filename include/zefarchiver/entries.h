@@ -99,10 +99,24 @@ typedef struct zef_entry_info {
   int64_t utc_time;         /* seconds since 1970-01-01 UTC, when has_utc_time */
   uint16_t version_made_by; /* the host system in the high byte (3 for Unix) */
   uint32_t external_attributes;
-  int has_unix_mode;       /* 1 when made on Unix: unix_mode holds type and permissions */
-  uint32_t unix_mode;      /* st_mode bits, e.g. 0100644 */
+  /* 1 when the high half of the external attributes holds a Unix mode (as
+   * Unix tools write it, whatever the host byte says); 0 when it is zero
+   * (JARs, Windows tools), and the MS-DOS attributes alone describe it. */
+  int has_unix_mode;
+  uint32_t unix_mode;      /* st_mode bits, e.g. 0100644, when has_unix_mode */
   uint32_t dos_attributes; /* MS-DOS attributes (low byte of the external attributes) */
   int name_in_code_page;   /* 0 when the name has characters the code page lacks */
+  /* What extraction gives the entry, by one rule on every system. On Linux
+   * the st_mode bits (type and permissions): a Unix mode without setuid
+   * and setgid (a folder keeps its sticky bit), with owner read for a file
+   * and owner read and enter for a folder; without a Unix mode 0444 for a
+   * read-only entry (MS-DOS bit 0), 0644 otherwise, 0755 for a folder,
+   * less the process's umask. On Windows, extracted_dos_attributes:
+   * read-only (0x01; no owner write in a Unix mode, else MS-DOS bit 0),
+   * hidden (0x02) and system (0x04) as stored; extracted_mode there has
+   * no umask. */
+  uint32_t extracted_mode;
+  uint32_t extracted_dos_attributes;
 } zef_entry_info;
 
 /* Writes size bytes of an entry's data; answers 0 to go on, anything else

@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "extract/entry_attributes.h"
 #include "extract/entry_path.h"
 #include "extract/target_folder.h"
 #include "platform/code_page_path.h"
+#include "platform/creation_mask.h"
 #include "platform/file_probe.h"
 #include "platform/native_path.h"
 
@@ -20,8 +22,6 @@ namespace {
 constexpr size_t kLargestRead = size_t{1} << 30;
 
 constexpr uint32_t kEncryptedFlag = 1;
-constexpr uint32_t kHostUnix = 3;
-constexpr uint32_t kHostMacOs = 19;
 
 }  // namespace
 
@@ -134,13 +134,20 @@ int EntriesArchive::InfoAt(uint64_t index, zef_entry_info* info) {
   info->utc_time = entry.hasUtcModificationTime ? entry.utcModificationTime : 0;
   info->version_made_by = static_cast<uint16_t>(entry.versionMadeBy);
   info->external_attributes = entry.externalAttributes;
-  const uint32_t host = entry.versionMadeBy >> 8;
-  const uint32_t mode = entry.externalAttributes >> 16;
-  info->has_unix_mode = (host == kHostUnix || host == kHostMacOs) && mode != 0;
-  info->unix_mode = info->has_unix_mode ? mode : 0;
+  info->has_unix_mode = HasUnixMode(entry.externalAttributes) ? 1 : 0;
+  info->unix_mode = entry.externalAttributes >> 16;
   info->dos_attributes = entry.externalAttributes & 0xFF;
   // As extraction decides.
-  switch (KindOfEntry(entry, stored.substr(LastComponentOffset(stored)))) {
+  const EntryKind kind = KindOfEntry(entry, stored.substr(LastComponentOffset(stored)));
+  if (!info->has_unix_mode && !creationMaskKnown_) {
+    creationMask_ = FileCreationMask();
+    creationMaskKnown_ = true;
+  }
+  const ExtractedAttributes extracted =
+      AttributesForExtraction(entry.externalAttributes, kind, creationMask_);
+  info->extracted_mode = extracted.mode;
+  info->extracted_dos_attributes = extracted.dosAttributes;
+  switch (kind) {
     case EntryKind::kFolder:
       info->kind = ZEF_KIND_FOLDER;
       break;

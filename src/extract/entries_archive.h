@@ -68,6 +68,9 @@ class EntriesArchive {
   // keeps the folder of the last file open for the next.
   std::string lastFolder_;
   bool lastJunk_ = false;
+  // The umask, read once per archive, for entries without a Unix mode.
+  bool creationMaskKnown_ = false;
+  uint32_t creationMask_ = 0;
   uint64_t entryCount_ = 0;
   uint64_t claimedEntryCount_ = 0;
   std::unique_ptr<char[]> name_;

@@ -9,11 +9,13 @@
 #include <string>
 
 #include "extract/driver_messages.h"
+#include "extract/entry_attributes.h"
 #include "extract/entry_path.h"
 #include "extract/target_file.h"
 #include "extract/target_folder.h"
 #include "extract/unzip_driver.h"
 #include "platform/ascii_case.h"
+#include "platform/creation_mask.h"
 #include "platform/file_ops.h"
 #include "platform/held_folder.h"
 #include "platform/native_path.h"
@@ -31,12 +33,6 @@ constexpr size_t kReadBufferSize = 8192;
 // library's default 4 KiB buffer each piece became two write calls, a
 // quarter of the time of extracting large files.
 constexpr size_t kOutputBufferSize = 65536;
-
-// Only the permission bits are applied, never setuid, setgid or sticky; the
-// owner can always read what was extracted. Owner write decides read-only.
-uint32_t ExtractedFileMode(uint32_t externalAttributes) {
-  return ((externalAttributes >> 16) & 0777) | 0400;
-}
 
 // Closes the output file; true when all its data reached the file.
 bool CloseOutput(FILE* file) { return std::fclose(file) == 0; }
@@ -228,6 +224,15 @@ Reach UnzipDriver::ReachKeptFolder(const TargetPlace& place, bool create, const 
 void UnzipDriver::ForgetKeptFolder() {
   outputBuffer_.reset();
   chain_.Clear();
+  creationMaskKnown_ = false;
+}
+
+uint32_t UnzipDriver::CreationMask() {
+  if (!creationMaskKnown_) {
+    creationMask_ = FileCreationMask();
+    creationMaskKnown_ = true;
+  }
+  return creationMask_;
 }
 
 int32_t UnzipDriver::ReachTargetFolder(const TargetPlace& place, const HeldFolder** folder) {
@@ -342,7 +347,11 @@ int32_t UnzipDriver::WriteTargetFile(const TargetPlace& place, const ZipEntryInf
     } else {
       SetOpenFileDosDateTime(out, info.dosDateTime);
     }
-    modeSet = SetOpenFileMode(out, targetPath.c_str(), ExtractedFileMode(info.externalAttributes));
+    const uint32_t mask = HasUnixMode(info.externalAttributes) ? 0 : CreationMask();
+    const ExtractedAttributes attributes =
+        AttributesForExtraction(info.externalAttributes, EntryKind::kFile, mask);
+    modeSet =
+        SetOpenFileAttributes(out, targetPath.c_str(), attributes.mode, attributes.dosAttributes);
   }
   if (!CloseOutput(out) && status == kInterfaceOk) {
     Report(UNZIPDRIVER_ERROR_WRITING_EXTRACTED_FILE);

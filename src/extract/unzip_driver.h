@@ -94,6 +94,8 @@ class UnzipDriver : public ZEFArchReader {
                         size_t* stop);
   // Closes the kept folder; a walk leaves nothing open.
   void ForgetKeptFolder();
+  // The umask, read once in a walk (and only for an entry that needs it).
+  uint32_t CreationMask();
   // Reaches (and makes) the folders of place, reporting a failure; 0 or
   // the entry's status.
   int32_t ReachTargetFolder(const TargetPlace& place, const HeldFolder** folder);
@@ -122,6 +124,8 @@ class UnzipDriver : public ZEFArchReader {
   std::function<bool(const std::string&)> decide_;
   std::function<void(uint64_t)> pieceHook_;
   bool lastKept_ = false;
+  bool creationMaskKnown_ = false;
+  uint32_t creationMask_ = 0;
 };
 
 }  // namespace zef

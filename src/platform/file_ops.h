@@ -43,6 +43,13 @@ bool SetFileMode(const char* path, uint32_t mode);
 bool SetOpenFileLastWriteTime(std::FILE* file, int64_t utcSeconds, uint32_t nanoseconds = 0);
 bool SetOpenFileMode(std::FILE* file, const char* path, uint32_t mode);
 
+// What extraction gives a file that is open for writing: on Linux the
+// permission bits of mode, through the descriptor; on Windows, through
+// path, the read-only, hidden and system attributes of dosAttributes (0x01,
+// 0x02, 0x04), the others kept as they are.
+bool SetOpenFileAttributes(std::FILE* file, const char* path, uint32_t mode,
+                           uint32_t dosAttributes);
+
 }  // namespace zef
 
 #endif

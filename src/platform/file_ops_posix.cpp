@@ -69,4 +69,9 @@ bool SetOpenFileMode(std::FILE* file, const char*, uint32_t mode) {
   return fchmod(fileno(file), static_cast<mode_t>(mode)) == 0;
 }
 
+bool SetOpenFileAttributes(std::FILE* file, const char* path, uint32_t mode,
+                           uint32_t /*dosAttributes*/) {
+  return SetOpenFileMode(file, path, mode & 07777);
+}
+
 }  // namespace zef

@@ -85,4 +85,15 @@ bool SetOpenFileMode(std::FILE*, const char* path, uint32_t mode) {
   return SetFileMode(path, mode);
 }
 
+bool SetOpenFileAttributes(std::FILE*, const char* path, uint32_t /*mode*/,
+                           uint32_t dosAttributes) {
+  constexpr DWORD kApplied =
+      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  DWORD attributes = GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  attributes = (attributes & ~kApplied) | (static_cast<DWORD>(dosAttributes) & kApplied);
+  if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+  return ::SetFileAttributesA(path, attributes) != FALSE;
+}
+
 }  // namespace zef

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <ctime>
@@ -360,13 +363,13 @@ TEST(ExtractionTest, PermissionBitsOfTheEntry) {
     uint32_t mode;  // the high half of the external attributes
     uint32_t expected;
   } cases[] = {
-      {0, 0400},        // no bits: read-only, still readable by its owner
       {0100444, 0444},  //
       {0100200, 0600},  // write-only for the owner gains owner read
       {0104755, 0755},  // setuid is dropped
       {0102750, 0750},  // setgid is dropped
-      {0101777, 0777},  // sticky is dropped
-      {0100000, 0400},  //
+      {0101777, 0777},  // sticky is dropped from a file
+      {0100000, 0400},  // no bits: still readable by its owner
+      {0000600, 0600},  // permissions without a type
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -375,6 +378,65 @@ TEST(ExtractionTest, PermissionBitsOfTheEntry) {
     ASSERT_TRUE(zefExtractZipFile("app")) << std::oct << c.mode;
     EXPECT_EQ(ModeOf("f.txt"), AsKept(c.expected)) << std::oct << c.mode;
     EXPECT_EQ(ReadFile("f.txt"), "x");
+  }
+}
+
+// Sets the umask for the lifetime of the object (Linux).
+class ScopedUmask {
+ public:
+#ifndef _WIN32
+  explicit ScopedUmask(mode_t mask) : old_(umask(mask)) {}
+  ~ScopedUmask() { umask(old_); }
+
+ private:
+  mode_t old_;
+#else
+  explicit ScopedUmask(int) {}
+#endif
+};
+
+#ifdef _WIN32
+// What Windows shows of a file's read-only (0x01), hidden (0x02) and
+// system (0x04) attributes.
+uint32_t DosAttributesOf(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes == INVALID_FILE_ATTRIBUTES ? 0xFF : attributes & 0x07;
+}
+#endif
+
+// An entry without a Unix mode (a JAR's, a Windows tool's) takes its
+// meaning from its MS-DOS attributes: read-only (bit 0) gives 0444,
+// otherwise 0644, less the umask; Windows sets read-only only for bit 0,
+// and keeps hidden and system.
+TEST(ExtractionTest, EntriesWithoutAUnixModeTakeTheirMsDosAttributes) {
+  const struct {
+    uint32_t attributes;  // the whole external attributes
+    uint32_t mode;        // under umask 027
+    uint32_t windows;     // read-only, hidden, system
+  } cases[] = {
+      {0x00, 0640, 0x00},         //
+      {0x20, 0640, 0x00},         // archive
+      {0x01, 0440, 0x01},         // read-only
+      {0x21, 0440, 0x01},         //
+      {0x02, 0640, 0x02},         // hidden
+      {0x27, 0440, 0x07},         // read-only, hidden, system
+      {0100644u << 16, 0644, 0},  // a Unix mode: no umask, its own read-only rule
+  };
+  ScopedUmask mask(027);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    TempDir dir;
+    ScopedChdir cd(dir.path());
+    RawEntry entry = MakeStored("f.txt", "x");
+    entry.externalAttributes = c.attributes;
+    WriteFile("app.zef", BuildZip({entry}));
+    ASSERT_TRUE(zefExtractZipFile("app"));
+    EXPECT_EQ(ReadFile("f.txt"), "x");
+#ifdef _WIN32
+    EXPECT_EQ(DosAttributesOf("f.txt"), c.windows);
+#else
+    EXPECT_EQ(ModeOf("f.txt"), c.mode);
+#endif
   }
 }
 

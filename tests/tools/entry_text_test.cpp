@@ -26,12 +26,14 @@ TEST(EntryTextTest, ControlCharactersAreShownAsUnzipShowsThem) {
 TEST(EntryTextTest, DatesTimesAndModes) {
   EXPECT_EQ(DateText(2024, 3, 5), "2024-03-05");
   EXPECT_EQ(TimeText(9, 5), "09:05");
-  EXPECT_EQ(ModeText(true, 0100755, 0, false), "-rwxr-xr-x");
-  EXPECT_EQ(ModeText(true, 0040700, 0, true), "drwx------");
-  EXPECT_EQ(ModeText(true, 0120777, 0, false), "lrwxrwxrwx");
-  EXPECT_EQ(ModeText(false, 0, 0x20, false), "-rw-r--r--");
-  EXPECT_EQ(ModeText(false, 0, 0x21, false), "-r--r--r--");  // read-only
-  EXPECT_EQ(ModeText(false, 0, 0x10, true), "drwxr-xr-x");
+  const struct {
+    uint32_t mode;
+    const char* shown;
+  } modes[] = {
+      {0100755, "-rwxr-xr-x"}, {0040700, "drwx------"}, {0120777, "lrwxrwxrwx"},
+      {0100444, "-r--r--r--"}, {0041777, "drwxrwxrwt"}, {0041770, "drwxrwx--T"},
+  };
+  for (const auto& m : modes) EXPECT_EQ(ModeText(m.mode), m.shown) << std::oct << m.mode;
 }
 
 TEST(EntrySelectionTest, ShellPatternsMatchWholeNames) {

@@ -367,4 +367,46 @@ TEST(ZefEntriesTest, ProgressMovesInsideOneLargeFile) {
   }
 }
 
+// Entries without a Unix mode (Python's with create_system 0, as Windows
+// tools and JARs write them): list -v shows exactly the mode that extract
+// then gives, 0644 or 0444 by the read-only attribute and 0755 for a
+// folder, less the umask.
+TEST(ZefEntriesTest, EntriesWithoutAUnixModeListAsTheyExtract) {
+  if (!HaveProgram("python3")) GTEST_SKIP() << "python3 missing";
+  TempDir dir;
+  const CommandResult made =
+      RunPython(dir,
+                "import zipfile\n"
+                "with zipfile.ZipFile('dos.zip', 'w') as z:\n"
+                "    for name, attributes in (('d/', 0x10), ('d/plain.txt', 0x20),\n"
+                "                             ('d/ro.txt', 0x21)):\n"
+                "        info = zipfile.ZipInfo(name, (2020, 1, 2, 3, 4, 6))\n"
+                "        info.create_system = 0\n"
+                "        info.external_attr = attributes\n"
+                "        z.writestr(info, '' if name.endswith('/') else name)\n");
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  const mode_t mask = umask(022);
+  umask(mask);
+  const struct {
+    const char* name;
+    mode_t mode;
+    char type;
+  } entries[] = {{"d", 0755, 'd'}, {"d/plain.txt", 0644, '-'}, {"d/ro.txt", 0444, '-'}};
+  const ZefRun listed = RunZef(dir, "list -v dos.zip");
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  const ZefRun extracted = RunZef(dir, "extract -d out dos.zip");
+  ASSERT_EQ(extracted.exitCode, 0) << extracted.err;
+  for (const auto& entry : entries) {
+    SCOPED_TRACE(entry.name);
+    const mode_t expected = (entry.mode & ~mask) | (entry.type == 'd' ? 0500 : 0400);
+    std::string text(1, entry.type);
+    for (int bit = 0; bit < 9; ++bit) text += (expected & (0400u >> bit)) ? "rwxrwxrwx"[bit] : '-';
+    const std::string listedName = std::string(entry.name) + (entry.type == 'd' ? "/" : "");
+    EXPECT_NE(listed.out.find(text + "  " + listedName + "\n"), std::string::npos) << listed.out;
+    struct stat info;
+    ASSERT_EQ(stat((dir / (std::string("out/") + entry.name)).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, expected);
+  }
+}
+
 }  // namespace
