@@ -43,9 +43,12 @@ int32_t ZipDriver::AddFiles(const ZEFEntryMap& entries, ZEFSourceContext& contex
   }
   if (closeWhenDone) {
     // The archive keeps its name only when every source went in.
+    errno = 0;
     const int32_t closeStatus = CloseArchive(status == kInterfaceOk);
     if (closeStatus != kInterfaceOk) {
+      const int closeError = errno;
       Report(ZEFARCHIVER_ERROR_CLOSING_FILE, resolvedName_.c_str());
+      if (closeError != 0) Report(ZEFARCHIVER_ERROR_SYSTEM_ERROR_TEXT, std::strerror(closeError));
       return closeStatus;
     }
   }
@@ -134,15 +137,25 @@ ZipDriver::SourceOutcome ZipDriver::AddOneSource(const std::string& heldSourcePa
   const int32_t openStatus = OpenEntry(entryName, info, sourcePath);
   if (openStatus != kInterfaceOk) return {openStatus, true};
 
-  const bool copied = CopySourceToEntry(zip_, entry.param, heldSourcePath.c_str(), *reader, buffer,
-                                        kCopyBufferSize, pieceHook_, pieceContext_);
+  const bool copied =
+      CopySourceToEntry(zip_, resolvedName_.c_str(), entry.param, heldSourcePath.c_str(), *reader,
+                        buffer, kCopyBufferSize, pieceHook_, pieceContext_);
   context.Reset();
   // After a failed copy the entry stays open; closing the archive ends it.
   if (!copied) return {ZIPDRIVER_ENTRY_DATA_FAILED, false};
 
+  return CloseEntry(sourcePath);
+}
+
+ZipDriver::SourceOutcome ZipDriver::CloseEntry(const std::string& sourcePath) {
+  errno = 0;
   const ZipStatus closeStatus = zip_.CloseFileInZip();
-  if (closeStatus != ZipStatus::kOk)
+  if (closeStatus != ZipStatus::kOk) {
+    // The rest of the entry's data goes out here: a full disk shows here.
+    const int closeError = errno;
     Report(ZEFARCHIVER_ERROR_CLOSING_FILE_IN_ZIP, sourcePath.c_str());
+    if (closeError != 0) Report(ZEFARCHIVER_ERROR_SYSTEM_ERROR_TEXT, std::strerror(closeError));
+  }
   return {InterfaceStatus(closeStatus), false};
 }
 
@@ -168,10 +181,7 @@ ZipDriver::SourceOutcome ZipDriver::AddLink(const std::string& sourcePath,
     Report(ZEFARCHIVER_ERROR_WRITING_FILE_IN_ZIP, sourcePath.c_str());
     return {ZIPDRIVER_ENTRY_DATA_FAILED, false};
   }
-  const ZipStatus closeStatus = zip_.CloseFileInZip();
-  if (closeStatus != ZipStatus::kOk)
-    Report(ZEFARCHIVER_ERROR_CLOSING_FILE_IN_ZIP, sourcePath.c_str());
-  return {InterfaceStatus(closeStatus), false};
+  return CloseEntry(sourcePath);
 }
 
 void ZipDriver::SetEntryTimes(ZipNewEntryInfo& info, const FileStatus& source) const {

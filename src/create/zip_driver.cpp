@@ -1,5 +1,6 @@
 #include "create/zip_driver.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/file_ops.h"
@@ -85,14 +86,19 @@ int32_t ZipDriver::Close() { return CloseArchive(true); }
 int32_t ZipDriver::CloseArchive(bool keep) {
   if (!zip_.IsOpen()) return InterfaceStatus(zip_.Close());
   int32_t status = InterfaceStatus(zip_.Close());
+  int reason = errno;
   if (status == kInterfaceOk && keep) {
     if (CommitWorkingFile(workingName_, targetName_)) {
       workingName_.clear();
       return status;
     }
+    reason = errno;
     status = InterfaceStatus(ZipStatus::kIoError);
   }
   DiscardWorkingFile();
+  // The reason of a failure is the close's or the commit's, not that of
+  // the clean-up after it.
+  errno = reason;
   return status;
 }
 

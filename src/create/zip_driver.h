@@ -62,6 +62,8 @@ class ZipDriver : public ZEFArchWriter {
   // a failure is reported for sourcePath.
   int32_t OpenEntry(const std::string& entryName, const ZipNewEntryInfo& info,
                     const std::string& sourcePath);
+  // Closes the entry open for sourcePath; a failure is reported for it.
+  SourceOutcome CloseEntry(const std::string& sourcePath);
   // Builds one source into the open archive.
   SourceOutcome AddOneSource(const std::string& heldSourcePath, const ZEFEntry& entry,
                              ZEFSourceContext& context, uint8_t* buffer);

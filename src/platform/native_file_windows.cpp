@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace zef {
 namespace {
@@ -17,6 +18,23 @@ OVERLAPPED At(uint64_t offset) {
   where.Offset = static_cast<DWORD>(offset);
   where.OffsetHigh = static_cast<DWORD>(offset >> 32);
   return where;
+}
+
+// The callers name a failure by errno, as on Linux.
+void SetErrnoFromLastError() {
+  switch (GetLastError()) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      errno = ENOSPC;
+      break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+      errno = EACCES;
+      break;
+    default:
+      errno = EIO;
+      break;
+  }
 }
 
 }  // namespace
@@ -43,7 +61,11 @@ NativeFile OpenNativeFile(const char* nativePath, NativeFileAccess access) {
   return reinterpret_cast<NativeFile>(file);
 }
 
-bool CloseNativeFile(NativeFile file) { return CloseHandle(HandleOf(file)) != FALSE; }
+bool CloseNativeFile(NativeFile file) {
+  if (CloseHandle(HandleOf(file)) != FALSE) return true;
+  SetErrnoFromLastError();
+  return false;
+}
 
 int64_t ReadNativeFileAt(NativeFile file, void* buffer, size_t size, uint64_t offset) {
   OVERLAPPED where = At(offset);
@@ -60,6 +82,7 @@ int64_t WriteNativeFileAt(NativeFile file, const void* buffer, size_t size, uint
   DWORD done = 0;
   if (!WriteFile(HandleOf(file), buffer, static_cast<DWORD>(std::min(size, kLargestTransfer)),
                  &done, &where)) {
+    SetErrnoFromLastError();
     return -1;
   }
   return done;

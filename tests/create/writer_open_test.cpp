@@ -183,7 +183,8 @@ TEST(WriterOpenTest, DeviceOrPipeUnderTheNameTakesTheArchive) {
   {
     test::ChannelCapture capture;
     piped = build(pipe);
-    EXPECT_EQ(capture.ErrorText(), "Error in closing '" + pipe + "'\n");
+    EXPECT_EQ(capture.ErrorText(),
+              "Error in closing '" + pipe + "'\nSystem error text: 'Illegal seek'\n");
   }
   reader.join();
   EXPECT_EQ(piped, -1);
@@ -197,11 +198,49 @@ TEST(WriterOpenTest, DeviceOrPipeUnderTheNameTakesTheArchive) {
   EXPECT_EQ(build(null), 0);
   test::ChannelCapture capture;
   EXPECT_NE(build(full), 0);
-  EXPECT_EQ(capture.ErrorText(), "Error in closing '" + full + "'\n");
+  EXPECT_EQ(capture.ErrorText(),
+            "Error in closing '" + full + "'\nSystem error text: 'No space left on device'\n");
   EXPECT_EQ(typeOf(null), S_IFCHR);
   EXPECT_EQ(typeOf(full), S_IFCHR);
   // No working file is left beside them.
   EXPECT_EQ(test::FolderNames(dir.path()).size(), 4u);
+}
+
+// A full disk: the failure names the archive, which could not be written,
+// and the system's reason, not the source being read at the time.
+TEST(WriterOpenTest, AFullDiskIsNamedWithTheArchiveAndTheReason) {
+  test::TempDir dir;
+  std::string noise(300000, '\0');
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 7919) >> 3);
+  test::WriteFile(dir / "big.bin", noise);
+  test::WriteFile(dir / "small.txt", "x");
+  // /dev/full takes every write with ENOSPC; a link to it is the archive.
+  const std::string full = dir / "full.zip";
+  ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
+  const std::string noSpace = "System error text: 'No space left on device'\n";
+  const struct {
+    const char* source;
+    std::string messages;
+  } cases[] = {
+      // More than the writer holds back: the entry's data fails.
+      {"big.bin",
+       "Error in writing 'full.zip'\n" + noSpace + "Error in closing 'full.zip'\n" + noSpace},
+      // All of it held back until the archive is closed.
+      {"small.txt", "Error in closing 'full.zip'\n" + noSpace},
+  };
+  test::ScopedChdir inside(dir.path());
+  for (const auto& c : cases) {
+    ZEFEntryMap entries;
+    entries[c.source] = Named(c.source);
+    ZEFSourceContext context;
+    std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
+    writer->SetCompressionLevel(0);
+    test::ChannelCapture capture;
+    EXPECT_NE(writer->Create("full.zip", entries, context), 0) << c.source;
+    EXPECT_EQ(capture.ErrorText(), c.messages) << c.source;
+  }
+  // No working file is left beside them.
+  EXPECT_EQ(test::FolderNames(dir.path()).size(), 3u);
 }
 
 // A link under the name keeps its place: the archive replaces or creates

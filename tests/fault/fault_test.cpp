@@ -69,6 +69,12 @@ std::vector<std::string> Names(const std::string& folder) {
   return names;
 }
 
+// A full disk is the archive's failure: its name and the system's reason
+// (a file size limit stands for the full disk here).
+const std::string kTooLarge = "System error text: 'File too large'\n";
+const std::string kClosingFailed = "Error in closing 'app.zef'\n" + kTooLarge;
+const std::string kWritingFailed = "Error in writing 'app.zef'\n" + kTooLarge + kClosingFailed;
+
 TEST(FaultBuildTest, DiskFullWhileTheArchiveIsWritten) {
   // The whole archive's size, then limits inside the first entry's data,
   // inside the second's and at the end, where the central directory goes.
@@ -83,11 +89,11 @@ TEST(FaultBuildTest, DiskFullWhileTheArchiveIsWritten) {
   }
   const struct {
     rlim_t limit;
-    const char* errors;
+    std::string errors;
   } cases[] = {
-      {1000, "Error in writing 'a.bin'\nError in closing 'app.zef'\n"},
-      {kStreamedSize + 300000, "Error in writing 'b.bin'\nError in closing 'app.zef'\n"},
-      {whole - 30, "Error in closing 'app.zef'\n"},
+      {1000, kWritingFailed},
+      {kStreamedSize + 300000, kWritingFailed},
+      {whole - 30, kClosingFailed},
   };
   for (const auto& c : cases) {
     const rlim_t limit = c.limit;
@@ -129,10 +135,12 @@ TEST(FaultBuildTest, DiskFullWhileAnArchiveIsRewrittenInPlace) {
   const struct {
     rlim_t limit;
     bool built;
-    const char* errors;
+    std::string errors;
   } cases[] = {
       {RLIM_INFINITY, true, ""},
-      {1000, false, "Error in writing 'a.bin'\nError in closing 'ro/app.zef'\n"},
+      {1000, false,
+       "Error in writing 'ro/app.zef'\n" + kTooLarge + "Error in closing 'ro/app.zef'\n" +
+           kTooLarge},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -169,16 +177,16 @@ TEST(FaultBuildTest, DiskFullWhileAnArchiveIsRewrittenInPlace) {
 // entry's close, the message names the source with '/' separators; when it
 // shows while the data is written, as the caller's map holds it. Nothing is
 // left either way.
-TEST(FaultBuildTest, DiskFullNamesTheSourceAsEachMessageDoes) {
+TEST(FaultBuildTest, DiskFullNamesTheArchiveOrTheEntryWithTheReason) {
   const struct {
     size_t secondSize;
-    const char* errors;
+    std::string errors;
   } cases[] = {
       // The first entry fits the archive file's buffer; the second
       // overflows it only with the rest of its data, flushed at its close
       // (or, when the writer holds it whole, written only then).
-      {70000, "Error in closing 'in/b.bin' in the zipfile.\nError in closing 'app.zef'\n"},
-      {kStreamedSize, "Error in writing 'in\\b.bin'\nError in closing 'app.zef'\n"},
+      {70000, "Error in closing 'in/b.bin' in the zipfile.\n" + kTooLarge + kClosingFailed},
+      {kStreamedSize, kWritingFailed},
   };
   for (const auto& c : cases) {
     TempDir dir;

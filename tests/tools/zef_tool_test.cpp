@@ -950,6 +950,34 @@ TEST(ZefToolTest, AShiftJisNameWithA5CTrailByteIsStored) {
             (std::vector<std::string>{"j/", "j/" + software}));
 }
 
+// A full disk under a real working file: the build names the archive and
+// the system's reason, and leaves nothing behind.
+TEST(ZefToolTest, AFullDiskNamesTheArchiveAndLeavesNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+  TempDir dir;
+  MakeDirs(dir / "small");
+  if (RunCommand("mount -t tmpfs -o size=256k tmpfs " + ShellQuote(dir / "small")).exitCode != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  ASSERT_EQ(RunCommand("head -c 1000000 /dev/urandom > " + ShellQuote(dir / "big.bin")).exitCode,
+            0);
+  const ZefRun run = RunZef(dir, "create -q small/A.zef big.bin");
+  std::vector<std::string> left;
+  for (const auto& item : std::filesystem::directory_iterator(dir / "small")) {
+    left.push_back(item.path().filename().string());
+  }
+  RunCommand("umount " + ShellQuote(dir / "small"));
+  EXPECT_EQ(run.exitCode, 1);
+  // Where the disk fills up (the entry's data, its end, the directory)
+  // depends on what the writer holds back; the archive is named with the
+  // reason in the end, and the source is never taken for what failed.
+  EXPECT_NE(run.err.find("zef: Error in closing 'small/A.zef'\n"
+                         "zef: System error text: 'No space left on device'\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("writing 'big.bin'"), std::string::npos) << run.err;
+  EXPECT_TRUE(left.empty());
+}
+
 // Extraction refuses a name with "..": those in front are dropped, as zip
 // drops them, and the build says so once.
 TEST(ZefToolTest, LeadingParentComponentsAreDroppedFromEntryNames) {
