@@ -6,6 +6,7 @@
 #include "channels.h"
 #include "command_line.h"
 #include "commands.h"
+#include "platform/host_process.h"
 #include "zefarchiver/zefarchiver.h"
 
 namespace {
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   // The library's messages follow the user's language, and its path scans
   // the user's character set.
   std::setlocale(LC_ALL, "");
+  zef::ShowProcessCodePageOnConsole();
   InstallChannelHandlers();
   int status = 1;
   try {

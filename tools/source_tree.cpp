@@ -91,10 +91,15 @@ class TreeWalk {
 
   void AddFolder(const std::string& path, const std::string& name, const SourceStatus& info) {
     std::vector<std::string> names;
+    std::vector<std::string> unstorable;
     std::string reason;
-    if (!ListFolder(path, names, reason)) {
+    if (!ListFolder(path, names, reason, &unstorable)) {
       report_.leftOut.Add(path, reason);
       return;
+    }
+    const std::string folder = path.empty() || path.back() == '/' ? path : path + "/";
+    for (const std::string& childName : unstorable) {
+      report_.leftOut.Add(folder + childName, "a name the code page cannot hold");
     }
     if (!name.empty()) {
       Source* source = Claim(path, name, info);

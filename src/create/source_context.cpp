@@ -5,6 +5,7 @@
 
 #include "create/file_readers.h"
 #include "platform/file_status.h"
+#include "platform/file_stream.h"
 #include "platform/native_path.h"
 #include "zefarchiver/writer.h"
 
@@ -23,8 +24,8 @@ bool ZEFSourceContext::OpenSource(const char* sourcePath) {
   // Only regular files are opened: a pipe, socket or device could block the
   // build for good or never end.
   if (status.isRegular) {
-    stream = new std::ifstream(nativePath, std::ios::in | std::ios::binary);
-    if (stream->is_open()) return true;
+    stream = new std::ifstream();
+    if (zef::OpenInputStream(*stream, nativePath)) return true;
     openError = errno;
   }
   std::cerr << std::endl << "COULD NOT OPEN FILE: " << sourcePath << "!" << std::endl;

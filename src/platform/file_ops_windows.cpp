@@ -4,6 +4,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include "platform/windows_path.h"
+
 namespace zef {
 namespace {
 
@@ -14,18 +16,18 @@ constexpr int64_t kTicksPerSecond = 10000000;
 
 bool FileExists(const char* path) {
   // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS: it is no file.
-  const HANDLE file =
-      CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   CloseHandle(file);
   return true;
 }
 
-bool DeleteFileA(const char* path) { return ::DeleteFileA(path) != FALSE; }
+bool DeleteFileA(const char* path) { return ::DeleteFileW(WidePath(path).c_str()) != FALSE; }
 
 bool SetFileAttributesA(const char* path, uint32_t attributes) {
-  return ::SetFileAttributesA(path, attributes) != FALSE;
+  return ::SetFileAttributesW(WidePath(path).c_str(), attributes) != FALSE;
 }
 
 uint32_t GetLastError() { return ::GetLastError(); }
@@ -35,8 +37,8 @@ bool IsAccessDeniedError(uint32_t code) { return code == ERROR_ACCESS_DENIED; }
 // The creation time too, as the last-write time; the last-access time as
 // it was.
 bool SetFileLastWriteTime(const char* path, int64_t utcSeconds) {
-  const HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   FILETIME creation;
   FILETIME access;
@@ -54,7 +56,8 @@ bool SetFileLastWriteTime(const char* path, int64_t utcSeconds) {
 // Windows keeps one permission of the mode word: without the owner-write
 // bit the file becomes read-only.
 bool SetFileMode(const char* path, uint32_t mode) {
-  DWORD attributes = GetFileAttributesA(path);
+  const std::wstring wide = WidePath(path);
+  DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
   if ((mode & 0200) != 0) {
     attributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
@@ -62,7 +65,7 @@ bool SetFileMode(const char* path, uint32_t mode) {
     attributes |= FILE_ATTRIBUTE_READONLY;
   }
   if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
-  return ::SetFileAttributesA(path, attributes) != FALSE;
+  return ::SetFileAttributesW(wide.c_str(), attributes) != FALSE;
 }
 
 bool SetOpenFileLastWriteTime(std::FILE* file, int64_t utcSeconds, uint32_t nanoseconds) {

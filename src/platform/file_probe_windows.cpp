@@ -1,20 +1,20 @@
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 
 #include "platform/file_probe.h"
+#include "platform/windows_path.h"
 
 namespace zef {
 
 FileProbe ProbeFileForReading(const char* path, int* systemError) {
   *systemError = 0;
-  struct _stat64 info;
-  if (_stat64(path, &info) == 0 && (info.st_mode & _S_IFDIR) != 0) {
+  const std::wstring wide = WidePath(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     *systemError = EISDIR;
     return FileProbe::kFolder;
   }
-  FILE* file = std::fopen(path, "rb");
+  FILE* file = _wfopen(wide.c_str(), L"rb");
   if (file == nullptr) {
     *systemError = errno;
     return errno == ENOENT ? FileProbe::kMissing : FileProbe::kNotReadable;

@@ -1,5 +1,6 @@
 #include "platform/file_status.h"
 #include "platform/windows_error.h"
+#include "platform/windows_path.h"
 
 namespace zef {
 
@@ -33,7 +34,7 @@ int64_t UtcSecondsOfFileTime(const FILETIME& utc) {
 
 bool GetFileStatus(const char* nativePath, FileStatus& status) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(nativePath, GetFileExInfoStandard, &data)) {
+  if (!GetFileAttributesExW(WidePath(nativePath).c_str(), GetFileExInfoStandard, &data)) {
     SetErrnoFromLastError();
     return false;
   }
@@ -50,8 +51,8 @@ bool GetFileStatus(const char* nativePath, FileStatus& status) {
 }
 
 bool GetLastWriteLocalFields(const char* nativePath, std::tm& fields) {
-  WIN32_FIND_DATAA found;
-  const HANDLE search = FindFirstFileA(nativePath, &found);
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(WidePath(nativePath).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return false;
   FindClose(search);
   return LocalFieldsOfFileTime(found.ftLastWriteTime, fields);

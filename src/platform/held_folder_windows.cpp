@@ -10,6 +10,7 @@
 #include "platform/code_page_path.h"
 #include "platform/held_folder.h"
 #include "platform/windows_error.h"
+#include "platform/windows_path.h"
 
 namespace zef {
 namespace {
@@ -24,7 +25,7 @@ void CloseFolderDescriptor(intptr_t /*descriptor*/) {}
 
 bool OpenFolder(const std::string& nativePath, HeldFolder& folder) {
   std::string path = nativePath.empty() ? std::string(".") : nativePath;
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     SetErrnoFromLastError();
     return false;
@@ -39,7 +40,7 @@ bool OpenFolder(const std::string& nativePath, HeldFolder& folder) {
 }
 
 NodeType NodeTypeIn(const HeldFolder& folder, const std::string& name) {
-  const DWORD attributes = GetFileAttributesA(PathIn(folder, name).c_str());
+  const DWORD attributes = GetFileAttributesW(WidePath(PathIn(folder, name)).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     SetErrnoFromLastError();
     return errno == ENOENT ? NodeType::kMissing : NodeType::kUnknown;
@@ -50,7 +51,7 @@ NodeType NodeTypeIn(const HeldFolder& folder, const std::string& name) {
 }
 
 bool MakeFolderIn(const HeldFolder& folder, const std::string& name) {
-  if (CreateDirectoryA(PathIn(folder, name).c_str(), nullptr)) return true;
+  if (CreateDirectoryW(WidePath(PathIn(folder, name)).c_str(), nullptr)) return true;
   SetErrnoFromLastError();
   return errno == EEXIST;
 }
@@ -71,7 +72,7 @@ std::FILE* OpenFileForWritingIn(const HeldFolder& folder, const std::string& nam
     errno = EEXIST;
     return nullptr;
   }
-  return std::fopen(PathIn(folder, name).c_str(), "wb");
+  return _wfopen(WidePath(PathIn(folder, name)).c_str(), L"wb");
 }
 
 std::FILE* OpenNewFileForWritingIn(const HeldFolder& folder, const std::string& name) {
@@ -80,13 +81,14 @@ std::FILE* OpenNewFileForWritingIn(const HeldFolder& folder, const std::string& 
 
 bool RemoveFileIn(const HeldFolder& folder, const std::string& name) {
   const std::string path = PathIn(folder, name);
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const std::wstring wide = WidePath(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
   // A link to a folder, or a junction, is removed as a folder: the link
   // goes, what it leads to stays.
   const bool folderLink = attributes != INVALID_FILE_ATTRIBUTES &&
                           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
                           (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  if (folderLink ? RemoveDirectoryA(path.c_str()) : DeleteFileA(path.c_str())) return true;
+  if (folderLink ? RemoveDirectoryW(wide.c_str()) : DeleteFileW(wide.c_str())) return true;
   SetErrnoFromLastError();
   return false;
 }
@@ -97,12 +99,14 @@ bool MakeLinkIn(const HeldFolder& folder, const std::string& name, const std::st
     if (c == '/') c = '\\';
   }
   constexpr DWORD kAllowUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
-  const DWORD targetAttributes = GetFileAttributesA(PathIn(folder, nativeTarget).c_str());
+  const DWORD targetAttributes = GetFileAttributesW(WidePath(PathIn(folder, nativeTarget)).c_str());
   DWORD flags = kAllowUnprivileged;
   if (targetAttributes != INVALID_FILE_ATTRIBUTES &&
       (targetAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     flags |= SYMBOLIC_LINK_FLAG_DIRECTORY;
-  if (CreateSymbolicLinkA(PathIn(folder, name).c_str(), nativeTarget.c_str(), flags)) return true;
+  if (CreateSymbolicLinkW(WidePath(PathIn(folder, name)).c_str(), WidePath(nativeTarget).c_str(),
+                          flags))
+    return true;
   SetErrnoFromLastError();
   return false;
 }

@@ -22,6 +22,11 @@ int StandardErrorColumns();
 // The local time-zone fields of a moment; false when it has none.
 bool LocalTimeFields(std::time_t seconds, std::tm& fields);
 
+// A console shows the process's text in the process's code page (UTF-8
+// where zef.exe's manifest makes it so) until the process ends; nothing
+// on Linux, where the terminal takes the locale's bytes.
+void ShowProcessCodePageOnConsole();
+
 // Standard output passes bytes unchanged (no newline translation).
 void SetStandardOutputBinary();
 

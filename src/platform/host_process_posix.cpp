@@ -22,6 +22,8 @@ bool LocalTimeFields(std::time_t seconds, std::tm& fields) {
   return ::localtime_r(&seconds, &fields) != nullptr;
 }
 
+void ShowProcessCodePageOnConsole() {}
+
 void SetStandardOutputBinary() {}
 
 bool ChangeCurrentFolder(const std::string& path, std::string& reason) {

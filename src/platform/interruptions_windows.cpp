@@ -6,6 +6,7 @@
 
 #include "platform/code_page_path.h"
 #include "platform/interruptions.h"
+#include "platform/windows_path.h"
 
 namespace zef {
 namespace {
@@ -66,12 +67,13 @@ long CurrentProcessId() { return static_cast<long>(GetCurrentProcessId()); }
 // following here: the folder of path is the one.
 void RemoveFilesBeside(const std::string& path, const std::string& prefix) {
   const std::string folder = FolderOf(path);
-  WIN32_FIND_DATAA found;
-  const HANDLE search = FindFirstFileA((folder + prefix + "*").c_str(), &found);
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(WidePath(folder + prefix + "*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
-    DeleteFileA((folder + found.cFileName).c_str());
-  } while (FindNextFileA(search, &found));
+    std::string name;
+    if (NarrowName(found.cFileName, name)) DeleteFileW(WidePath(folder + name).c_str());
+  } while (FindNextFileW(search, &found));
   FindClose(search);
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/windows_path.h"
+
 namespace zef {
 namespace {
 
@@ -50,9 +52,9 @@ NativeFile OpenNativeFile(const char* nativePath, NativeFileAccess access) {
   }
   // Others may read, write and rename it meanwhile, as on Linux. A folder
   // does not open without FILE_FLAG_BACKUP_SEMANTICS.
-  const HANDLE file =
-      CreateFileA(nativePath, desired, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(WidePath(nativePath).c_str(), desired,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return kNoNativeFile;
   if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);

@@ -28,8 +28,11 @@ bool GetSourceStatus(const std::string& path, SourceStatus& status, std::string&
 bool GetLinkStatus(const std::string& path, SourceStatus& status);
 
 // The names in the folder at path, "." and ".." left out, in no particular
-// order. False, with the reason, when the folder cannot be read.
-bool ListFolder(const std::string& path, std::vector<std::string>& names, std::string& reason);
+// order. False, with the reason, when the folder cannot be read. A name the
+// process's code page cannot hold (on Windows) is not among names: it goes
+// to unstorable, with '?' for each character the code page lacks.
+bool ListFolder(const std::string& path, std::vector<std::string>& names, std::string& reason,
+                std::vector<std::string>* unstorable = nullptr);
 
 // Whether the file at path opens for reading (it is closed again at once):
 // false, with the system's reason, when the process may not read it.

@@ -36,7 +36,9 @@ bool GetLinkStatus(const std::string& path, SourceStatus& status) {
   return true;
 }
 
-bool ListFolder(const std::string& path, std::vector<std::string>& names, std::string& reason) {
+// Names on Linux are bytes: every one can be handed on.
+bool ListFolder(const std::string& path, std::vector<std::string>& names, std::string& reason,
+                std::vector<std::string>* /*unstorable*/) {
   DIR* folder = ::opendir(path.c_str());
   if (folder == nullptr) {
     reason = std::strerror(errno);

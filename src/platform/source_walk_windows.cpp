@@ -1,5 +1,6 @@
 #include "platform/source_walk.h"
 #include "platform/windows_error.h"
+#include "platform/windows_path.h"
 
 namespace zef {
 
@@ -7,8 +8,8 @@ namespace zef {
 // file index of an open handle give it.
 bool GetSourceStatus(const std::string& path, SourceStatus& status, std::string& reason) {
   const HANDLE file =
-      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      CreateFileW(WidePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     reason = WindowsErrorText(GetLastError());
     return false;
@@ -31,27 +32,32 @@ bool GetSourceStatus(const std::string& path, SourceStatus& status, std::string&
 // are followed.
 bool GetLinkStatus(const std::string& /*path*/, SourceStatus& /*status*/) { return false; }
 
-bool ListFolder(const std::string& path, std::vector<std::string>& names, std::string& reason) {
+bool ListFolder(const std::string& path, std::vector<std::string>& names, std::string& reason,
+                std::vector<std::string>* unstorable) {
   // Not path.back() == '\\': that may be the trail byte of a double-byte
   // character; a doubled separator does no harm.
   const std::string pattern = path + (!path.empty() && path.back() == '/' ? "*" : "/*");
-  WIN32_FIND_DATAA found;
-  const HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(WidePath(pattern).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
     reason = WindowsErrorText(GetLastError());
     return false;
   }
   do {
-    const std::string name = found.cFileName;
-    if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileA(search, &found));
+    std::string name;
+    if (NarrowName(found.cFileName, name)) {
+      if (name != "." && name != "..") names.push_back(name);
+    } else if (unstorable != nullptr) {
+      unstorable->push_back(NameForMessage(found.cFileName));
+    }
+  } while (FindNextFileW(search, &found));
   FindClose(search);
   return true;
 }
 
 bool CanReadFile(const std::string& path, std::string& reason) {
   // As the build opens it: a file held open without read sharing fails.
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
+  const HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -65,11 +71,18 @@ bool CanReadFile(const std::string& path, std::string& reason) {
 std::vector<FileIdentity> FoldersUpToRoot(const std::string& path) {
   // The full path, then each folder above it by cutting its last name.
   std::vector<FileIdentity> folders;
-  char full[MAX_PATH];
-  const DWORD length =
-      GetFullPathNameA(path.empty() ? "." : path.c_str(), sizeof full, full, nullptr);
-  if (length == 0 || length >= sizeof full) return folders;
-  std::string folder(full, length);
+  const std::wstring wide = WidePath(path.empty() ? std::string(".") : path);
+  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return folders;
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(wide.c_str(), size, &full[0], nullptr);
+  if (length == 0 || length >= size) return folders;
+  full.resize(length);
+  // Past MAX_PATH the full path has the \\?\ prefix, which the walk up
+  // must not cut into.
+  if (full.compare(0, 4, L"\\\\?\\") == 0 && full.compare(4, 4, L"UNC\\") != 0) full.erase(0, 4);
+  std::string folder;
+  if (!NarrowName(full.c_str(), folder)) return folders;
   for (;;) {
     SourceStatus status;
     std::string reason;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/code_page.h"
+#include "platform/windows_path.h"
 
 namespace zef {
 namespace {
@@ -33,7 +34,7 @@ std::string FolderOf(const std::string& path) {
 std::string FollowLinks(const std::string& path) { return path; }
 
 TargetState ExamineTarget(const std::string& targetPath) {
-  const DWORD attributes = GetFileAttributesA(targetPath.c_str());
+  const DWORD attributes = GetFileAttributesW(WidePath(targetPath).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return TargetState::Absent;
   // A read-only file would refuse to be written in place; the rename must
   // not bypass that.
@@ -51,7 +52,7 @@ std::string CreateWorkingFile(const std::string& targetPath) {
     std::snprintf(name, sizeof name, ".zef-%lu-%u.tmp",
                   static_cast<unsigned long>(GetCurrentProcessId()), ++counter);
     std::string path = folder + name;
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    const HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
@@ -66,16 +67,17 @@ std::string CreateWorkingFile(const std::string& targetPath) {
 // std::rename would not replace the file there.
 bool CommitWorkingFile(const std::string& workingPath, const std::string& targetPath) {
   if (workingPath == targetPath) return true;
-  return MoveFileExA(workingPath.c_str(), targetPath.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+  return MoveFileExW(WidePath(workingPath).c_str(), WidePath(targetPath).c_str(),
+                     MOVEFILE_REPLACE_EXISTING) != FALSE;
 }
 
 bool RemoveWorkingFile(const std::string& workingPath) {
-  return std::remove(workingPath.c_str()) == 0;
+  return DeleteFileW(WidePath(workingPath).c_str()) != FALSE;
 }
 
 void EmptyWorkingFile(const std::string& workingPath) {
-  const HANDLE file = CreateFileA(workingPath.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(WidePath(workingPath).c_str(), GENERIC_WRITE, 0, nullptr,
+                                  TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
 }
 

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -306,6 +308,47 @@ TEST(ArchiveBuildTest, EntriesFollowSourceOrderAndTheLaterPairWins) {
   for (const test::ListedEntry& entry : listing.entries) listed.push_back(entry.name);
   EXPECT_EQ(listed, (std::vector<std::string>{"name-B", "second-a", "name-b", "name-c"}));
   EXPECT_EQ(listing.entries[0].method, 8);  // the one-call build deflates at level 6
+}
+
+// A path as the test's own file calls take it past MAX_PATH characters:
+// on Windows made absolute with the \\?\ prefix (the library must manage
+// without it).
+std::filesystem::path PathPastMaxPath(const std::string& path) {
+#ifdef _WIN32
+  std::string native = path;
+  for (char& c : native) {
+    if (c == '/') c = '\\';
+  }
+  return std::filesystem::path("\\\\?\\" + native);
+#else
+  return std::filesystem::path(path);
+#endif
+}
+
+// Sources and extracted files whose paths are longer than MAX_PATH (260
+// characters): nothing is skipped, nothing fails.
+TEST(ArchiveBuildTest, PathsLongerThanMaxPathAreBuiltAndExtracted) {
+  test::TempDir dir;
+  const std::string deep = dir / (std::string(150, 'd') + "/" + std::string(150, 'e'));
+  std::filesystem::create_directories(PathPastMaxPath(deep));
+  {
+    std::ofstream out(PathPastMaxPath(deep + "/f.txt"), std::ios::binary);
+    out << "deep";
+  }
+  const std::string source = deep + "/f.txt";
+  ASSERT_GT(source.size(), 300u);
+  const char* sources[] = {source.c_str()};
+  const char* names[] = {"deep/f.txt"};
+  const std::string archive = dir / "long.zef";
+  ASSERT_TRUE(zefCreateZipFile(archive.c_str(), sources, names, 1));
+
+  const std::string target = dir / (std::string(150, 'x') + "/" + std::string(150, 'y'));
+  std::unique_ptr<ZEFArchReader> reader(getZipReader());
+  ASSERT_EQ(reader->ExtractAllTo(archive.c_str(), target.c_str()), 0);
+  std::ifstream in(PathPastMaxPath(target + "/deep/f.txt"), std::ios::binary);
+  std::string contents;
+  std::getline(in, contents);
+  EXPECT_EQ(contents, "deep");
 }
 
 TEST(ArchiveBuildTest, CountNotPositiveTouchesNothing) {
