@@ -48,6 +48,10 @@ bool CodePageIsUtf8() {
   return name == "UTF8" || name == "CP65001";
 }
 
+std::string StoredNameCharset() {
+  return override_code_page >= 0 ? std::string() : SystemStoredNameCharset();
+}
+
 void SetCodePageOverride(int codePage) { override_code_page = codePage; }
 
 }  // namespace zef

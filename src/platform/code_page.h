@@ -37,6 +37,17 @@ bool CodePageIsUtf8();
 // below.
 std::string CodePageCharset();
 
+// The character set that entry names without the UTF-8 flag are in, when
+// it is not the process's own: on Windows, in a process whose ANSI code
+// page is UTF-8 (its manifest asks for that), the ANSI code page of the
+// system ("CP1252", "CP932"...), in which the system's other programs
+// store names. Empty elsewhere, and while a code page is set below: names
+// are stored as the process has them.
+std::string StoredNameCharset();
+
+// StoredNameCharset as the system gives it, whatever the override says.
+std::string SystemStoredNameCharset();
+
 // True when byte starts a double-byte character in codePage.
 bool IsLeadByteInCodePage(int codePage, unsigned char byte);
 

@@ -32,6 +32,9 @@ std::string SystemCharset() {
   return codeset;
 }
 
+// Linux takes names as bytes: they are stored as the process has them.
+std::string SystemStoredNameCharset() { return std::string(); }
+
 bool IsLeadByteInCodePage(int codePage, unsigned char byte) {
   switch (codePage) {
     case 932:

@@ -55,8 +55,35 @@ uint32_t NameFlagsForWriting(const char* name, size_t size) {
   return CodePageIsUtf8() ? kFlagUtf8Name : 0;
 }
 
+uint32_t NameForWriting(const char* name, size_t size, std::string* stored) {
+  return NameForWriting(name, size, StoredNameCharset(), stored);
+}
+
+uint32_t NameForWriting(const char* name, size_t size, const std::string& storedCharset,
+                        std::string* stored) {
+  stored->assign(name, size);
+  const uint32_t flags = NameFlagsForWriting(name, size);
+  if (flags == 0 || storedCharset.empty()) return flags;
+  // Only a name that reads back as it was: no look-alike, and never the
+  // bytes of another name.
+  std::string converted;
+  std::string back;
+  TextConverter toStored("UTF-8", storedCharset);
+  TextConverter fromStored(storedCharset, "UTF-8");
+  if (!toStored.ConvertAll(*stored, converted) || !fromStored.ConvertAll(converted, back) ||
+      back != *stored)
+    return flags;
+  *stored = converted;
+  return 0;
+}
+
 bool EntryNameInCodePage(const std::string& stored, uint32_t flags, RecordReader extra,
                          std::string* name) {
+  return EntryNameInCodePage(stored, flags, extra, StoredNameCharset(), name);
+}
+
+bool EntryNameInCodePage(const std::string& stored, uint32_t flags, RecordReader extra,
+                         const std::string& storedCharset, std::string* name) {
   std::string utf8;
   const bool flagged = (flags & kFlagUtf8Name) != 0;
   if (flagged) {
@@ -68,7 +95,11 @@ bool EntryNameInCodePage(const std::string& stored, uint32_t flags, RecordReader
   }
   if (utf8.empty() || !IsValidUtf8(utf8.data(), utf8.size())) {
     *name = stored;
-    return true;
+    if (storedCharset.empty() || !HasNonAsciiByte(stored.data(), stored.size())) return true;
+    // The process's names are UTF-8; the stored bytes are in the system's
+    // own set, as other programs there write them.
+    TextConverter fromStored(storedCharset, "UTF-8");
+    return fromStored.ConvertAll(stored, *name) && IsValidUtf8(name->data(), name->size());
   }
   if (!HasNonAsciiByte(utf8.data(), utf8.size())) {
     *name = utf8;

@@ -23,6 +23,18 @@ bool IsValidUtf8(const char* text, size_t size);
 // byte above 127; 0 for every other name, which is written as it is.
 uint32_t NameFlagsForWriting(const char* name, size_t size);
 
+// The bytes a new entry's name is stored as, and the flag bits they call
+// for. Where names without the flag are stored in a character set of
+// their own (StoredNameCharset: a Windows process whose code page is
+// UTF-8), a UTF-8 name that set holds exactly is stored in it, without the
+// flag, as every other program on the system stores it; any other UTF-8
+// name is stored as it is, with the flag. Elsewhere as NameFlagsForWriting.
+// Two different names are never stored as the same bytes.
+uint32_t NameForWriting(const char* name, size_t size, std::string* stored);
+// The same with the set for names without the flag given ("" for none).
+uint32_t NameForWriting(const char* name, size_t size, const std::string& storedCharset,
+                        std::string* stored);
+
 // The name of an entry in the process's code page, from the stored name,
 // the record's flags and its extra data. False when the name is UTF-8 and
 // has a character the code page cannot hold: name is then fit only for a
@@ -31,6 +43,10 @@ uint32_t NameFlagsForWriting(const char* name, size_t size);
 // count as absent: the stored bytes are the name.
 bool EntryNameInCodePage(const std::string& stored, uint32_t flags, RecordReader extra,
                          std::string* name);
+// The same with the set of names without the flag given: such a name with
+// bytes above 127 is read in it (a name it does not hold is then false).
+bool EntryNameInCodePage(const std::string& stored, uint32_t flags, RecordReader extra,
+                         const std::string& storedCharset, std::string* name);
 
 }  // namespace zef
 

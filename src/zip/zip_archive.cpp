@@ -207,17 +207,23 @@ ZipStatus ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* inf
     if (closed != ZipStatus::kOk) return closed;
   }
   if (name == nullptr) name = "-";
-  const size_t nameLength = std::strlen(name);
+  std::string storedName;
+  uint32_t nameFlags = 0;
+  try {
+    nameFlags = NameForWriting(name, std::strlen(name), &storedName);
+  } catch (const std::bad_alloc&) {
+    return ZipStatus::kInternalError;
+  }
   // A name that would not fit its 16-bit field.
-  if (nameLength > kMaxNameSize) return ZipStatus::kParamError;
-  const uint32_t nameSize = static_cast<uint32_t>(nameLength);
+  if (storedName.size() > kMaxNameSize) return ZipStatus::kParamError;
+  const uint32_t nameSize = static_cast<uint32_t>(storedName.size());
 
   uint32_t dosDateTime = 0;
   if (info != nullptr) {
     dosDateTime =
         info->dosDateTime != 0 ? info->dosDateTime : DosDateTimeFromZipDateTime(info->dateTime);
   }
-  const uint32_t flags = FlagsForLevel(level) | NameFlagsForWriting(name, nameLength);
+  const uint32_t flags = FlagsForLevel(level) | nameFlags;
 
   std::unique_ptr<EntryState> e;
   try {
@@ -265,7 +271,7 @@ ZipStatus ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* inf
   } catch (const std::bad_alloc&) {
     return ZipStatus::kInternalError;
   }
-  std::memcpy(e->centralBytes.get() + CentralRecord::kSize, name, nameSize);
+  std::memcpy(e->centralBytes.get() + CentralRecord::kSize, storedName.data(), nameSize);
   if (e->timestamp) {
     RecordWriter block(e->centralBytes.get() + CentralRecord::kSize + nameSize, timestampSize);
     BuildExtendedTimestamp(block, e->utcModificationTime);

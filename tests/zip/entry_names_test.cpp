@@ -24,6 +24,8 @@ class CodePageScope {
   ~CodePageScope() { SetCodePageOverride(-1); }
 };
 
+const char kJapaneseUtf8[] = "\xE6\x97\xA5\xE6\x9C\xAC/\xE3\x82\xBD.txt";  // 日本/ソ.txt
+
 RecordReader Bytes(const std::string& text) { return RecordReader(text.data(), text.size()); }
 
 std::string Field(uint32_t id, const std::string& body) {
@@ -169,6 +171,79 @@ TEST(EntryNamesTest, Bit11OnlyForUtf8NamesWithNonAsciiUnderAUtf8CodePage) {
     }
     CodePageScope cp(932);
     EXPECT_EQ(NameFlagsForWriting(names[i].data(), names[i].size()), 0u) << names[i];
+  }
+}
+
+// A process whose names are UTF-8 where the system's other programs store
+// names in a code page of their own (zef.exe on Windows): what that code
+// page holds is stored in it without the flag, the rest as UTF-8 with it,
+// and no two names meet.
+TEST(EntryNamesTest, UnderAStoredCharsetNamesItHoldsGoInItAndTheRestAsFlaggedUtf8) {
+  CodePageScope cp(kUtf8CodePage);
+  const struct {
+    const char* charset;
+    std::string name;
+    std::string stored;
+    uint32_t flags;
+  } cases[] = {
+      {"CP1252", "bf/cafe.txt", "bf/cafe.txt", 0},
+      {"CP1252", "bf/caf\xC3\xA9.txt", "bf/caf\xE9.txt", 0},
+      {"CP1252",
+       "Stra\xC3\x9F"
+       "e.txt",
+       "Stra\xDF"
+       "e.txt",
+       0},
+      {"CP1252", "\xE8\xA1\xA8/\xE3\x82\xBD", "\xE8\xA1\xA8/\xE3\x82\xBD", kFlagUtf8Name},
+      {"CP1252", "\xD0\x96.txt", "\xD0\x96.txt", kFlagUtf8Name},  // Cyrillic
+      {"CP1252", "smile\xF0\x9F\x98\x80.txt", "smile\xF0\x9F\x98\x80.txt", kFlagUtf8Name},
+      {"CP932", "\xE8\xA1\xA8/\xE3\x82\xBD", "\x95\x5C/\x83\x5C", 0},  // 表/ソ
+      {"CP932", "\xE8\x83\xBD.txt", "\x94\x5C.txt", 0},                // 能
+      {"CP932", "\xD0\x96.txt", "\x84\x47.txt", 0},
+      // No look-alike: é is no e, ß no ss.
+      {"CP932", "bf/caf\xC3\xA9.txt", "bf/caf\xC3\xA9.txt", kFlagUtf8Name},
+      {"CP932",
+       "Stra\xC3\x9F"
+       "e.txt",
+       "Stra\xC3\x9F"
+       "e.txt",
+       kFlagUtf8Name},
+      {"CP932", "smile\xF0\x9F\x98\x80.txt", "smile\xF0\x9F\x98\x80.txt", kFlagUtf8Name},
+      {"", "bf/caf\xC3\xA9.txt", "bf/caf\xC3\xA9.txt", kFlagUtf8Name},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.charset) + " " + c.name);
+    std::string stored;
+    EXPECT_EQ(NameForWriting(c.name.data(), c.name.size(), c.charset, &stored), c.flags);
+    EXPECT_EQ(stored, c.stored);
+    // And it reads back as the name it was.
+    std::string name;
+    EXPECT_TRUE(EntryNameInCodePage(stored, c.flags, Bytes(""), c.charset, &name));
+    EXPECT_EQ(name, c.name);
+  }
+}
+
+TEST(EntryNamesTest, UnderAStoredCharsetUnflaggedNamesAreReadInIt) {
+  CodePageScope cp(kUtf8CodePage);
+  const struct {
+    const char* charset;
+    std::string stored;
+    bool fits;
+    std::string name;
+  } cases[] = {
+      {"CP1252", "caf\xE9.txt", true, "caf\xC3\xA9.txt"},
+      {"CP932", "\x93\xFA\x96\x7B/\x83\x5C.txt", true, kJapaneseUtf8},
+      {"CP932", "plain.txt", true, "plain.txt"},
+      {"CP932", "\x81", false, ""},  // a lead byte without its trail byte
+      {"", "caf\xE9.txt", true, "caf\xE9.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.charset) + " " + c.stored);
+    std::string name;
+    EXPECT_EQ(EntryNameInCodePage(c.stored, 0, Bytes(""), c.charset, &name), c.fits);
+    if (c.fits) {
+      EXPECT_EQ(name, c.name);
+    }
   }
 }
 
