@@ -2,8 +2,8 @@
 # The Windows step of the tests: cross-builds zefarchiver.dll, zef.exe and
 # the tests with MinGW-w64, runs the tests under Wine twice (LANG=C.UTF-8,
 # code page 1252; LANG=ja_JP.UTF-8, code page 932), and round-trips a tree
-# with Shift_JIS names through zef.exe, checked with unzip and Python on
-# the Linux side. One wineserver serves the whole step.
+# with names of every script through zef.exe in both, checked with unzip,
+# bsdtar and Python on the Linux side. One wineserver serves the whole step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,7 +39,9 @@ for lang in C.UTF-8 ja_JP.UTF-8; do
   LANG=$lang LC_ALL=$lang ctest --test-dir $build --output-on-failure -j "$jobs" </dev/null
 done
 
-echo "== zef.exe round trip with Shift_JIS names, code page 932"
-LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 bash scripts/windows-round-trip.sh "$build/bin/zef.exe"
+for lang in C.UTF-8 ja_JP.UTF-8; do
+  echo "== zef.exe round trip with names of every script, LANG=$lang"
+  LANG=$lang LC_ALL=$lang bash scripts/windows-round-trip.sh "$build/bin/zef.exe"
+done
 
 echo "== Windows step took $(($(date +%s) - start)) s"
