@@ -6,7 +6,6 @@
 //
 // Everything is written below WORKDIR, which must exist. Exit status 0 when
 // every step worked.
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -70,11 +69,11 @@ bool Run(const std::string& work) {
   std::unique_ptr<ZEFArchReader> reader(getZipReader());
   if (reader->ListArchive(archive.c_str()) != 0) return Fail("list");
 
-  // Read one entry into memory; the buffer is the caller's to free.
+  // Read one entry into memory; the caller releases the buffer with zef_free.
   void* buffer = nullptr;
   if (!ReadOneFileFromZef(archive.c_str(), "hello.txt", &buffer)) return Fail("read");
   const bool same = greeting == static_cast<const char*>(buffer);
-  std::free(buffer);
+  zef_free(buffer);
   if (!same) return Fail("comparing the entry read");
 
   // The entries interface: sizes and names without a listing, and an

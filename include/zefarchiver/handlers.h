@@ -5,15 +5,14 @@
 #include <boost/function.hpp>
 
 #include "zefarchiver/export.h"
+#include "zefarchiver/zefarchiver_c.h"
 
 // A handler receives one NUL-terminated text per delivery. Returning -1
 // silences its channel for good; every other value counts as success.
 ZEF_API void set_zefarchiver_error_handler(const boost::function1<int, const char*>& handler);
 ZEF_API void set_zefarchiver_output_handler(const boost::function1<int, const char*>& handler);
 
-extern "C" {
-// Sends both channels to the process's standard output.
-ZEF_API void zefUseOrvaneOutputFcns();
-}
+// zefUseOrvaneOutputFcns, which sends both channels to the process's
+// standard output, has C linkage and is declared in zefarchiver_c.h.
 
 #endif

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zefarchiver/export.h"
+#include "zefarchiver/zefarchiver_c.h"
 
 // An archive reader. Open an archive with one of the open operations, then
 // extract or list it, then Close it unless an operation closed it already.
@@ -45,12 +46,10 @@ class ZEFArchReader {
 // A new reader (overwrite on, use paths on); the caller deletes it.
 ZEF_API ZEFArchReader* getZipReader();
 
-extern "C" {
-// Unpacks the whole archive into the current folder.
-ZEF_API bool zefExtractZipFile(const char* archiveName);
-// Reads one entry into a zero-terminated buffer from malloc; release it with
-// free. On failure *buffer keeps its old value.
-ZEF_API bool ReadOneFileFromZef(const char* archiveName, const char* entryName, void** buffer);
-}
+// The one-call entry points, with C linkage, are declared in
+// zefarchiver_c.h: zefExtractZipFile unpacks a whole archive into the
+// current folder; ReadOneFileFromZef reads one entry into a zero-terminated
+// buffer that the caller releases with zef_free (or free, on the library's
+// own C runtime).
 
 #endif

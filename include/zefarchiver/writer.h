@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "zefarchiver/export.h"
+#include "zefarchiver/zefarchiver_c.h"
 
 // A per-entry argument handed unchanged to the entry's transform.
 struct ZEFTransformParam {
@@ -248,11 +249,7 @@ class ZEFArchWriter {
 // A new writer (overwrite on, level 6); the caller deletes it.
 ZEF_API ZEFArchWriter* getZipWriter();
 
-extern "C" {
-// Builds archiveName from count pairs of source paths and archive names (an
-// empty name stores the source under its own path).
-ZEF_API bool zefCreateZipFile(const char* archiveName, const char* const* sourcePaths,
-                              const char* const* archiveNames, int32_t count);
-}
+// zefCreateZipFile, the one-call build with C linkage, is declared in
+// zefarchiver_c.h.
 
 #endif

@@ -10,5 +10,6 @@
 #include "zefarchiver/utilities.h"
 #include "zefarchiver/version.h"
 #include "zefarchiver/writer.h"
+#include "zefarchiver/zefarchiver_c.h"
 
 #endif

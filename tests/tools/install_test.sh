@@ -46,7 +46,7 @@ major=${version%%.*}
   fail "libzefarchiver.so.$major is not a link to libzefarchiver.so.$version"
 objdump -p "$library" | grep -q "SONAME *libzefarchiver.so.$major\$" ||
   fail "the SONAME is not libzefarchiver.so.$major"
-for header in zefarchiver entries export handlers reader utilities version writer; do
+for header in zefarchiver zefarchiver_c entries export handlers reader utilities version writer; do
   [ -f "$prefix/include/zefarchiver/$header.h" ] || fail "header $header.h not installed"
 done
 [ -f "$libdir/cmake/zefarchiver/zefarchiverConfig.cmake" ] || fail "CMake package not installed"
