@@ -108,6 +108,53 @@ def lying_zip64_seeds(work):
     return made
 
 
+def classic_zip(locals_, records):
+    """locals_: the bytes before the directory; records: (name, data,
+    method, usize, offset, crc) of each central record, the compressed size
+    that of data."""
+    central = b""
+    for name, data, method, usize, offset, crc in records:
+        central += struct.pack("<IHHHHIIIIHHHHHII", 0x02014B50, 0x0314, 20, 0, method, 0, crc,
+                               len(data), usize,
+                               len(name), 0, 0, 0, 0, 0o100644 << 16, offset) + name
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(records), len(records), len(central),
+                      len(locals_), 0)
+    return locals_ + central + end
+
+
+def local(name, data, method=0, usize=None, crc=None):
+    usize = len(data) if usize is None else usize
+    crc = zlib.crc32(data) if crc is None else crc
+    return struct.pack("<IHHHIIIIHH", 0x04034B50, 20, 0, method, 0, crc, len(data), usize,
+                       len(name), 0) + name + data
+
+
+def overlap_and_size_seeds(work):
+    """Entries that share bytes (many records at one header, a header inside
+    another entry's data) and sizes that lie (a deflate stream that goes on
+    past its declared size, a stored entry whose two sizes differ)."""
+    made = []
+    deflate = zlib.compressobj(9, zlib.DEFLATED, -15)
+    zeros = deflate.compress(b"\0" * 100000) + deflate.flush()
+    zcrc = zlib.crc32(b"\0" * 100000)
+    shared = local(b"z", zeros, 8, 100000, zcrc)
+    write(work, "overlap-shared.zip", classic_zip(shared, [(b"z", zeros, 8, 100000, 0, zcrc)] * 5))
+    inner = local(b"b", b"bb")
+    data = b"....." + inner + b"....."
+    write(work, "overlap-inside.zip",
+          classic_zip(local(b"a", data), [(b"a", data, 0, len(data), 0, zlib.crc32(data)),
+                                          (b"b", b"bb", 0, 2, 30 + 1 + 5, zlib.crc32(b"bb"))]))
+    one = zlib.crc32(b"\0")
+    write(work, "size-lies-deflate.zip",
+          classic_zip(local(b"one", zeros, 8, 1, one), [(b"one", zeros, 8, 1, 0, one)]))
+    sto = zlib.crc32(b"sto")
+    write(work, "size-lies-stored.zip",
+          classic_zip(local(b"s", b"stored bytes", 0, 3, sto), [(b"s", b"stored bytes", 0, 3, 0, sto)]))
+    made += ["overlap-shared.zip", "overlap-inside.zip", "size-lies-deflate.zip",
+             "size-lies-stored.zip"]
+    return made
+
+
 def extra_block(block_id, body):
     return struct.pack("<HH", block_id, len(body)) + body
 
@@ -176,6 +223,7 @@ def archive_seeds(out, zef):
         write(work, "all-zip64.zip", all_zip64([("a.txt", b"hello zip64\n" * 20), ("empty", b"")]))
         made.append("all-zip64.zip")
         made.extend(lying_zip64_seeds(work))
+        made.extend(overlap_and_size_seeds(work))
 
 
         made.append(names_and_times_seed(work))

@@ -50,10 +50,11 @@ extern "C" {
 #define ZEF_ERR_STOPPED (-17)     /* the caller's write function asked to stop */
 #define ZEF_ERR_NAME (-18)        /* extraction refuses the name (see zef_entry_extract) */
 #define ZEF_ERR_WRITE (-19)       /* the file, or a folder on its path, cannot be written */
-#define ZEF_ERR_LINK_TARGET                                              \
-  (-20)            /* extraction refuses a link: its target is absolute, \
-                    * leads outside the folder, is empty or too long */
-#define ZEF_KEPT 1 /* zef_entry_extract kept an existing file */
+#define ZEF_ERR_LINK_TARGET                                                            \
+  (-20)                          /* extraction refuses a link: its target is absolute, \
+                                  * leads outside the folder, is empty or too long */
+#define ZEF_ERR_OVERLAPPED (-21) /* entries share bytes with each other or the directory */
+#define ZEF_KEPT 1               /* zef_entry_extract kept an existing file */
 
 /* What an entry is. */
 #define ZEF_KIND_FILE 0
@@ -153,7 +154,11 @@ ZEF_API const char* zef_status_text(int status);
 /* Opens the archive at path exactly as given (no suffix is added).
  * ZEF_OK and *archive set; otherwise *archive is null and the status is
  * ZEF_ERR_NO_FILE, ZEF_ERR_IS_FOLDER, ZEF_ERR_CANNOT_OPEN, ZEF_ERR_NOT_ZIP,
- * ZEF_ERR_NO_MEMORY or ZEF_ERR_ARGUMENT (null path or archive). When
+ * ZEF_ERR_OVERLAPPED, ZEF_ERR_NO_MEMORY or ZEF_ERR_ARGUMENT (null path or
+ * archive). ZEF_ERR_OVERLAPPED refuses an archive whose entries' local
+ * headers and data overlap each other or the central directory (several
+ * records at one header, a header inside another entry's data), as unzip
+ * refuses such a possible zip bomb: its data would be given more than once. When
  * system_error is not null it receives the operating system's error number
  * (errno) behind ZEF_ERR_NO_FILE, ZEF_ERR_IS_FOLDER or ZEF_ERR_CANNOT_OPEN,
  * and 0 otherwise. The caller owns the archive and releases it with

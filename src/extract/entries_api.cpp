@@ -64,6 +64,8 @@ const char* zef_status_text(int status) {
       return "cannot write the file";
     case ZEF_ERR_LINK_TARGET:
       return "link refused: its target is absolute or leads outside the folder";
+    case ZEF_ERR_OVERLAPPED:
+      return "overlapped components, possible zip bomb";
     case ZEF_KEPT:
       return "existing file kept";
     default:

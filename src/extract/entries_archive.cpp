@@ -66,7 +66,9 @@ int EntriesArchive::Open(const char* path, int* systemError) {
       *systemError = probeError;
       return ZEF_ERR_CANNOT_OPEN;
   }
-  if (!archive_.Open(path, nullptr, UnzipArchive::RecordAtStart::kAccepted)) return ZEF_ERR_NOT_ZIP;
+  if (!archive_.Open(path, nullptr, UnzipArchive::RecordAtStart::kAccepted)) {
+    return archive_.OverlapRefused() ? ZEF_ERR_OVERLAPPED : ZEF_ERR_NOT_ZIP;
+  }
   ZipGlobalInfo global;
   archive_.GetGlobalInfo(&global);
   entryCount_ = global.entryCount;

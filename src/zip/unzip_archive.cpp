@@ -7,11 +7,13 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/ascii_case.h"
 #include "zip/codec.h"
 #include "zip/end_record_search.h"
 #include "zip/entry_names.h"
+#include "zip/entry_spans.h"
 #include "zip/extra_fields.h"
 #include "zip/zip_headers.h"
 
@@ -123,6 +125,7 @@ UnzipArchive::~UnzipArchive() = default;
 
 bool UnzipArchive::Open(const char* path, ZipFileIO* io, RecordAtStart atStart) {
   if (open_) Close();
+  overlapRefused_ = false;
   io_.reset(io != nullptr ? io : new ZipFileIO);
   if (!io_->Open(path, kOpenModeRead)) return false;
 
@@ -187,7 +190,33 @@ bool UnzipArchive::Open(const char* path, ZipFileIO* io, RecordAtStart atStart) 
   bytesBeforeArchive_ = directoryEnd - cdOffset - cdSize;
   readState_.reset();
   open_ = true;
+  if (!EntriesLieApart()) {
+    io_->Close();
+    open_ = false;
+    overlapRefused_ = true;
+    return false;
+  }
   GoToFirstFile();
+  return true;
+}
+
+bool UnzipArchive::EntriesLieApart() {
+  // Every record a walk can reach, read as the walks read them: the first
+  // one that cannot be read ends every walk, and this pass too.
+  std::vector<EntrySpan> spans;
+  uint64_t recordOffset = centralDirOffset_;
+  for (uint64_t i = 0; i < globalInfo_.entryCount; ++i) {
+    CentralRecord central;
+    if (ReadRecordAt(recordOffset, &central, true) != ZipStatus::kOk) break;
+    spans.push_back(
+        SpanOfEntry(central.localHeaderOffset, central.nameSize, central.compressedSize));
+    recordOffset +=
+        uint64_t{CentralRecord::kSize} + central.nameSize + central.extraSize + central.commentSize;
+  }
+  if (!SpansLieApart(spans, centralDirOffset_)) return false;
+  entryStarts_.clear();
+  entryStarts_.reserve(spans.size());
+  for (const EntrySpan& span : spans) entryStarts_.push_back(span.start);
   return true;
 }
 
@@ -224,32 +253,45 @@ bool UnzipArchive::EnsureVariablePart(uint32_t size) {
   return size <= kVariablePartSize;
 }
 
-ZipStatus UnzipArchive::ReadCentralRecord(ZipEntryInfo* info, uint64_t* localHeaderOffset,
-                                          std::string* name, void* extra, uint32_t extraBufferSize,
-                                          char* comment, uint32_t commentBufferSize,
-                                          std::string* storedName) {
+ZipStatus UnzipArchive::ReadRecordAt(uint64_t recordOffset, CentralRecord* central,
+                                     bool numbersOnly) {
   ZipFileIO& io = *io_;
-  if (!io.Seek(currentRecordOffset_ + bytesBeforeArchive_, ZipFileIO::SeekSet))
-    return ZipStatus::kIoError;
+  if (!io.Seek(recordOffset + bytesBeforeArchive_, ZipFileIO::SeekSet)) return ZipStatus::kIoError;
 
   // The fixed part in one read: a listing of many entries would otherwise
   // pay a call per byte.
   unsigned char fixed[CentralRecord::kSize];
   const uint32_t got = io.Read(fixed, CentralRecord::kSize);
-  CentralRecord central;
-  const ZipStatus status = ParseCentralRecord(RecordReader(fixed, got), &central);
+  const ZipStatus status = ParseCentralRecord(RecordReader(fixed, got), central);
   if (status != ZipStatus::kOk) return status;
+  // Without a saturated field the extra field has nothing to add.
+  if (numbersOnly && central->compressedSize != kSaturated32 &&
+      central->uncompressedSize != kSaturated32 && central->localHeaderOffset != kSaturated32 &&
+      central->diskNumberStart != kSaturated16)
+    return ZipStatus::kOk;
 
   // Name and extra field follow in memory: the extra field holds what the
   // fixed part cannot.
-  const uint32_t variableSize = central.nameSize + central.extraSize;
+  const uint32_t variableSize = central->nameSize + central->extraSize;
   if (!EnsureVariablePart(variableSize)) return ZipStatus::kInternalError;
-  const unsigned char* recordName = variablePart_.get();
-  const unsigned char* storedExtra = recordName + central.nameSize;
   if (variableSize > 0 && io.Read(variablePart_.get(), variableSize) != variableSize)
     return ZipStatus::kIoError;
-  if (!ApplyZip64Extra(RecordReader(storedExtra, central.extraSize), &central))
+  if (!ApplyZip64Extra(RecordReader(variablePart_.get() + central->nameSize, central->extraSize),
+                       central))
     return ZipStatus::kBadArchive;
+  return ZipStatus::kOk;
+}
+
+ZipStatus UnzipArchive::ReadCentralRecord(ZipEntryInfo* info, uint64_t* localHeaderOffset,
+                                          std::string* name, void* extra, uint32_t extraBufferSize,
+                                          char* comment, uint32_t commentBufferSize,
+                                          std::string* storedName) {
+  ZipFileIO& io = *io_;
+  CentralRecord central;
+  const ZipStatus status = ReadRecordAt(currentRecordOffset_, &central);
+  if (status != ZipStatus::kOk) return status;
+  const unsigned char* recordName = variablePart_.get();
+  const unsigned char* storedExtra = recordName + central.nameSize;
 
   // The name as the process sees it, which may come from the extra field.
   std::string entryName;
@@ -405,17 +447,29 @@ ZipStatus UnzipArchive::CheckLocalHeader(uint64_t* dataOffset) {
   // end of the positions is no offset in this file.
   const uint64_t headerPos = currentLocalHeaderOffset_ + bytesBeforeArchive_;
   if (headerPos < currentLocalHeaderOffset_) return ZipStatus::kBadArchive;
-  unsigned char bytes[LocalHeader::kSize];
-  LocalHeader header;
-  if (!ReadAt(io, headerPos, bytes, LocalHeader::kSize) ||
-      !ParseLocalHeader(RecordReader(bytes, LocalHeader::kSize), &header))
-    return ZipStatus::kBadArchive;
   const ZipEntryInfo& central = currentInfo_;
+  // The central name first, while its record is still at hand (it was just
+  // read): the local header's name must be the same, byte for byte, or the
+  // header is another file's.
+  CentralRecord record;
+  const ZipStatus reread = ReadRecordAt(currentRecordOffset_, &record);
+  if (reread == ZipStatus::kInternalError) return reread;
+  if (reread != ZipStatus::kOk || record.nameSize != central.nameSize ||
+      record.localHeaderOffset != currentLocalHeaderOffset_)
+    return ZipStatus::kBadArchive;
+  // The local header and its name in one read, behind the central name.
+  const uint32_t nameSize = central.nameSize;
+  unsigned char* const local = variablePart_.get() + nameSize;
+  LocalHeader header;
+  if (!ReadAt(io, headerPos, local, LocalHeader::kSize + nameSize) ||
+      !ParseLocalHeader(RecordReader(local, LocalHeader::kSize), &header))
+    return ZipStatus::kBadArchive;
   // Encrypted data would come out as ciphertext: refused before any of it.
   if (((header.flags | central.flags) & kFlagEncrypted) != 0) return ZipStatus::kBadArchive;
   if (header.method != central.compressionMethod ||
       (header.method != kMethodStored && header.method != kMethodDeflated) ||
-      header.nameSize != central.nameSize)
+      header.nameSize != nameSize ||
+      std::memcmp(local + LocalHeader::kSize, variablePart_.get(), nameSize) != 0)
     return ZipStatus::kBadArchive;
 
   // With a data descriptor the sizes follow the data; the directory is
@@ -423,8 +477,8 @@ ZipStatus UnzipArchive::CheckLocalHeader(uint64_t* dataOffset) {
   if ((header.flags & kFlagDataDescriptor) == 0) {
     if (header.compressedSize == kSaturated32 || header.uncompressedSize == kSaturated32) {
       if (!EnsureVariablePart(header.extraSize)) return ZipStatus::kInternalError;
-      if (!io.Seek(header.nameSize, ZipFileIO::SeekCur) ||
-          io.Read(variablePart_.get(), header.extraSize) != header.extraSize)
+      if (!ReadAt(io, headerPos + LocalHeader::kSize + header.nameSize, variablePart_.get(),
+                  header.extraSize))
         return ZipStatus::kBadArchive;
       ApplyZip64Extra(RecordReader(variablePart_.get(), header.extraSize), &header);
     }
@@ -434,6 +488,12 @@ ZipStatus UnzipArchive::CheckLocalHeader(uint64_t* dataOffset) {
   }
   // The header was read, so it lies in the file and these sums cannot wrap.
   *dataOffset = currentLocalHeaderOffset_ + LocalHeader::kSize + header.nameSize + header.extraSize;
+  // Now that the local extra field's length is known: the data must end
+  // before the next entry (or the directory) begins.
+  const uint64_t nextStart =
+      NextEntryStart(entryStarts_, currentLocalHeaderOffset_, centralDirOffset_);
+  if (*dataOffset > nextStart || central.compressedSize > nextStart - *dataOffset)
+    return ZipStatus::kBadArchive;
   return ZipStatus::kOk;
 }
 
@@ -577,6 +637,8 @@ ZipStatus UnzipArchive::Close() {
   if (!open_) return ZipStatus::kParamError;
   if (readState_) CloseCurrentFile();
   spareState_.reset();
+  entryStarts_.clear();
+  entryStarts_.shrink_to_fit();
   io_->Close();
   io_.reset();
   open_ = false;

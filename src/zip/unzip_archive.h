@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "zip/zip_file_io.h"
+#include "zip/zip_headers.h"
 #include "zip/zip_records.h"
 #include "zip/zip_status.h"
 
@@ -31,9 +33,14 @@ class UnzipArchive {
   // as it always has; the entries interface opens it as an empty archive.
   enum class RecordAtStart { kRefused, kAccepted };
 
-  // Takes ownership of io (a new ZipFileIO when null).
+  // Takes ownership of io (a new ZipFileIO when null). An archive whose
+  // entries share bytes with each other or with the central directory is
+  // refused (OverlapRefused tells it from one that is no ZIP archive).
   bool Open(const char* path, ZipFileIO* io = nullptr,
             RecordAtStart atStart = RecordAtStart::kRefused);
+  // True when the last Open refused the archive because its entries'
+  // local headers and data overlap each other or the directory.
+  bool OverlapRefused() const { return overlapRefused_; }
   bool IsOpen() const { return open_; }
   ZipStatus GetGlobalInfo(ZipGlobalInfo* info);
   ZipStatus GoToFirstFile();
@@ -85,14 +92,25 @@ class UnzipArchive {
   // To the first record, or the one after the current, with its name when
   // asked for.
   ZipStatus MoveTo(bool first, std::string* name);
+  // The numbers of the record at recordOffset, ZIP64 values applied; its
+  // name and extra field are left in the variable part (numbersOnly: only
+  // when the numbers need its ZIP64 block).
+  ZipStatus ReadRecordAt(uint64_t recordOffset, CentralRecord* central, bool numbersOnly = false);
+  // Where every reachable entry lies, from one pass over the directory;
+  // false when two of them share bytes or one reaches into the directory.
+  // Keeps the entries' starts, sorted, for CheckLocalHeader.
+  bool EntriesLieApart();
   ZipStatus CheckLocalHeader(uint64_t* dataOffset);
   // The buffer for a record's name and extra field, made on first use;
   // false when it cannot be made or is smaller than size.
   bool EnsureVariablePart(uint32_t size);
 
-  static constexpr uint32_t kVariablePartSize = 2 * 0xFFFF;
+  // A record's name and extra field; or a central name followed by the
+  // local header and its name, which must be the same.
+  static constexpr uint32_t kVariablePartSize = 2 * 0xFFFF + LocalHeader::kSize;
 
   bool open_ = false;
+  bool overlapRefused_ = false;
   std::unique_ptr<ZipFileIO> io_;
   ZipGlobalInfo globalInfo_;
   uint64_t fileSize_ = 0;
@@ -106,6 +124,9 @@ class UnzipArchive {
   ZipEntryInfo currentInfo_;
   uint64_t currentLocalHeaderOffset_ = 0;
   std::unique_ptr<unsigned char[]> variablePart_;
+  // The local header offsets of the entries, in ascending order: where the
+  // data of an entry must end at the latest.
+  std::vector<uint64_t> entryStarts_;
   std::unique_ptr<ReadState> readState_;
   std::unique_ptr<ReadState> spareState_;  // the last entry's, for the next one
 };

@@ -387,6 +387,21 @@ TEST(EntriesTest, OpenSaysWhyAnArchiveDoesNotOpen) {
   EXPECT_EQ(zef_entry_count_claimed(nullptr), 0u);
 }
 
+TEST(EntriesTest, AnArchiveWhoseEntriesShareBytesIsRefusedAsOverlapped) {
+  std::vector<RawEntry> entries{MakeStored("a.txt", "shared")};
+  RawEntry again = entries[0];
+  again.name = "b.txt";
+  again.noLocalHeader = true;
+  again.localHeaderOffset = 0;
+  entries.push_back(again);
+  TempDir dir;
+  WriteFile(dir / "shared.zip", BuildZip(entries));
+  zef_archive* archive = reinterpret_cast<zef_archive*>(1);
+  EXPECT_EQ(zef_open((dir / "shared.zip").c_str(), &archive, nullptr), ZEF_ERR_OVERLAPPED);
+  EXPECT_EQ(archive, nullptr);
+  EXPECT_STREQ(zef_status_text(ZEF_ERR_OVERLAPPED), "overlapped components, possible zip bomb");
+}
+
 TEST(EntriesTest, TheCountIsWhatTheDirectoryCanHoldAndTheClaimIsKept) {
   TempDir dir;
   test::Zip64Layout layout;
@@ -413,7 +428,7 @@ TEST(EntriesTest, TheCountIsWhatTheDirectoryCanHoldAndTheClaimIsKept) {
 
 TEST(EntriesTest, EveryStatusHasATextOfItsOwn) {
   std::set<std::string> texts;
-  for (int status = ZEF_KEPT; status >= ZEF_ERR_LINK_TARGET; --status) {
+  for (int status = ZEF_KEPT; status >= ZEF_ERR_OVERLAPPED; --status) {
     const std::string text = zef_status_text(status);
     EXPECT_NE(text, "unknown status") << status;
     EXPECT_TRUE(texts.insert(text).second) << text;

@@ -186,6 +186,46 @@ TEST(HostileArchiveTest, EntriesThatCannotBeOpenedCreateNothing) {
   }
 }
 
+TEST(HostileArchiveTest, EntriesThatShareBytesRefuseTheArchiveBeforeAnythingIsWritten) {
+  // Three records at one header, the first a folder so that a walk would
+  // have made something before it read any data.
+  std::vector<RawEntry> entries{MakeStored("made/"), MakeStored("copy.txt", "shared data")};
+  for (const char* name : {"copy2.txt", "copy3.txt"}) {
+    RawEntry again = entries[1];
+    again.name = name;
+    again.noLocalHeader = true;
+    again.localHeaderOffset = 30 + 5;  // the header of copy.txt
+    entries.push_back(again);
+  }
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  WriteFile("app.zef", BuildZip(entries));
+  const std::string refused = "Cannot open ZEF archive file\n 'app'\n or \n 'app.zip'\n";
+  {
+    ChannelCapture capture;
+    EXPECT_FALSE(zefExtractZipFile("app"));
+    EXPECT_EQ(capture.ErrorText(), refused);
+  }
+  {
+    ChannelCapture capture;
+    UnzipDriver driver(true, true);
+    EXPECT_EQ(driver.ExtractAllTo("app", "out"), -104);
+    EXPECT_EQ(driver.ListArchive("app"), -104);
+    std::vector<std::string> names{"copy.txt"};
+    EXPECT_EQ(driver.ExtractEntries("app", names), -104);
+    EXPECT_EQ(capture.ErrorText(), refused + refused + refused);
+  }
+  {
+    ChannelCapture capture;
+    void* place = nullptr;
+    EXPECT_FALSE(ReadOneFileFromZef("app", "copy.txt", &place));
+    EXPECT_EQ(place, nullptr);
+    EXPECT_EQ(capture.ErrorText(), refused);
+  }
+  EXPECT_EQ(TreeOf("."),
+            (std::vector<std::pair<std::string, std::string>>{{"app.zef", ReadFile("app.zef")}}));
+}
+
 TEST(HostileArchiveTest, HugeDeclaredSizeIsStreamed) {
   TempDir dir;
   ScopedChdir cd(dir.path());

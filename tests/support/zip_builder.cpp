@@ -60,12 +60,16 @@ std::string BuildZip(const std::vector<RawEntry>& entries, const std::string& pr
     const uint32_t size = static_cast<uint32_t>(wideSize);
     const uint32_t storedSize = static_cast<uint32_t>(payload.size());
     const uint32_t nameSize = static_cast<uint32_t>(e.name.size());
-    const uint32_t offset = static_cast<uint32_t>(body.size());
-    body += std::string("PK\x03\x04", 4) + Le16(20) + Le16(e.flags) + Le16(method) +
-            Le32(e.dosDateTime);
-    body +=
-        e.zeroLocalSizes ? Le32(0) + Le32(0) + Le32(0) : Le32(crc) + Le32(storedSize) + Le32(size);
-    body += Le16(nameSize) + Le16(0) + e.name + payload;
+    const uint32_t offset = e.localHeaderOffset.value_or(static_cast<uint32_t>(body.size()));
+    if (!e.noLocalHeader) {
+      const std::string& localName = e.localName.value_or(e.name);
+      body += std::string("PK\x03\x04", 4) + Le16(20) + Le16(e.flags) + Le16(method) +
+              Le32(e.dosDateTime);
+      body += e.zeroLocalSizes ? Le32(0) + Le32(0) + Le32(0)
+                               : Le32(crc) + Le32(storedSize) + Le32(size);
+      body += Le16(static_cast<uint32_t>(localName.size())) +
+              Le16(static_cast<uint32_t>(e.localExtra.size())) + localName + e.localExtra + payload;
+    }
     central += std::string("PK\x01\x02", 4) + Le16(0x0314) + Le16(20) + Le16(e.flags) +
                Le16(method) + Le32(e.dosDateTime) + Le32(crc) + Le32(storedSize) + Le32(size) +
                Le16(nameSize) + Le16(static_cast<uint32_t>(e.extra.size())) +

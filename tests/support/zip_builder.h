@@ -31,6 +31,13 @@ struct RawEntry {
   std::optional<uint32_t> crc32;             // declared CRC
   std::optional<uint32_t> uncompressedSize;  // declared size
   std::optional<std::string> payload;        // the bytes stored as entry data
+  // Where the central record says the local header is, instead of at the
+  // entry's own; with noLocalHeader the entry has no header or data of its
+  // own (its record points at another entry's).
+  std::optional<uint32_t> localHeaderOffset;
+  bool noLocalHeader = false;
+  std::optional<std::string> localName;  // written in the local header instead of name
+  std::string localExtra;                // local header only
 };
 
 // An entry of the contents, stored or deflated, with Unix mode bits.

@@ -1,10 +1,12 @@
-// zef over archives built to hurt: counts that no directory can hold. Each
+// zef over archives built to hurt: counts that no directory can hold,
+// entries that share their bytes. Each
 // run is held to 1 GiB of address space, as a user's ulimit -v would hold
 // it, so memory set aside for a claim shows as a failure.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 #include "support/zip_builder.h"
@@ -12,10 +14,17 @@
 
 namespace {
 
+using zef::test::BuildZip;
 using zef::test::BuildZip64;
+using zef::test::HaveProgram;
+using zef::test::MakeDeflated;
 using zef::test::MakeStored;
+using zef::test::PathExists;
+using zef::test::RawEntry;
 using zef::test::ReadFile;
+using zef::test::RunCommand;
 using zef::test::RunZef;
+using zef::test::ShellQuote;
 using zef::test::TempDir;
 using zef::test::WriteFile;
 using zef::test::ZefRun;
@@ -62,6 +71,41 @@ TEST(ZefHostileTest, ACountNoDirectoryCanHoldIsNotBelieved) {
       EXPECT_EQ(run.exitCode, 0) << run.err;
       EXPECT_EQ(run.err, warning);
     }
+  }
+}
+
+TEST(ZefHostileTest, EntriesThatShareBytesAreRefusedBeforeAnythingIsWritten) {
+  // 300 records at one header of deflated zeros: every one would give the
+  // whole data again.
+  std::vector<RawEntry> entries{MakeDeflated("zeros", std::string(1 << 20, '\0'))};
+  for (int i = 1; i < 300; ++i) {
+    RawEntry again = entries[0];
+    again.name = "zeros" + std::to_string(i);
+    again.noLocalHeader = true;
+    again.localHeaderOffset = 0;
+    entries.push_back(again);
+  }
+  TempDir dir;
+  WriteFile(dir / "A.zip", BuildZip(entries));
+  const std::string refused =
+      "zef: cannot open 'A.zip': overlapped components, possible zip bomb\n";
+  for (const std::string& args :
+       {std::string("test A.zip"), std::string("test -v A.zip zeros"),
+        std::string("extract -d o A.zip"), std::string("extract A.zip zeros7"),
+        std::string("list A.zip"), std::string("cat A.zip zeros")}) {
+    SCOPED_TRACE(args);
+    const ZefRun run = RunZefLimited(dir, args);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, refused);
+    EXPECT_EQ(run.out.find("No errors"), std::string::npos) << run.out;
+  }
+  EXPECT_FALSE(PathExists(dir / "o"));
+  EXPECT_FALSE(PathExists(dir / "zeros7"));
+  // unzip refuses it the same way.
+  if (HaveProgram("unzip")) {
+    const auto peer = RunCommand("unzip -t " + ShellQuote(dir / "A.zip"));
+    EXPECT_NE(peer.exitCode, 0);
+    EXPECT_NE(peer.output.find("overlapped components"), std::string::npos) << peer.output;
   }
 }
 
