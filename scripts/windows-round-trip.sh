@@ -56,6 +56,23 @@ diff -r tree back/tree
 "$run" "$zef" extract -q -d 'dd/能' out.zef
 for folder in 'ソ' '表/ソ' 'dd/能'; do diff -r tree "$folder/tree"; done
 if ls -d ./*tree | grep -qv '^./tree$'; then echo "files written beside their folder:"; ls; exit 1; fi
+
+# Names Windows takes for devices, streams or shorter names are refused,
+# each named; the rest is extracted.
+python3 - reserved.zip <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for name in ["ok/aux.txt", "ok/CON", "ok/a.txt:stream", "ok/trail. ", "ok/fine.txt"]:
+        z.writestr(name, "data")
+PY
+if "$run" "$zef" extract -q -d reserved reserved.zip 2>reserved.txt; then
+  echo "zef extracted names Windows reserves with exit 0"; exit 1
+fi
+for name in 'ok/aux.txt' 'ok/CON' 'ok/a.txt:stream' 'ok/trail. '; do
+  grep -qF "'$name': name refused" reserved.txt || { echo "no refusal of $name:"; cat reserved.txt; exit 1; }
+done
+[ "$(ls reserved/ok)" = fine.txt ] || { echo "reserved/ok holds:"; ls -la reserved/ok; exit 1; }
+
 for name in 'tree/表/ソ.txt' 'tree/bf/café.txt' 'tree/smile😀.txt' 'tree/Кириллица/файл.txt'; do
   "$run" "$zef" cat out.zef "$name" >cat.txt || { echo "zef cat '$name' failed"; exit 1; }
   cmp cat.txt "$name"

@@ -7,6 +7,7 @@
 
 #include "entry_selection.h"
 #include "entry_text.h"
+#include "platform/file_names.h"
 
 namespace zef::tool {
 
@@ -100,6 +101,11 @@ std::string EntryFailureText(int status, const zef_entry_info& info) {
     if (info.name_length >= 256) return "name refused: 256 bytes or longer";
     if (std::memchr(info.name, '\0', info.name_length) != nullptr) {
       return "name refused: it holds a zero byte";
+    }
+    const std::string name(info.name, info.name_length);
+    if (SystemRefusesNameIn(name)) {
+      return "name refused: Windows reserves it (a device, a forbidden character, a dot or blank "
+             "at the end)";
     }
     return "name refused: absolute, or leading outside the target folder";
   }

@@ -281,7 +281,7 @@ int EntriesArchive::Extract(uint64_t index, const zef_extract_options& options, 
   const std::string last = name.substr(LastComponentOffset(name));
   if (!info.name_in_code_page || name.size() >= kDriverNameBufferSize ||
       name.find('\0') != std::string::npos || !IsContainedEntryName(name) ||
-      (junk && !last.empty() && !IsUsableFileName(last))) {
+      IsNameTheSystemRefuses(name, !junk) || (junk && !last.empty() && !IsUsableFileName(last))) {
     return ZEF_ERR_NAME;
   }
 

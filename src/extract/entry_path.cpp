@@ -3,6 +3,7 @@
 #include "paths/path_containment.h"
 #include "platform/ascii_case.h"
 #include "platform/code_page_path.h"
+#include "platform/file_names.h"
 
 namespace zef {
 namespace {
@@ -65,6 +66,11 @@ bool IsContainedLinkTarget(const std::string& target, size_t depth) {
     begin = end + 1;
   }
   return true;
+}
+
+bool IsNameTheSystemRefuses(const std::string& entryName, bool usePaths) {
+  return SystemRefusesNameIn(usePaths ? entryName
+                                      : entryName.substr(LastComponentOffset(entryName)));
 }
 
 bool IsUsableFileName(const std::string& lastComponent) {

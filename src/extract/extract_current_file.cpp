@@ -112,10 +112,12 @@ int32_t UnzipDriver::ExtractCurrentFile() {
   const std::string lastComponent = fullPath.substr(LastComponentOffset(fullPath));
 
   // Nothing is created, written or removed for an entry that would land
-  // outside the extraction folder, whose name was cut, or whose name the
-  // code page cannot hold.
+  // outside the extraction folder, whose name was cut, whose name the code
+  // page cannot hold, or that the system would take for a device, a stream
+  // or a shorter name.
   if (info.nameSize >= kDriverNameBufferSize || entryName.size() >= kDriverNameBufferSize ||
       !info.nameFitsCodePage || !IsContainedEntryName(entryName) ||
+      IsNameTheSystemRefuses(entryName, usePaths_) ||
       (!usePaths_ && !lastComponent.empty() && !IsUsableFileName(lastComponent))) {
     Report(UNZIPDRIVER_ERROR_OPENING_FILE, entryName);
     return UNZIPDRIVER_CANNOT_OPEN_TARGET;
