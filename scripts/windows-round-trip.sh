@@ -57,6 +57,15 @@ diff -r tree back/tree
 for folder in 'ソ' '表/ソ' 'dd/能'; do diff -r tree "$folder/tree"; done
 if ls -d ./*tree | grep -qv '^./tree$'; then echo "files written beside their folder:"; ls; exit 1; fi
 
+# Patterns take 表 and ソ whole: in code page 932 their 0x5C is no escape.
+"$run" "$zef" extract -q -d sel out.zef 'tree/表/*'
+[ -f 'sel/tree/表/ソ.txt' ] && [ ! -e sel/tree/a.txt ] || { echo "tree/表/* selected:"; find sel; exit 1; }
+"$run" "$zef" create -q ex.zef tree -x '*表*'
+"$run" "$zef" list ex.zef >ex-listing.txt
+if grep -q '表' ex-listing.txt || ! grep -q 'tree/a.txt' ex-listing.txt; then
+  echo "-x '*表*' left:"; cat ex-listing.txt; exit 1
+fi
+
 # Names Windows takes for devices, streams or shorter names are refused,
 # each named; the rest is extracted.
 python3 - reserved.zip <<'PY'

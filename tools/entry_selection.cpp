@@ -1,11 +1,54 @@
 #include "entry_selection.h"
 
+#include <cstdint>
+
+#include "platform/code_page.h"
+#include "platform/code_page_path.h"
+
 namespace zef::tool {
 namespace {
 
-// Matches one [...] set at pattern[p] against c; p moves past the set.
-// False with p unchanged when the set is not closed (then '[' is literal).
-bool MatchSet(const std::string& pattern, size_t& p, unsigned char c, bool& matched) {
+// Windows paths take '\' for a separator: it escapes nothing there.
+#ifdef _WIN32
+constexpr bool kBackslashEscapes = false;
+#else
+constexpr bool kBackslashEscapes = true;
+#endif
+
+// Bytes of the character at text[at]: a double-byte character of the code
+// page in force, a whole UTF-8 sequence under UTF-8, else one byte. A
+// sequence cut short or malformed counts byte by byte.
+size_t CharLength(const std::string& text, size_t at) {
+  if (!CodePageIsUtf8()) return CharacterLengthAt(text, at);
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                        : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                       : 1;
+  if (at + length > text.size()) return 1;
+  for (size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 1;
+  }
+  return length;
+}
+
+// The character at text[at] as a number that keeps the order of the code
+// page (for ranges), and its length.
+uint32_t CharCode(const std::string& text, size_t at, size_t* length) {
+  *length = CharLength(text, at);
+  uint32_t code = 0;
+  for (size_t i = 0; i < *length; ++i) code = code << 8 | static_cast<unsigned char>(text[at + i]);
+  return code;
+}
+
+bool IsEscape(const std::string& pattern, size_t p) {
+  return kBackslashEscapes && pattern[p] == '\\' && p + 1 < pattern.size();
+}
+
+// Matches one [...] set at pattern[p] against the character c; p moves past
+// the set. False with p unchanged when the set is not closed (then '[' is
+// literal).
+bool MatchSet(const std::string& pattern, size_t& p, uint32_t c, bool& matched) {
   size_t i = p + 1;
   const bool negated = i < pattern.size() && (pattern[i] == '!' || pattern[i] == '^');
   if (negated) ++i;
@@ -13,15 +56,18 @@ bool MatchSet(const std::string& pattern, size_t& p, unsigned char c, bool& matc
   bool first = true;
   while (i < pattern.size() && (first || pattern[i] != ']')) {
     first = false;
-    unsigned char low = static_cast<unsigned char>(pattern[i]);
-    if (low == '\\' && i + 1 < pattern.size()) low = static_cast<unsigned char>(pattern[++i]);
-    unsigned char high = low;
-    if (i + 2 < pattern.size() && pattern[i + 1] == '-' && pattern[i + 2] != ']') {
-      high = static_cast<unsigned char>(pattern[i + 2]);
-      i += 2;
+    if (IsEscape(pattern, i)) ++i;
+    size_t length = 0;
+    const uint32_t low = CharCode(pattern, i, &length);
+    i += length;
+    uint32_t high = low;
+    if (i + 1 < pattern.size() && pattern[i] == '-' && pattern[i + 1] != ']') {
+      ++i;
+      if (IsEscape(pattern, i)) ++i;
+      high = CharCode(pattern, i, &length);
+      i += length;
     }
     if (c >= low && c <= high) found = true;
-    ++i;
   }
   if (i >= pattern.size()) return false;
   p = i + 1;
@@ -32,8 +78,8 @@ bool MatchSet(const std::string& pattern, size_t& p, unsigned char c, bool& matc
 }  // namespace
 
 bool HasWildcards(const std::string& pattern) {
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] == '\\') {
+  for (size_t i = 0; i < pattern.size(); i += CharLength(pattern, i)) {
+    if (IsEscape(pattern, i)) {
       ++i;
     } else if (pattern[i] == '*' || pattern[i] == '?' || pattern[i] == '[') {
       return true;
@@ -44,10 +90,13 @@ bool HasWildcards(const std::string& pattern) {
 
 bool MatchPattern(const std::string& pattern, const std::string& text) {
   // Iterative with one backtrack point for the last '*': linear in
-  // practice, never exponential.
+  // practice, never exponential. p and t always stand at the start of a
+  // character.
   size_t p = 0, t = 0;
   size_t starP = std::string::npos, starT = 0;
   while (t < text.size()) {
+    size_t textLength = 0;
+    const uint32_t textChar = CharCode(text, t, &textLength);
     if (p < pattern.size()) {
       const char pc = pattern[p];
       if (pc == '*') {
@@ -57,16 +106,16 @@ bool MatchPattern(const std::string& pattern, const std::string& text) {
       }
       if (pc == '?') {
         ++p;
-        ++t;
+        t += textLength;
         continue;
       }
       if (pc == '[') {
         size_t next = p;
         bool matched = false;
-        if (MatchSet(pattern, next, static_cast<unsigned char>(text[t]), matched)) {
+        if (MatchSet(pattern, next, textChar, matched)) {
           if (matched) {
             p = next;
-            ++t;
+            t += textLength;
             continue;
           }
         } else if (text[t] == '[') {
@@ -75,18 +124,19 @@ bool MatchPattern(const std::string& pattern, const std::string& text) {
           continue;
         }
       } else {
-        const bool escaped = pc == '\\' && p + 1 < pattern.size();
-        const char literal = escaped ? pattern[p + 1] : pc;
-        if (literal == text[t]) {
-          p += escaped ? 2 : 1;
-          ++t;
+        const size_t at = IsEscape(pattern, p) ? p + 1 : p;
+        size_t patternLength = 0;
+        if (CharCode(pattern, at, &patternLength) == textChar && patternLength == textLength) {
+          p = at + patternLength;
+          t += textLength;
           continue;
         }
       }
     }
     if (starP == std::string::npos) return false;
     p = starP;
-    t = ++starT;
+    starT += CharLength(text, starT);
+    t = starT;
   }
   while (p < pattern.size() && pattern[p] == '*') ++p;
   return p == pattern.size();

@@ -3,6 +3,8 @@
 
 #include "entry_selection.h"
 #include "entry_text.h"
+#include "paths/code_page_scope.h"
+#include "platform/code_page.h"
 
 namespace zef::tool {
 namespace {
@@ -55,8 +57,6 @@ TEST(EntrySelectionTest, ShellPatternsMatchWholeNames) {
       {"[!ab].c", "c.c", true},
       {"[a-c]x", "bx", true},
       {"[a-c]x", "dx", false},
-      {"\\*", "*", true},
-      {"\\*", "a", false},
       {"[", "[", true},  // an open set is a plain '['
       {"a*b*c*d", "aXbYcZd", true},
       {"a*b*c*d", "aXbYcZ", false},
@@ -71,12 +71,71 @@ TEST(EntrySelectionTest, ShellPatternsMatchWholeNames) {
   EXPECT_TRUE(HasWildcards("*.txt"));
   EXPECT_TRUE(HasWildcards("a[b]"));
   EXPECT_FALSE(HasWildcards("plain/name"));
-  EXPECT_FALSE(HasWildcards("escaped\\*"));
   // -x on a folder: with or without its final '/'.
   EXPECT_TRUE(Excluded("build", "build/"));
   EXPECT_TRUE(Excluded("build/", "build/"));
   EXPECT_FALSE(Excluded("build", "build/a.o"));
   EXPECT_TRUE(Excluded("build/*", "build/a.o"));
+}
+
+TEST(EntrySelectionTest, BackslashEscapesOnlyWhereItIsNoSeparator) {
+#ifdef _WIN32
+  // A Windows path separator, and a byte of many double-byte characters.
+  EXPECT_FALSE(MatchPattern("\\*", "*"));
+  EXPECT_TRUE(MatchPattern("\\*", "\\x"));
+  EXPECT_TRUE(HasWildcards("escaped\\*"));
+#else
+  EXPECT_TRUE(MatchPattern("\\*", "*"));
+  EXPECT_FALSE(MatchPattern("\\*", "a"));
+  EXPECT_FALSE(HasWildcards("escaped\\*"));
+#endif
+}
+
+TEST(EntrySelectionTest, PatternsMatchCharactersOfTheCodePage) {
+  // 表 is 0x95 0x5C in code page 932: its second byte is the code of '\'.
+  const std::string table = "\x95\x5C";
+  const struct {
+    int codePage;
+    std::string pattern;
+    std::string name;
+    bool match;
+  } cases[] = {
+      {932, "tree/" + table + "/*", "tree/" + table + "/a.txt", true},
+      {932, "tree/" + table + "/*", "tree/x/a.txt", false},
+      {932, "*" + table + "*", "tree/" + table + "/", true},
+      {932, "*" + table + "*", "tree/" + table + "/a.txt", true},
+      {932, "*" + table + "*", "tree/a.txt", false},
+      {932, "?", table, true},
+      {932, "??", table, false},
+      {932, "a?b", "a" + table + "b", true},
+      {932, "[" + table + "]", table, true},
+      {932, "[!" + table + "]", table, false},
+      {932, "[\x83\x5C-\x95\x5C]x", "\x90\x5Cx", true},
+      {932, "[a" + table + "]x", "ax", true},
+      // A plain '\' is never the second byte of a character.
+      {932, "*[\\\\]*", table, false},
+      {936, "*\x81\x5C*", "dir/\x81\x5C/f", true},
+      {950, "?\x5C", "\xA5\x5C", false},
+      {950, "?", "\xA5\x5C", true},
+      // In UTF-8 a character is its whole sequence.
+      {kUtf8CodePage, "caf?.txt", "caf\xC3\xA9.txt", true},
+      {kUtf8CodePage, "caf??.txt", "caf\xC3\xA9.txt", false},
+      {kUtf8CodePage,
+       "[\xC3\xA9"
+       "e]",
+       "\xC3\xA9", true},
+      {kUtf8CodePage, "smile?.txt", "smile\xF0\x9F\x98\x80.txt", true},
+      // A sequence cut short is taken byte by byte.
+      {kUtf8CodePage, "a??", "a\xC3\x41", true},
+  };
+  for (const auto& c : cases) {
+    test::CodePageScope scope(c.codePage);
+    EXPECT_EQ(MatchPattern(c.pattern, c.name), c.match)
+        << c.codePage << ": " << c.pattern << " ~ " << c.name;
+  }
+  test::CodePageScope scope(932);
+  // The '*' after 表 is a wildcard, not escaped by the second byte.
+  EXPECT_TRUE(HasWildcards("tree/" + table + "*"));
 }
 
 TEST(EntrySelectionTest, LongPatternsStayFast) {

@@ -236,6 +236,45 @@ TEST(ZefNamesTest, UnderShiftJisNamesAreShiftJisAndTheRestAreRefused) {
       << run.err;
 }
 
+// Under Shift_JIS, 表 (0x95 0x5C) and ソ (0x83 0x5C) end in the code of
+// '\\': patterns match them as characters, and a folder so named holds
+// what is extracted into it.
+TEST(ZefNamesTest, UnderShiftJisPatternsAndFoldersTakeWholeCharacters) {
+  TempDir dir;
+  MakeDirs(dir / "locales");
+  if (!MakeShiftJisLocale(dir)) GTEST_SKIP() << "cannot make the ja_JP.SHIFT_JIS locale";
+  WriteFile(dir / "leaks.supp", "leak:__argz_add_sep\n");
+  const std::string shiftJis =
+      "LOCPATH=" + ShellQuote(dir / "locales") +
+      " LC_ALL=ja_JP.SHIFT_JIS LSAN_OPTIONS=suppressions=" + ShellQuote(dir / "leaks.supp");
+  const std::string table = "\x95\x5C";
+  const std::string so = "\x83\x5C";
+  MakeDirs(dir / ("tree/" + table));
+  WriteFile(dir / ("tree/" + table + "/a.txt"), "in table");
+  WriteFile(dir / "tree/b.txt", "plain");
+  ZefRun run = RunZef(dir, "create -q sj.zip tree", "", shiftJis);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+
+  // Left out: the folder and what is in it.
+  run = RunZef(dir, "create -q ex.zip tree -x " + ShellQuote("*" + table + "*"), "", shiftJis);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  run = RunZef(dir, "list ex.zip", "", shiftJis);
+  EXPECT_EQ(Sorted(ListedNames(run.out)), Sorted({"tree/", "tree/b.txt"}));
+
+  // Selected: what is in the folder.
+  run = RunZef(dir, "extract -q -d sel sj.zip " + ShellQuote("tree/" + table + "/*"), "", shiftJis);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir / ("sel/tree/" + table + "/a.txt")), "in table");
+  EXPECT_FALSE(PathExists(dir / "sel/tree/b.txt"));
+
+  // Extracted into ソ, not beside it as "ソtree".
+  run = RunZef(dir, "extract -q -d " + ShellQuote(so) + " sj.zip", "", shiftJis);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir / (so + "/tree/" + table + "/a.txt")), "in table");
+  EXPECT_EQ(ReadFile(dir / (so + "/tree/b.txt")), "plain");
+  EXPECT_FALSE(PathExists(dir / (so + "tree")));
+}
+
 TEST(ZefNamesTest, UtcTimesOfInfoZipAnd7ZipComeBackExactAcrossSummerTime) {
   if (!HaveProgram("zip")) GTEST_SKIP() << "zip is not installed";
   TempDir dir;
