@@ -54,7 +54,13 @@ extern "C" {
   (-20)                          /* extraction refuses a link: its target is absolute, \
                                   * leads outside the folder, is empty or too long */
 #define ZEF_ERR_OVERLAPPED (-21) /* entries share bytes with each other or the directory */
-#define ZEF_KEPT 1               /* zef_entry_extract kept an existing file */
+/* Statuses of the writer (writer_c.h). */
+#define ZEF_ERR_EXISTS (-22)         /* something is under the path already */
+#define ZEF_ERR_SOURCE_KIND (-23)    /* the source is a device, a pipe or a socket */
+#define ZEF_ERR_SOURCE_CHANGED (-24) /* the source changed while it was read */
+#define ZEF_ERR_NAME_TAKEN (-25)     /* the archive has an entry of that name already */
+#define ZEF_ERR_INCOMPLETE (-26)     /* an earlier failure left the archive incomplete */
+#define ZEF_KEPT 1                   /* zef_entry_extract kept an existing file */
 
 /* What an entry is. */
 #define ZEF_KIND_FILE 0

@@ -11,5 +11,6 @@
 #include "zefarchiver/version.h"
 #include "zefarchiver/writer.h"
 #include "zefarchiver/zefarchiver_c.h"
+#include "zefarchiver/writer_c.h"
 
 #endif

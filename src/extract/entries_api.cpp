@@ -66,6 +66,16 @@ const char* zef_status_text(int status) {
       return "link refused: its target is absolute or leads outside the folder";
     case ZEF_ERR_OVERLAPPED:
       return "overlapped components, possible zip bomb";
+    case ZEF_ERR_EXISTS:
+      return "a file of that name exists";
+    case ZEF_ERR_SOURCE_KIND:
+      return "not a file, folder or link (a device, pipe or socket)";
+    case ZEF_ERR_SOURCE_CHANGED:
+      return "the file changed while it was read";
+    case ZEF_ERR_NAME_TAKEN:
+      return "the archive has an entry of that name already";
+    case ZEF_ERR_INCOMPLETE:
+      return "an earlier failure left the archive incomplete";
     case ZEF_KEPT:
       return "existing file kept";
     default:

@@ -88,8 +88,9 @@ struct ZipArchive::EntryState {
 ZipArchive::ZipArchive() = default;
 ZipArchive::~ZipArchive() = default;
 
-bool ZipArchive::Open(const char* path, ZipFileIO* io) {
+bool ZipArchive::Open(const char* path, ZipFileIO* io, Output output) {
   if (open_) Close();
+  output_kind_ = output;
   io_.reset(io != nullptr ? io : new ZipFileIO);
   if (!io_->Open(path, kOpenModeCreate)) return false;
   centralDirectory_.Clear();
@@ -223,7 +224,8 @@ ZipStatus ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* inf
     dosDateTime =
         info->dosDateTime != 0 ? info->dosDateTime : DosDateTimeFromZipDateTime(info->dateTime);
   }
-  const uint32_t flags = FlagsForLevel(level) | nameFlags;
+  uint32_t flags = FlagsForLevel(level) | nameFlags;
+  if (output_kind_ == Output::kStreaming) flags |= kFlagDataDescriptor;
 
   std::unique_ptr<EntryState> e;
   try {
@@ -335,7 +337,7 @@ ZipStatus ZipArchive::WriteFileInZip(const void* buffer, uint32_t length) {
 }
 
 ZipStatus ZipArchive::WriteLocalHeader(const EntryState& e) {
-  const LocalHeader& local = e.local;
+  const LocalHeader& local = e.local;  // CRC and sizes are 0 until the entry is closed
   unsigned char header[LocalHeader::kSize + kLocalZip64BlockSize + kExtendedTimestampBlockSize];
   RecordWriter fixed(header, LocalHeader::kSize);
   if (e.zip64Local) {
@@ -371,6 +373,27 @@ ZipStatus ZipArchive::PatchLocalHeader() {
       io_->Seek(e.localHeaderPos, ZipFileIO::SeekSet) ? WriteLocalHeader(e) : ZipStatus::kIoError;
   if (!io_->Seek(resume, ZipFileIO::SeekSet)) status = ZipStatus::kIoError;
   return status;
+}
+
+// Data descriptor (after the data of an entry whose flag bit 3 is set):
+//   0  4  signature 0x08074B50
+//   4  4  CRC-32
+//   8  4  compressed size      (8 bytes when the local header has a ZIP64 block)
+//  12  4  uncompressed size    (8 bytes when the local header has a ZIP64 block)
+ZipStatus ZipArchive::WriteDataDescriptor() {
+  const EntryState& e = *entry_;
+  unsigned char bytes[24];
+  RecordWriter out(bytes, sizeof bytes);
+  out.U32(kDataDescriptorSignature);
+  out.U32(e.local.crc32);
+  if (e.zip64Local) {
+    out.U64(e.local.compressedSize);
+    out.U64(e.local.uncompressedSize);
+  } else {
+    out.U32(static_cast<uint32_t>(e.local.compressedSize));
+    out.U32(static_cast<uint32_t>(e.local.uncompressedSize));
+  }
+  return Append(bytes, static_cast<uint32_t>(out.Written()));
 }
 
 ZipStatus ZipArchive::CloseFileInZip() {
@@ -419,7 +442,8 @@ ZipStatus ZipArchive::CloseFileInZip() {
 
   if (status == ZipStatus::kOk && !centralDirectory_.Append(e.centralBytes.get(), recordSize))
     status = ZipStatus::kInternalError;
-  if (status == ZipStatus::kOk) status = PatchLocalHeader();
+  if (status == ZipStatus::kOk)
+    status = output_kind_ == Output::kStreaming ? WriteDataDescriptor() : PatchLocalHeader();
 
   ++entryCount_;
   entry_.reset();
@@ -485,6 +509,21 @@ ZipStatus ZipArchive::Close() {
   wholeOutCapacity_ = 0;
   open_ = false;
   return status;
+}
+
+void ZipArchive::Abandon() {
+  if (!open_) return;
+  entry_.reset();
+  centralDirectory_.Clear();
+  io_.reset();
+  deflater_.reset();
+  whole_.reset();
+  output_.reset();
+  held_.reset();
+  heldCapacity_ = 0;
+  wholeOut_.reset();
+  wholeOutCapacity_ = 0;
+  open_ = false;
 }
 
 }  // namespace zef

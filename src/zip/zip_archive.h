@@ -21,14 +21,24 @@ class ZipArchive {
   ZipArchive& operator=(const ZipArchive&) = delete;
   ~ZipArchive();
 
+  // How entries reach the file. kSeekable writes each local header twice,
+  // CRC and sizes patched in once the data is done; kStreaming never goes
+  // back (a pipe, a socket): the header says a data descriptor follows the
+  // data, and CRC and sizes go there.
+  enum class Output { kSeekable, kStreaming };
+
   // Creates or truncates path; takes ownership of io (a new ZipFileIO when null).
-  bool Open(const char* path, ZipFileIO* io = nullptr);
+  bool Open(const char* path, ZipFileIO* io = nullptr, Output output = Output::kSeekable);
   bool IsOpen() const { return open_; }
   // method 0 (stored) or 8 (deflate); info may be null.
   ZipStatus OpenFileInZip(const char* name, const ZipNewEntryInfo* info, int method, int level);
   ZipStatus WriteFileInZip(const void* buffer, uint32_t length);
   ZipStatus CloseFileInZip();
   ZipStatus Close();
+  // Lets the archive go without its central directory: bytes still
+  // buffered are dropped where the output allows it (a stream), an open
+  // entry is left unfinished. For builds that are given up.
+  void Abandon();
 
  private:
   struct EntryState;
@@ -48,8 +58,11 @@ class ZipArchive {
   ZipStatus StartStreaming();
   ZipStatus Compress(const uint8_t* in, uint32_t length, bool finish);
   ZipStatus PatchLocalHeader();
+  // The CRC and sizes behind a streamed entry's data.
+  ZipStatus WriteDataDescriptor();
 
   bool open_ = false;
+  Output output_kind_ = Output::kSeekable;
   std::unique_ptr<ZipFileIO> io_;
   CentralDirectoryBuffer centralDirectory_;
   uint64_t entryCount_ = 0;

@@ -16,6 +16,9 @@ constexpr uint32_t kFlagEncrypted = 1u << 0;       // ZipCrypto or strong encryp
 constexpr uint32_t kFlagDataDescriptor = 1u << 3;  // CRC and sizes follow the data
 constexpr uint32_t kFlagUtf8Name = 1u << 11;       // name and comment are UTF-8
 
+// The signature a data descriptor begins with (as every writer puts it).
+constexpr uint32_t kDataDescriptorSignature = 0x08074B50;
+
 // Compression methods.
 constexpr uint32_t kMethodStored = 0;
 constexpr uint32_t kMethodDeflated = 8;

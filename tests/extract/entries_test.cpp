@@ -428,7 +428,7 @@ TEST(EntriesTest, TheCountIsWhatTheDirectoryCanHoldAndTheClaimIsKept) {
 
 TEST(EntriesTest, EveryStatusHasATextOfItsOwn) {
   std::set<std::string> texts;
-  for (int status = ZEF_KEPT; status >= ZEF_ERR_OVERLAPPED; --status) {
+  for (int status = ZEF_KEPT; status >= ZEF_ERR_INCOMPLETE; --status) {
     const std::string text = zef_status_text(status);
     EXPECT_NE(text, "unknown status") << status;
     EXPECT_TRUE(texts.insert(text).second) << text;

@@ -1,0 +1,328 @@
+#include "create/archive_builder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+#include "create/build_services.h"
+#include "platform/file_status.h"
+#include "platform/local_time.h"
+#include "platform/native_file.h"
+#include "platform/native_path.h"
+#include "platform/working_file.h"
+
+namespace zef {
+namespace {
+
+constexpr uint32_t kPieceSize = 65536;
+constexpr size_t kMaxNameSize = 0xFFFF;
+constexpr uint32_t kTypeFile = 0100000;
+constexpr uint32_t kTypeFolder = 0040000;
+constexpr uint32_t kTypeLink = 0120000;
+constexpr uint32_t kTypeMask = 0170000;
+constexpr uint32_t kPermissionMask = 07777;
+constexpr uint32_t kDosFolder = 0x10;
+
+// Closes a source however the copy ends.
+struct SourceFile {
+  NativeFile file;
+  ~SourceFile() {
+    if (file != kNoNativeFile) CloseNativeFile(file);
+  }
+};
+
+}  // namespace
+
+ArchiveBuilder::ArchiveBuilder(const zef_writer_options& options)
+    : options_(options), buffer_(new unsigned char[kPieceSize]) {}
+
+ArchiveBuilder::~ArchiveBuilder() { Abort(); }
+
+int ArchiveBuilder::OpenPath(const char* path, int* systemError) {
+  const std::string target = FollowLinks(NativePath(path));
+  const TargetState state = ExamineTarget(target);
+  FileStatus status;
+  if (state == TargetState::Refused && GetFileStatus(target.c_str(), status) && status.isFolder) {
+    *systemError = EISDIR;
+    return ZEF_ERR_IS_FOLDER;
+  }
+  if (options_.keep_existing != 0 && state != TargetState::Absent) return ZEF_ERR_EXISTS;
+  if (state == TargetState::Refused) {
+    *systemError = EACCES;
+    return ZEF_ERR_WRITE;
+  }
+  // A device or a pipe takes the archive as it is written; a file renamed
+  // over it would replace the node itself.
+  inPlace_ = state == TargetState::Special;
+  errno = 0;
+  workingName_ = inPlace_ ? target : CreateWorkingFile(target);
+  if (workingName_.empty()) {
+    *systemError = errno;
+    return ZEF_ERR_WRITE;
+  }
+  targetName_ = target;
+  // A pipe cannot go back to patch a header.
+  const auto output = inPlace_ ? ZipArchive::Output::kStreaming : ZipArchive::Output::kSeekable;
+  if (!zip_.Open(workingName_.c_str(), nullptr, output)) {
+    *systemError = errno;
+    DiscardWorkingFile();
+    return ZEF_ERR_WRITE;
+  }
+  return ZEF_OK;
+}
+
+int ArchiveBuilder::OpenStream(zef_write_function write, void* context) {
+  stream_ = new StreamFileIO(write, context);
+  if (!zip_.Open("", stream_, ZipArchive::Output::kStreaming)) return ZEF_ERR_WRITE;
+  return ZEF_OK;
+}
+
+int ArchiveBuilder::CheckName(const char* name, bool folder, std::string* stored) const {
+  std::string entry = name;
+  if (folder && (entry.empty() || entry.back() != '/')) entry += '/';
+  // Names extraction would refuse are refused here, before anything is
+  // written: empty, absolute, or climbing out through "..".
+  if (entry.empty() || entry == "/" || entry.size() > kMaxNameSize || entry[0] == '/')
+    return ZEF_ERR_NAME;
+  size_t start = 0;
+  while (start <= entry.size()) {
+    size_t end = entry.find('/', start);
+    if (end == std::string::npos) end = entry.size();
+    if (entry.compare(start, end - start, "..") == 0) return ZEF_ERR_NAME;
+    start = end + 1;
+  }
+  if (names_.count(entry) != 0) return ZEF_ERR_NAME_TAKEN;
+  *stored = std::move(entry);
+  return ZEF_OK;
+}
+
+void ArchiveBuilder::ApplySettings(const zef_entry_settings& settings, uint32_t defaultPermissions,
+                                   EntryMeta* meta) const {
+  meta->level = settings.level >= 0 ? settings.level : options_.level;
+  const uint32_t permissions =
+      settings.mode != 0 ? settings.mode & kPermissionMask : defaultPermissions;
+  meta->mode = (meta->mode & kTypeMask) | permissions;
+  if (settings.has_time != 0) {
+    meta->hasTime = true;
+    meta->utcTime = settings.time;
+    meta->localFields = LocalFieldsOf(settings.time);
+  } else if (!meta->hasTime) {
+    meta->hasTime = true;
+    meta->utcTime = static_cast<int64_t>(std::time(nullptr));
+    meta->localFields = LocalFieldsOf(meta->utcTime);
+  }
+}
+
+int ArchiveBuilder::OpenEntry(const EntryMeta& meta) {
+  ZipNewEntryInfo info;
+  info.externalAttributes = meta.mode << 16;
+  if ((meta.mode & kTypeMask) == kTypeFolder) info.externalAttributes |= kDosFolder;
+  info.expectedSize = meta.expectedSize;
+  if (meta.hasTime) {
+    info.dosDateTime = DosDateTimeOfLocalFields(meta.localFields);
+    info.hasUtcModificationTime = options_.utc_times != 0;
+    info.utcModificationTime = meta.utcTime;
+  }
+  const int method = meta.level != 0 ? 8 : 0;
+  const ZipStatus status = zip_.OpenFileInZip(meta.name.c_str(), &info, method, meta.level);
+  if (status == ZipStatus::kOk) return ZEF_OK;
+  // The local header may be partly out: nothing more can be added.
+  return Spoil(status == ZipStatus::kInternalError ? ZEF_ERR_NO_MEMORY : StatusOfWriteFailure());
+}
+
+int ArchiveBuilder::WriteData(const EntryMeta& meta, const void* data, size_t size,
+                              uint64_t* done) {
+  const unsigned char* in = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    const uint32_t piece = static_cast<uint32_t>(std::min<size_t>(size, kPieceSize));
+    const ZipStatus status = zip_.WriteFileInZip(in, piece);
+    if (status != ZipStatus::kOk)
+      return Spoil(status == ZipStatus::kInternalError ? ZEF_ERR_NO_MEMORY
+                                                       : StatusOfWriteFailure());
+    in += piece;
+    size -= piece;
+    *done += piece;
+    if (options_.progress != nullptr) options_.progress(options_.context, meta.name.c_str(), *done);
+  }
+  return ZEF_OK;
+}
+
+int ArchiveBuilder::CloseEntry(const EntryMeta& meta) {
+  const ZipStatus status = zip_.CloseFileInZip();
+  if (status != ZipStatus::kOk) return Spoil(StatusOfWriteFailure());
+  names_.insert(meta.name);
+  return ZEF_OK;
+}
+
+int ArchiveBuilder::Spoil(int status) {
+  incomplete_ = true;
+  return status;
+}
+
+int ArchiveBuilder::StatusOfWriteFailure() const {
+  return stream_ != nullptr && stream_->Stopped() ? ZEF_ERR_STOPPED : ZEF_ERR_WRITE;
+}
+
+int ArchiveBuilder::AddBytes(const char* name, const void* data, size_t size,
+                             const zef_entry_settings& settings) {
+  if (incomplete_) return ZEF_ERR_INCOMPLETE;
+  EntryMeta meta;
+  int status = CheckName(name, false, &meta.name);
+  if (status != ZEF_OK) return status;
+  meta.mode = kTypeFile;
+  meta.expectedSize = size;
+  ApplySettings(settings, 0644, &meta);
+  uint64_t done = 0;
+  status = OpenEntry(meta);
+  if (status == ZEF_OK) status = WriteData(meta, data, size, &done);
+  if (status == ZEF_OK) status = CloseEntry(meta);
+  return status;
+}
+
+int ArchiveBuilder::AddFolder(const char* name, const zef_entry_settings& settings) {
+  if (incomplete_) return ZEF_ERR_INCOMPLETE;
+  EntryMeta meta;
+  int status = CheckName(name, true, &meta.name);
+  if (status != ZEF_OK) return status;
+  meta.mode = kTypeFolder;
+  ApplySettings(settings, 0755, &meta);
+  status = OpenEntry(meta);
+  if (status == ZEF_OK) status = CloseEntry(meta);
+  return status;
+}
+
+int ArchiveBuilder::AddLink(const char* name, const char* target,
+                            const zef_entry_settings& settings) {
+  if (incomplete_) return ZEF_ERR_INCOMPLETE;
+  EntryMeta meta;
+  int status = CheckName(name, false, &meta.name);
+  if (status != ZEF_OK) return status;
+  const std::string data = target;
+  if (data.empty()) return ZEF_ERR_ARGUMENT;
+  meta.mode = kTypeLink;
+  meta.expectedSize = data.size();
+  ApplySettings(settings, 0777, &meta);
+  uint64_t done = 0;
+  status = OpenEntry(meta);
+  if (status == ZEF_OK) status = WriteData(meta, data.data(), data.size(), &done);
+  if (status == ZEF_OK) status = CloseEntry(meta);
+  return status;
+}
+
+int ArchiveBuilder::AddFile(const char* sourcePath, const char* name,
+                            const zef_entry_settings& settings) {
+  if (incomplete_) return ZEF_ERR_INCOMPLETE;
+  const std::string nativePath = NativePath(sourcePath);
+  FileStatus status;
+  std::string linkTarget;
+  const bool isLink =
+      options_.store_links != 0 && ReadSymbolicLink(nativePath.c_str(), linkTarget, status);
+  errno = 0;
+  if (!isLink && !GetFileStatus(nativePath.c_str(), status))
+    return errno == ENOENT || errno == ENOTDIR ? ZEF_ERR_NO_FILE : ZEF_ERR_CANNOT_OPEN;
+  if (!isLink && !status.isFolder && !status.isRegular) return ZEF_ERR_SOURCE_KIND;
+
+  EntryMeta meta;
+  const bool folder = !isLink && status.isFolder;
+  int result = CheckName(name, folder, &meta.name);
+  if (result != ZEF_OK) return result;
+  meta.mode = isLink ? kTypeLink : folder ? kTypeFolder : kTypeFile;
+  if (status.hasLastWrite) {
+    meta.hasTime = true;
+    meta.utcTime = status.lastWriteUtcSeconds;
+    meta.localFields = status.lastWriteLocalFields;
+  }
+  ApplySettings(settings, status.mode & kPermissionMask, &meta);
+
+  if (isLink) {
+    meta.expectedSize = linkTarget.size();
+    uint64_t done = 0;
+    result = OpenEntry(meta);
+    if (result == ZEF_OK) result = WriteData(meta, linkTarget.data(), linkTarget.size(), &done);
+    if (result == ZEF_OK) result = CloseEntry(meta);
+    return result;
+  }
+  if (folder) {
+    result = OpenEntry(meta);
+    if (result == ZEF_OK) result = CloseEntry(meta);
+    return result;
+  }
+  meta.expectedSize = status.size;
+  return CopyFile(nativePath, status, meta);
+}
+
+int ArchiveBuilder::CopyFile(const std::string& nativePath, const FileStatus& status,
+                             EntryMeta& meta) {
+  SourceFile source{OpenNativeFile(nativePath.c_str(), NativeFileAccess::kRead)};
+  if (source.file == kNoNativeFile) return ZEF_ERR_CANNOT_OPEN;
+  int result = OpenEntry(meta);
+  if (result != ZEF_OK) return result;
+
+  // The entry takes at most the size the file had when it was examined, so
+  // that a file that keeps growing cannot keep the build going; a byte
+  // beyond it, or an end before it, says the file changed.
+  uint64_t offset = 0;
+  uint64_t done = 0;
+  bool changed = false;
+  for (;;) {
+    const uint64_t left = status.size - offset;
+    const size_t want = left == 0 ? 1 : static_cast<size_t>(std::min<uint64_t>(left, kPieceSize));
+    const int64_t got = ReadNativeFileAt(source.file, buffer_.get(), want, offset);
+    if (got < 0) return Spoil(ZEF_ERR_READ);
+    if (got == 0) {
+      changed = left != 0;
+      break;
+    }
+    if (left == 0) {
+      changed = true;
+      break;
+    }
+    result = WriteData(meta, buffer_.get(), static_cast<size_t>(got), &done);
+    if (result != ZEF_OK) return result;
+    offset += static_cast<uint64_t>(got);
+  }
+  result = CloseEntry(meta);
+  if (result != ZEF_OK) return result;
+  FileStatus after;
+  if (!changed && GetFileStatus(nativePath.c_str(), after))
+    changed = after.size != status.size || after.lastWriteUtcSeconds != status.lastWriteUtcSeconds;
+  return changed ? ZEF_ERR_SOURCE_CHANGED : ZEF_OK;
+}
+
+int ArchiveBuilder::Close() {
+  if (!zip_.IsOpen()) return ZEF_ERR_INCOMPLETE;
+  if (incomplete_) {
+    Abort();
+    return ZEF_ERR_INCOMPLETE;
+  }
+  const ZipStatus status = zip_.Close();
+  int result = ZEF_OK;
+  if (status != ZipStatus::kOk) {
+    result = StatusOfWriteFailure();
+  } else if (!workingName_.empty() && !inPlace_) {
+    errno = 0;
+    if (CommitWorkingFile(workingName_, targetName_)) {
+      workingName_.clear();
+    } else {
+      result = ZEF_ERR_WRITE;
+    }
+  }
+  stream_ = nullptr;
+  DiscardWorkingFile();
+  return result;
+}
+
+void ArchiveBuilder::Abort() {
+  // The working file goes before the archive's buffered bytes are let go.
+  DiscardWorkingFile();
+  zip_.Abandon();
+  stream_ = nullptr;
+}
+
+void ArchiveBuilder::DiscardWorkingFile() {
+  if (workingName_.empty()) return;
+  if (!inPlace_ && !RemoveWorkingFile(workingName_)) EmptyWorkingFile(workingName_);
+  workingName_.clear();
+}
+
+}  // namespace zef

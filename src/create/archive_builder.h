@@ -1,0 +1,81 @@
+// The archive builder behind the C writer: entries added one by one to an
+// archive that goes to a working file (named only when it is complete) or
+// to a stream. It prints nothing; every result is an entries-interface
+// status (ZEF_OK, ZEF_ERR_...).
+#ifndef ZEF_CREATE_ARCHIVE_BUILDER_H
+#define ZEF_CREATE_ARCHIVE_BUILDER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+#include "zefarchiver/writer_c.h"
+#include "zip/stream_file_io.h"
+#include "zip/zip_archive.h"
+
+namespace zef {
+
+struct FileStatus;
+
+class ArchiveBuilder {
+ public:
+  explicit ArchiveBuilder(const zef_writer_options& options);
+  // A builder not closed leaves nothing of its archive.
+  ~ArchiveBuilder();
+  ArchiveBuilder(const ArchiveBuilder&) = delete;
+  ArchiveBuilder& operator=(const ArchiveBuilder&) = delete;
+
+  // options() levels are checked by the caller.
+  int OpenPath(const char* path, int* systemError);
+  int OpenStream(zef_write_function write, void* context);
+
+  int AddFile(const char* sourcePath, const char* name, const zef_entry_settings& settings);
+  int AddBytes(const char* name, const void* data, size_t size, const zef_entry_settings& settings);
+  int AddFolder(const char* name, const zef_entry_settings& settings);
+  int AddLink(const char* name, const char* target, const zef_entry_settings& settings);
+
+  int Close();
+  void Abort();
+
+ private:
+  // What an entry is made of besides its data.
+  struct EntryMeta {
+    std::string name;
+    uint32_t mode = 0;  // type and permission bits
+    bool hasTime = false;
+    int64_t utcTime = 0;
+    std::tm localFields{};  // of utcTime, or the source's own
+    uint64_t expectedSize = 0;
+    int level = 6;
+  };
+
+  // The entry's name as stored, or a refusal: ZEF_ERR_NAME, ZEF_ERR_NAME_TAKEN.
+  int CheckName(const char* name, bool folder, std::string* stored) const;
+  void ApplySettings(const zef_entry_settings& settings, uint32_t defaultPermissions,
+                     EntryMeta* meta) const;
+  int OpenEntry(const EntryMeta& meta);
+  int WriteData(const EntryMeta& meta, const void* data, size_t size, uint64_t* done);
+  int CloseEntry(const EntryMeta& meta);
+  int CopyFile(const std::string& nativePath, const FileStatus& status, EntryMeta& meta);
+  // A failure inside an entry's data: the archive cannot be finished.
+  int Spoil(int status);
+  int StatusOfWriteFailure() const;
+  void DiscardWorkingFile();
+
+  zef_writer_options options_;
+  ZipArchive zip_;
+  StreamFileIO* stream_ = nullptr;  // owned by zip_ while it is open
+  std::string workingName_;         // native; empty for a stream
+  std::string targetName_;
+  bool inPlace_ = false;  // a device or a pipe written directly
+  bool incomplete_ = false;
+  std::unordered_set<std::string> names_;
+  std::unique_ptr<unsigned char[]> buffer_;
+};
+
+}  // namespace zef
+
+#endif

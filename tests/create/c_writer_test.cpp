@@ -1,0 +1,274 @@
+// The C writer as a host sees it (linked with the shared library alone):
+// archives built into a path and into a stream, read back by the peers and
+// by the entries interface; the refusals that leave the writer usable, and
+// the failures that leave nothing.
+#include "zefarchiver/writer_c.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "support/zip_peers.h"
+
+namespace zef::test {
+namespace {
+
+struct WriterDeleter {
+  void operator()(zef_writer* writer) const { zef_writer_abort(writer); }
+};
+using WriterPtr = std::unique_ptr<zef_writer, WriterDeleter>;
+
+struct ArchiveDeleter {
+  void operator()(zef_archive* archive) const { zef_close(archive); }
+};
+
+constexpr int64_t kOldTime = 946684800;  // 2000-01-01 00:00:00 UTC
+
+// The tree every build here stores, on disk.
+void MakeSources(const TempDir& dir) {
+  MakeDirs(dir / "src/private");
+  WriteFile(dir / "src/private/key", "secret\n");
+  WriteFile(dir / "src/run.sh", "#!/bin/sh\necho hi\n");
+  chmod((dir / "src/private/key").c_str(), 0600);
+  chmod((dir / "src/private").c_str(), 0700);
+  chmod((dir / "src/run.sh").c_str(), 0755);
+}
+
+// Adds the same entries to any writer: files and a folder from disk,
+// bytes, a folder and a link made up, one entry stored.
+void AddEntries(zef_writer* writer, const TempDir& dir) {
+  zef_entry_settings stored;
+  zef_entry_settings_init(&stored);
+  stored.level = 0;
+  stored.has_time = 1;
+  stored.time = kOldTime;
+  stored.mode = 0640;
+  ASSERT_EQ(zef_writer_add_file(writer, (dir / "src/private").c_str(), "private", nullptr), ZEF_OK);
+  ASSERT_EQ(zef_writer_add_file(writer, (dir / "src/private/key").c_str(), "private/key", nullptr),
+            ZEF_OK);
+  ASSERT_EQ(zef_writer_add_file(writer, (dir / "src/run.sh").c_str(), "run.sh", nullptr), ZEF_OK);
+  const std::string big(200000, 'z');
+  ASSERT_EQ(zef_writer_add_bytes(writer, "data/big.txt", big.data(), big.size(), nullptr), ZEF_OK);
+  ASSERT_EQ(zef_writer_add_bytes(writer, "data/stored.txt", "as is", 5, &stored), ZEF_OK);
+  ASSERT_EQ(zef_writer_add_bytes(writer, "data/empty", nullptr, 0, nullptr), ZEF_OK);
+  ASSERT_EQ(zef_writer_add_folder(writer, "made", nullptr), ZEF_OK);
+  ASSERT_EQ(zef_writer_add_link(writer, "made/link", "../run.sh", nullptr), ZEF_OK);
+}
+
+// What Python's zipfile finds: name, mode, size, flag bit 3, and the data's
+// first bytes; one line an entry.
+std::string PythonListing(const TempDir& dir, const std::string& archive) {
+  const CommandResult run = RunPython(dir,
+                                      "import sys, zipfile\n"
+                                      "with zipfile.ZipFile(sys.argv[1]) as z:\n"
+                                      "    assert z.testzip() is None\n"
+                                      "    for i in z.infolist():\n"
+                                      "        d = z.read(i)\n"
+                                      "        print(i.filename, oct(i.external_attr >> 16),\n"
+                                      "              len(d), i.flag_bits & 8, d[:9])\n",
+                                      ShellQuote(archive));
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  return run.output;
+}
+
+std::string ExpectedListing(int descriptorFlag) {
+  const std::string d = std::to_string(descriptorFlag);
+  return "private/ 0o40700 0 " + d + " b''\n" +                     //
+         "private/key 0o100600 7 " + d + " b'secret\\n'\n" +        //
+         "run.sh 0o100755 18 " + d + " b'#!/bin/sh'\n" +            //
+         "data/big.txt 0o100644 200000 " + d + " b'zzzzzzzzz'\n" +  //
+         "data/stored.txt 0o100640 5 " + d + " b'as is'\n" +        //
+         "data/empty 0o100644 0 " + d + " b''\n" +                  //
+         "made/ 0o40755 0 " + d + " b''\n" +                        //
+         "made/link 0o120777 9 " + d + " b'../run.sh'\n";
+}
+
+TEST(CWriterTest, AnArchiveBuiltIntoAPathIsReadByEveryPeer) {
+  TempDir dir;
+  MakeSources(dir);
+  const std::string archive = dir / "out.zip";
+  WriteFile(archive, "an older archive");
+  zef_writer* raw = nullptr;
+  int systemError = -1;
+  ASSERT_EQ(zef_writer_open(archive.c_str(), nullptr, &raw, &systemError), ZEF_OK);
+  EXPECT_EQ(systemError, 0);
+  WriterPtr writer(raw);
+  AddEntries(writer.get(), dir);
+  // Until it is closed, the old archive is what the name holds.
+  EXPECT_EQ(ReadFile(archive), "an older archive");
+  ASSERT_EQ(zef_writer_close(writer.release()), ZEF_OK);
+
+  EXPECT_EQ(PythonListing(dir, archive), ExpectedListing(0));
+  if (MissingPeerCheckers().empty()) {
+    EXPECT_EQ(PeerComplaints(archive), "");
+  }
+
+  // The UTC time is recorded: the entries interface gives it back.
+  zef_archive* opened = nullptr;
+  ASSERT_EQ(zef_open(archive.c_str(), &opened, nullptr), ZEF_OK);
+  std::unique_ptr<zef_archive, ArchiveDeleter> read(opened);
+  zef_entry_info info{};
+  ASSERT_EQ(zef_entry_info_at(read.get(), 4, &info), ZEF_OK);
+  EXPECT_EQ(info.has_utc_time, 1);
+  EXPECT_EQ(info.utc_time, kOldTime);
+  ASSERT_EQ(zef_entry_info_at(read.get(), 1, &info), ZEF_OK);
+  EXPECT_EQ(info.utc_time, MtimeOf(dir / "src/private/key"));
+}
+
+// The sink of a stream: everything in one string, or a stop after limit bytes.
+struct Sink {
+  std::string bytes;
+  size_t limit = std::string::npos;
+  int calls = 0;
+  static int Write(void* context, const void* data, size_t size) {
+    Sink& sink = *static_cast<Sink*>(context);
+    ++sink.calls;
+    EXPECT_LE(size, 65536u);
+    if (sink.bytes.size() + size > sink.limit) return 1;
+    sink.bytes.append(static_cast<const char*>(data), size);
+    return 0;
+  }
+};
+
+TEST(CWriterTest, AnArchiveBuiltIntoAStreamNeverGoesBackAndIsReadByEveryPeer) {
+  TempDir dir;
+  MakeSources(dir);
+  Sink sink;
+  zef_writer* raw = nullptr;
+  ASSERT_EQ(zef_writer_open_stream(&Sink::Write, &sink, nullptr, &raw), ZEF_OK);
+  WriterPtr writer(raw);
+  AddEntries(writer.get(), dir);
+  ASSERT_EQ(zef_writer_close(writer.release()), ZEF_OK);
+  const std::string archive = dir / "stream.zip";
+  WriteFile(archive, sink.bytes);
+  EXPECT_EQ(PythonListing(dir, archive), ExpectedListing(8));
+  if (MissingPeerCheckers().empty()) {
+    EXPECT_EQ(PeerComplaints(archive), "");
+  }
+  // A reader that cannot seek reads it too.
+  if (HaveProgram("bsdtar")) {
+    const CommandResult streamed =
+        RunCommand("cat " + ShellQuote(archive) + " | bsdtar -xOf - data/stored.txt");
+    EXPECT_EQ(streamed.output, "as is");
+  }
+}
+
+TEST(CWriterTest, RefusedEntriesAddNothingAndTheWriterGoesOn) {
+  TempDir dir;
+  MakeSources(dir);
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const std::string archive = dir / "out.zip";
+  zef_writer* raw = nullptr;
+  ASSERT_EQ(zef_writer_open(archive.c_str(), nullptr, &raw, nullptr), ZEF_OK);
+  WriterPtr writer(raw);
+  ASSERT_EQ(zef_writer_add_bytes(writer.get(), "a.txt", "a", 1, nullptr), ZEF_OK);
+  zef_entry_settings badLevel;
+  zef_entry_settings_init(&badLevel);
+  badLevel.level = 10;
+  const struct {
+    const char* what;
+    int status;
+    int got;
+  } cases[] = {
+      {"empty name", ZEF_ERR_NAME, zef_writer_add_bytes(writer.get(), "", "x", 1, nullptr)},
+      {"absolute", ZEF_ERR_NAME, zef_writer_add_bytes(writer.get(), "/etc/x", "x", 1, nullptr)},
+      {"climbs out", ZEF_ERR_NAME,
+       zef_writer_add_bytes(writer.get(), "a/../../x", "x", 1, nullptr)},
+      {"only ..", ZEF_ERR_NAME, zef_writer_add_folder(writer.get(), "..", nullptr)},
+      {"too long", ZEF_ERR_NAME,
+       zef_writer_add_bytes(writer.get(), std::string(65536, 'n').c_str(), "x", 1, nullptr)},
+      {"name taken", ZEF_ERR_NAME_TAKEN,
+       zef_writer_add_bytes(writer.get(), "a.txt", "y", 1, nullptr)},
+      {"missing source", ZEF_ERR_NO_FILE,
+       zef_writer_add_file(writer.get(), (dir / "nowhere").c_str(), "n", nullptr)},
+      {"pipe", ZEF_ERR_SOURCE_KIND,
+       zef_writer_add_file(writer.get(), (dir / "fifo").c_str(), "p", nullptr)},
+      {"level", ZEF_ERR_ARGUMENT, zef_writer_add_bytes(writer.get(), "l", "x", 1, &badLevel)},
+      {"null name", ZEF_ERR_ARGUMENT, zef_writer_add_folder(writer.get(), nullptr, nullptr)},
+      {"empty link", ZEF_ERR_ARGUMENT, zef_writer_add_link(writer.get(), "l", "", nullptr)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.status) << c.what;
+  ASSERT_EQ(zef_writer_add_bytes(writer.get(), "b.txt", "b", 1, nullptr), ZEF_OK);
+  ASSERT_EQ(zef_writer_close(writer.release()), ZEF_OK);
+  EXPECT_EQ(PythonListing(dir, archive), "a.txt 0o100644 1 0 b'a'\nb.txt 0o100644 1 0 b'b'\n");
+}
+
+TEST(CWriterTest, AbortAndFailedBuildsLeaveNothing) {
+  TempDir dir;
+  const std::string archive = dir / "out.zip";
+  WriteFile(archive, "an older archive");
+  zef_writer* raw = nullptr;
+  ASSERT_EQ(zef_writer_open(archive.c_str(), nullptr, &raw, nullptr), ZEF_OK);
+  ASSERT_EQ(zef_writer_add_bytes(raw, "a.txt", "a", 1, nullptr), ZEF_OK);
+  zef_writer_abort(raw);
+  EXPECT_EQ(ReadFile(archive), "an older archive");
+  EXPECT_EQ(RunCommand("ls -A " + ShellQuote(dir.path())).output, "out.zip\n");
+
+  zef_writer_options keep;
+  zef_writer_options_init(&keep);
+  keep.keep_existing = 1;
+  EXPECT_EQ(zef_writer_open(archive.c_str(), &keep, &raw, nullptr), ZEF_ERR_EXISTS);
+  EXPECT_EQ(raw, nullptr);
+  EXPECT_EQ(zef_writer_open(dir.path().c_str(), nullptr, &raw, nullptr), ZEF_ERR_IS_FOLDER);
+  zef_writer_options badLevel;
+  zef_writer_options_init(&badLevel);
+  badLevel.level = -1;
+  EXPECT_EQ(zef_writer_open(archive.c_str(), &badLevel, &raw, nullptr), ZEF_ERR_ARGUMENT);
+  EXPECT_EQ(zef_writer_close(nullptr), ZEF_ERR_ARGUMENT);
+
+  // A sink that stops: that call answers so, the rest only abort.
+  Sink sink;
+  sink.limit = 70000;
+  ASSERT_EQ(zef_writer_open_stream(&Sink::Write, &sink, nullptr, &raw), ZEF_OK);
+  std::string noise(300000, '\0');
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 7919) >> 3);
+  zef_entry_settings stored;
+  zef_entry_settings_init(&stored);
+  stored.level = 0;
+  EXPECT_EQ(zef_writer_add_bytes(raw, "n", noise.data(), noise.size(), &stored), ZEF_ERR_STOPPED);
+  EXPECT_EQ(zef_writer_add_bytes(raw, "m", "m", 1, nullptr), ZEF_ERR_INCOMPLETE);
+  EXPECT_EQ(zef_writer_close(raw), ZEF_ERR_INCOMPLETE);
+  EXPECT_LE(sink.bytes.size(), 70000u);
+}
+
+// Appends to the source while the writer reads it, at a known point.
+struct Grower {
+  std::string path;
+  bool grown = false;
+  static void Progress(void* context, const char*, uint64_t done) {
+    Grower& grower = *static_cast<Grower*>(context);
+    if (grower.grown || done < 65536) return;
+    grower.grown = true;
+    FILE* file = std::fopen(grower.path.c_str(), "ab");
+    std::fputs("more", file);
+    std::fclose(file);
+  }
+};
+
+TEST(CWriterTest, ASourceThatChangesWhileItIsReadIsSaidSoAndTheEntryStaysWhole) {
+  TempDir dir;
+  const std::string source = dir / "growing";
+  WriteFile(source, std::string(200000, 'g'));
+  Grower grower{source};
+  zef_writer_options options;
+  zef_writer_options_init(&options);
+  options.progress = &Grower::Progress;
+  options.context = &grower;
+  zef_writer* raw = nullptr;
+  const std::string archive = dir / "out.zip";
+  ASSERT_EQ(zef_writer_open(archive.c_str(), &options, &raw, nullptr), ZEF_OK);
+  EXPECT_EQ(zef_writer_add_file(raw, source.c_str(), "growing", nullptr), ZEF_ERR_SOURCE_CHANGED);
+  EXPECT_TRUE(grower.grown);
+  ASSERT_EQ(zef_writer_close(raw), ZEF_OK);
+  // What was read, and the CRC of that.
+  EXPECT_EQ(PythonListing(dir, archive), "growing 0o100644 200000 0 b'ggggggggg'\n");
+}
+
+}  // namespace
+}  // namespace zef::test
