@@ -148,6 +148,12 @@ TEST(CWriterTest, AnArchiveBuiltIntoAStreamNeverGoesBackAndIsReadByEveryPeer) {
   const std::string archive = dir / "stream.zip";
   WriteFile(archive, sink.bytes);
   EXPECT_EQ(PythonListing(dir, archive), ExpectedListing(8));
+  // The library reads its own streamed archives too.
+  zef_archive* opened = nullptr;
+  ASSERT_EQ(zef_open(archive.c_str(), &opened, nullptr), ZEF_OK);
+  std::unique_ptr<zef_archive, ArchiveDeleter> read(opened);
+  ASSERT_EQ(zef_entry_count(read.get()), 8u);
+  for (uint64_t i = 0; i < 8; ++i) EXPECT_EQ(zef_entry_test(read.get(), i), ZEF_OK) << i;
   if (MissingPeerCheckers().empty()) {
     EXPECT_EQ(PeerComplaints(archive), "");
   }
