@@ -10,7 +10,7 @@
 #include "zefarchiver/utilities.h"
 #include "zefarchiver/version.h"
 #include "zefarchiver/writer.h"
-#include "zefarchiver/zefarchiver_c.h"
 #include "zefarchiver/writer_c.h"
+#include "zefarchiver/zefarchiver_c.h"
 
 #endif
