@@ -133,6 +133,13 @@ bool SourcesReadWhole(SourceList::const_iterator first, SourceList::const_iterat
 }  // namespace
 
 int RunCreate(const CommandLine& line) {
+  const std::string archiveFile = ResolvedArchiveName(line.archive);
+  // A build killed outright (SIGKILL, a power cut) leaves its working file:
+  // gone before the walk, which would take it for a source.
+  for (const std::string& stale : RemoveStaleWorkingFiles(archiveFile)) {
+    std::fprintf(stderr, "zef: removed '%s', left by a build that did not finish\n", stale.c_str());
+  }
+
   SourceList sources;
   WalkReport walk;
   const bool allFound = CollectSources(line.operands, sources, walk, line.storeLinks);
@@ -149,7 +156,6 @@ int RunCreate(const CommandLine& line) {
   if (walk.parentsStripped) std::fprintf(stderr, "zef: leading '../' removed from entry names\n");
   LeaveOutExcluded(sources, line.excludes);
 
-  const std::string archiveFile = ResolvedArchiveName(line.archive);
   // Interrupted, the build leaves nothing: the working file has no name
   // where the file system allows it, and is removed here where it has one.
   // The archive that was there stays as it was.

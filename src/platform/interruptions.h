@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zef {
 
@@ -26,6 +27,13 @@ long CurrentProcessId();
 // Removes the files whose names begin with prefix from the folder of path
 // and, when path is a link, from the folder of the file it leads to.
 void RemoveFilesBeside(const std::string& path, const std::string& prefix);
+
+// Removes the working files that builds of processes no longer running
+// left beside path (in its folder and, when path is a link, in the folder
+// of the file it leads to): a build killed outright has no chance to. The
+// process id is in each name (WorkingFileProcessId); the files of running
+// processes, this one's included, stay. Returns the paths removed.
+std::vector<std::string> RemoveStaleWorkingFiles(const std::string& path);
 
 }  // namespace zef
 

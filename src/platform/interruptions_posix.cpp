@@ -1,7 +1,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <climits>
 #include <csignal>
@@ -10,6 +13,7 @@
 #include <thread>
 
 #include "platform/interruptions.h"
+#include "platform/working_file.h"
 
 namespace zef {
 namespace {
@@ -36,6 +40,30 @@ void RemoveFromFolder(const std::string& folder, const std::string& prefix) {
     if (std::string(item->d_name).compare(0, prefix.size(), prefix) == 0) {
       unlinkat(fd, item->d_name, 0);
     }
+  }
+  closedir(listing);
+}
+
+// Only a process that is gone for certain: one that is there but not
+// ours to signal still runs.
+bool ProcessIsGone(long processId) {
+  return processId > 0 && kill(static_cast<pid_t>(processId), 0) != 0 && errno == ESRCH;
+}
+
+void RemoveStaleFromFolder(const std::string& folder, const std::string& shownFolder,
+                           std::vector<std::string>& removed) {
+  DIR* listing = opendir(folder.c_str());
+  if (listing == nullptr) return;
+  const int fd = dirfd(listing);
+  while (const dirent* item = readdir(listing)) {
+    long processId = 0;
+    if (!WorkingFileProcessId(item->d_name, processId) || processId == getpid() ||
+        !ProcessIsGone(processId))
+      continue;
+    struct stat info {};
+    if (fstatat(fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+      continue;
+    if (unlinkat(fd, item->d_name, 0) == 0) removed.push_back(shownFolder + item->d_name);
   }
   closedir(listing);
 }
@@ -77,6 +105,19 @@ void RemoveFilesBeside(const std::string& path, const std::string& prefix) {
     const std::string behind = FolderOf(resolved);
     if (behind != FolderOf(path)) RemoveFromFolder(behind, prefix);
   }
+}
+
+std::vector<std::string> RemoveStaleWorkingFiles(const std::string& path) {
+  std::vector<std::string> removed;
+  const size_t slash = path.rfind('/');
+  const std::string shown = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  RemoveStaleFromFolder(FolderOf(path), shown, removed);
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved) != nullptr) {
+    const std::string behind = FolderOf(resolved);
+    if (behind != FolderOf(path)) RemoveStaleFromFolder(behind, behind, removed);
+  }
+  return removed;
 }
 
 }  // namespace zef

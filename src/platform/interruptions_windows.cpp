@@ -7,6 +7,7 @@
 #include "platform/code_page_path.h"
 #include "platform/interruptions.h"
 #include "platform/windows_path.h"
+#include "platform/working_file.h"
 
 namespace zef {
 namespace {
@@ -75,6 +76,42 @@ void RemoveFilesBeside(const std::string& path, const std::string& prefix) {
     if (NarrowName(found.cFileName, name)) DeleteFileW(WidePath(folder + name).c_str());
   } while (FindNextFileW(search, &found));
   FindClose(search);
+}
+
+namespace {
+
+// Only a process that is gone for certain: one that cannot be looked at
+// for another reason still runs.
+bool ProcessIsGone(long processId) {
+  const HANDLE process =
+      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(processId));
+  if (process == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;
+  DWORD code = 0;
+  const bool gone = GetExitCodeProcess(process, &code) != FALSE && code != STILL_ACTIVE;
+  CloseHandle(process);
+  return gone;
+}
+
+}  // namespace
+
+std::vector<std::string> RemoveStaleWorkingFiles(const std::string& path) {
+  std::vector<std::string> removed;
+  const std::string folder = FolderOf(path);
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(WidePath(folder + ".zef-*.tmp").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return removed;
+  do {
+    long processId = 0;
+    std::string name;
+    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+        !NarrowName(found.cFileName, name) || !WorkingFileProcessId(name, processId) ||
+        processId == static_cast<long>(GetCurrentProcessId()) || !ProcessIsGone(processId))
+      continue;
+    const std::string path = folder + name;
+    if (DeleteFileW(WidePath(path).c_str())) removed.push_back(path);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return removed;
 }
 
 }  // namespace zef

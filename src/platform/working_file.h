@@ -19,6 +19,30 @@ inline std::string WorkingFileNamePrefix(long processId) {
   return prefix;
 }
 
+// The process whose build made a working file of that name: ".zef-<pid>-<n>.tmp", or
+// ".zef-<pid>-link.tmp" for the name an unnamed file takes on its way to
+// the archive's. False for any other name.
+inline bool WorkingFileProcessId(const std::string& name, long& processId) {
+  static const std::string kStart = ".zef-";
+  static const std::string kEnd = ".tmp";
+  if (name.size() <= kStart.size() + kEnd.size() || name.compare(0, kStart.size(), kStart) != 0 ||
+      name.compare(name.size() - kEnd.size(), kEnd.size(), kEnd) != 0)
+    return false;
+  const auto digitsFrom = [&name](size_t at, size_t end) {
+    size_t i = at;
+    while (i < end && name[i] >= '0' && name[i] <= '9') ++i;
+    return i - at;
+  };
+  const size_t end = name.size() - kEnd.size();
+  const size_t pidDigits = digitsFrom(kStart.size(), end);
+  const size_t dash = kStart.size() + pidDigits;
+  if (pidDigits == 0 || pidDigits > 9 || dash >= end || name[dash] != '-') return false;
+  const std::string rest = name.substr(dash + 1, end - dash - 1);
+  if (rest != "link" && (rest.empty() || digitsFrom(dash + 1, end) != rest.size())) return false;
+  processId = std::stol(name.substr(kStart.size(), pidDigits));
+  return true;
+}
+
 enum class TargetState {
   Absent,       // nothing under the name yet
   Replaceable,  // a file the process may overwrite

@@ -102,6 +102,39 @@ class SignalsHeld {
   sigset_t saved_{};
 };
 
+// The data reaches the disk before the archive takes its name, so that
+// after a power loss the name holds the old archive or the whole new one,
+// never a short file.
+bool FlushData(int fd) {
+  while (fsync(fd) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+bool FlushNamedData(const std::string& path) {
+  // Either way of opening serves: the file has the archive's permission
+  // bits, which may allow only one of them.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool flushed = FlushData(fd);
+  const int reason = errno;
+  close(fd);
+  errno = reason;
+  return flushed;
+}
+
+// And the folder after the name changed, so that the new name lasts too.
+// Its failure is no reason to give up an archive already in place.
+void FlushFolderOf(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)FlushData(fd);
+  close(fd);
+}
+
 bool LinkUnnamed(const std::string& workingPath, const std::string& targetPath) {
   SignalsHeld held;
   if (linkat(AT_FDCWD, workingPath.c_str(), AT_FDCWD, targetPath.c_str(), AT_SYMLINK_FOLLOW) == 0)
@@ -178,9 +211,17 @@ std::string CreateWorkingFile(const std::string& targetPath) {
 bool CommitWorkingFile(const std::string& workingPath, const std::string& targetPath) {
   if (workingPath == targetPath) return true;
   const int fd = UnnamedDescriptor(workingPath);
-  if (fd < 0) return std::rename(workingPath.c_str(), targetPath.c_str()) == 0;
-  const bool linked = LinkUnnamed(workingPath, targetPath);
+  if (fd < 0) {
+    if (!FlushNamedData(workingPath) || std::rename(workingPath.c_str(), targetPath.c_str()) != 0)
+      return false;
+    FlushFolderOf(targetPath);
+    return true;
+  }
+  const bool linked = FlushData(fd) && LinkUnnamed(workingPath, targetPath);
+  const int reason = errno;
   ForgetUnnamed(fd);
+  if (linked) FlushFolderOf(targetPath);
+  errno = reason;
   return linked;
 }
 

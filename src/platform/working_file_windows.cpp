@@ -64,11 +64,22 @@ std::string CreateWorkingFile(const std::string& targetPath) {
   return std::string();
 }
 
-// std::rename would not replace the file there.
+// The data reaches the disk before the archive takes its name, so that
+// after a power loss the name holds the old archive or the whole new one.
+// The rename is written through as well (a folder cannot be flushed by a
+// process without backup rights); std::rename would not replace the file
+// there.
 bool CommitWorkingFile(const std::string& workingPath, const std::string& targetPath) {
   if (workingPath == targetPath) return true;
+  const HANDLE file =
+      CreateFileW(WidePath(workingPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool flushed = FlushFileBuffers(file) != FALSE;
+  CloseHandle(file);
+  if (!flushed) return false;
   return MoveFileExW(WidePath(workingPath).c_str(), WidePath(targetPath).c_str(),
-                     MOVEFILE_REPLACE_EXISTING) != FALSE;
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
 bool RemoveWorkingFile(const std::string& workingPath) {

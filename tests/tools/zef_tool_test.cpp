@@ -1053,6 +1053,65 @@ TEST(ZefToolTest, AnInterruptedBuildLeavesNothingAndTheOldArchive) {
   }
 }
 
+// A build killed outright (at the rename, or where files have no unnamed
+// form) leaves its working file beside the archive: the next build there
+// removes those of processes that are gone, and says so.
+TEST(ZefToolTest, WorkingFilesOfKilledBuildsAreRemoved) {
+  TempDir dir;
+  MakeDirs(dir / "out");
+  WriteFile(dir / "a.txt", "a");
+  const auto gone = RunCommand("sh -c 'echo $$'");  // a process that has ended
+  ASSERT_EQ(gone.exitCode, 0);
+  const std::string dead = ".zef-" + gone.output.substr(0, gone.output.size() - 1);
+  const std::string alive = ".zef-" + std::to_string(getpid());
+  WriteFile(dir / ("out/" + dead + "-link.tmp"), "a whole archive that never got its name");
+  WriteFile(dir / ("out/" + dead + "-2.tmp"), "partial");
+  WriteFile(dir / ("out/" + alive + "-1.tmp"), "a running build's");
+  const ZefRun run = RunZef(dir, "create out/x.zef a.txt");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::string said = " left by a build that did not finish\n";
+  EXPECT_TRUE(run.err == "zef: removed 'out/" + dead + "-2.tmp'," + said + "zef: removed 'out/" +
+                             dead + "-link.tmp'," + said ||
+              run.err == "zef: removed 'out/" + dead + "-link.tmp'," + said + "zef: removed 'out/" +
+                             dead + "-2.tmp'," + said)
+      << run.err;
+  std::vector<std::string> names;
+  for (const auto& item : std::filesystem::directory_iterator(dir / "out")) {
+    names.push_back(item.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{alive + "-1.tmp", "x.zef"}));
+}
+
+// The archive's data is on the disk before it takes the name, and the
+// folder after: a power cut leaves the old archive or the new one whole.
+TEST(ZefToolTest, TheArchiveIsFlushedBeforeItTakesItsNameAndTheFolderAfter) {
+  if (!HaveProgram("strace")) GTEST_SKIP() << "strace is not installed";
+  TempDir dir;
+  WriteFile(dir / "a.txt", "a");
+  for (const bool replaces : {false, true}) {
+    const auto traced =
+        RunCommand("cd " + ShellQuote(dir.path()) +
+                   " && strace -f -qq -o trace -e trace=fsync,rename,renameat,renameat2,linkat " +
+                   ShellQuote(ZEF_TOOL_PATH) + " create x.zef a.txt");
+    if (traced.exitCode != 0) GTEST_SKIP() << "strace cannot trace here: " << traced.output;
+    CommandResult run;
+    run.output = ReadFile(dir / "trace");
+    // What happened to the name, in order: F for a flush, N for the name.
+    std::string order;
+    for (size_t at = 0; at < run.output.size();) {
+      const size_t end = run.output.find('\n', at);
+      const std::string line = run.output.substr(at, end - at);
+      at = end == std::string::npos ? run.output.size() : end + 1;
+      if (line.find("fsync(") != std::string::npos && line.find("= 0") != std::string::npos)
+        order += 'F';
+      if (line.find("\"x.zef\"") != std::string::npos && line.find("= 0") != std::string::npos)
+        order += 'N';
+    }
+    EXPECT_EQ(order, "FNF") << replaces << "\n" << run.output;
+  }
+}
+
 // Here the current folder holds nothing but the archive being made.
 TEST(ZefToolTest, NothingToAddFailsTheBuild) {
   TempDir dir;
