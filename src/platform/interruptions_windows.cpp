@@ -107,8 +107,8 @@ std::vector<std::string> RemoveStaleWorkingFiles(const std::string& path) {
         !NarrowName(found.cFileName, name) || !WorkingFileProcessId(name, processId) ||
         processId == static_cast<long>(GetCurrentProcessId()) || !ProcessIsGone(processId))
       continue;
-    const std::string path = folder + name;
-    if (DeleteFileW(WidePath(path).c_str())) removed.push_back(path);
+    const std::string stale = folder + name;
+    if (DeleteFileW(WidePath(stale).c_str())) removed.push_back(stale);
   } while (FindNextFileW(search, &found));
   FindClose(search);
   return removed;
