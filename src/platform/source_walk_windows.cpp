@@ -1,3 +1,4 @@
+#include "platform/code_page_path.h"
 #include "platform/source_walk.h"
 #include "platform/windows_error.h"
 #include "platform/windows_path.h"
@@ -102,14 +103,9 @@ std::vector<FileIdentity> FoldersUpToRoot(const std::string& path) {
 bool HasBackslashInName(const std::string&) { return false; }
 
 size_t NextHostSeparator(const std::string& path, size_t from) {
-  // Lead bytes from the start: a trail byte is known only from its lead.
-  for (size_t i = 0; i < path.size(); ++i) {
-    const char c = path[i];
-    if (IsDBCSLeadByte(static_cast<BYTE>(c))) {
-      ++i;
-    } else if (i >= from && (c == '/' || c == '\\')) {
-      return i;
-    }
+  // Characters from the start: a trail byte is known only from its lead.
+  for (size_t i = 0; i < path.size(); i += CharacterLengthAt(path, i)) {
+    if (i >= from && (path[i] == '/' || path[i] == '\\')) return i;
   }
   return std::string::npos;
 }
