@@ -221,6 +221,7 @@ int RunCreate(const CommandLine& line) {
   }
   // A build never ends well with a source left out.
   if (!walk.leftOut.empty()) {
+    progress.Interrupt();
     std::fprintf(stderr, "zef: %s\n", LeftOutSummary(walk.leftOut.size()).c_str());
   }
   return walk.leftOut.empty() && allWhole ? 0 : 1;

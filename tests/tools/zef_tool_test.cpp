@@ -1159,6 +1159,12 @@ TEST(ZefToolTest, ProgressShowsOnATerminalOnly) {
   shown = onTerminal("create -q t.zef tree");
   EXPECT_EQ(shown.exitCode, 0) << shown.output;
   EXPECT_EQ(shown.output.find("files"), std::string::npos) << shown.output;
+  // The closing line of a build that left a source out starts a line of
+  // its own, the progress line erased first.
+  ASSERT_EQ(mkfifo((dir / "tree/pipe").c_str(), 0644), 0);
+  shown = onTerminal("create t.zef tree");
+  EXPECT_EQ(shown.exitCode, 1) << shown.output;
+  EXPECT_NE(shown.output.find("\r\033[Kzef: 1 file left out"), std::string::npos) << shown.output;
 }
 
 }  // namespace
