@@ -295,6 +295,44 @@ TEST(SourceTreeTest, WhatCannotBeReadIsLeftOutWithTheReason) {
 #endif
 }
 
+// A folder so deep that its path is too long for the system: what lies
+// past the limit is left out with the system's reason.
+TEST(SourceTreeTest, APathTooLongForTheSystemIsLeftOut) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the Windows walk takes long paths through \\\\?\\";
+#else
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  const std::string level(200, 'd');
+  std::string path = "deep";
+  MakeDirs(path);
+  // Made one level at a time from inside, as no single path could reach.
+  {
+    ScopedChdir down("deep");
+    for (int i = 0; i < 24; ++i) {
+      ASSERT_EQ(mkdir(level.c_str(), 0755), 0);
+      ASSERT_EQ(chdir(level.c_str()), 0);
+    }
+    WriteFile("f", "far down");
+  }
+  SourceList sources;
+  WalkReport report;
+  EXPECT_TRUE(CollectSources({"deep"}, sources, report));
+  ASSERT_EQ(report.leftOut.size(), 1u);
+  EXPECT_EQ(report.leftOut.items()[0].reason, "File name too long");
+  EXPECT_GT(report.leftOut.items()[0].path.size(), 4000u);
+  EXPECT_GT(sources.size(), 15u);
+  // The tree goes from inside, one level at a time, too.
+  ScopedChdir down("deep");
+  for (int i = 0; i < 24; ++i) ASSERT_EQ(chdir(level.c_str()), 0);
+  ASSERT_EQ(unlink("f"), 0);
+  for (int i = 0; i < 24; ++i) {
+    ASSERT_EQ(chdir(".."), 0);
+    ASSERT_EQ(rmdir(level.c_str()), 0);
+  }
+#endif
+}
+
 TEST(SourceTreeTest, StoredLinksAreSourcesOfTheirOwnNeverFollowed) {
 #ifdef _WIN32
   GTEST_SKIP() << "not on Windows: symbolic links";
