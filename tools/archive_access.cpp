@@ -98,7 +98,6 @@ std::string EntryFailureText(int status, const zef_entry_info& info) {
   if (status == ZEF_ERR_NAME) {
     // Which of the refusals it is, in the order extraction checks them.
     if (!info.name_in_code_page) return "name refused: it has characters the code page lacks";
-    if (info.name_length >= 256) return "name refused: 256 bytes or longer";
     if (std::memchr(info.name, '\0', info.name_length) != nullptr) {
       return "name refused: it holds a zero byte";
     }

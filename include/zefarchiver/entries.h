@@ -237,8 +237,10 @@ ZEF_API int zef_entry_test(zef_archive* archive, uint64_t index);
 /* Extracts the entry at index as the reader interface's extraction does:
  * folders on the way are created, the file gets the entry's time and
  * permission bits, and a name that is absolute, leads outside the folder
- * (".."), is 256 bytes or longer, or has characters the code page lacks
- * is refused with ZEF_ERR_NAME before anything is written. Unlike the
+ * (".."), holds a zero byte, or has characters the code page lacks is
+ * refused with ZEF_ERR_NAME before anything is written; a name of any
+ * length is taken (a component or path the file system cannot hold fails
+ * with ZEF_ERR_WRITE and the system's errno). Unlike the
  * other functions of this interface it reports what goes wrong while
  * writing as the reader interface does, with catalog messages on the
  * error channel. ZEF_OK, ZEF_KEPT (an existing file was kept),

@@ -58,8 +58,8 @@ const char* zef_status_text(int status) {
     case ZEF_ERR_STOPPED:
       return "stopped by the caller";
     case ZEF_ERR_NAME:
-      return "name refused: absolute, leading outside the folder, too long, or not in the code "
-             "page";
+      return "name refused: absolute, leading outside the folder, with a zero byte, or not in "
+             "the code page";
     case ZEF_ERR_WRITE:
       return "cannot write the file";
     case ZEF_ERR_LINK_TARGET:

@@ -279,9 +279,9 @@ int EntriesArchive::Extract(uint64_t index, const zef_extract_options& options, 
   const std::string name(info.name, info.name_length);
   const bool junk = options.junk_paths != 0;
   const std::string last = name.substr(LastComponentOffset(name));
-  if (!info.name_in_code_page || name.size() >= kDriverNameBufferSize ||
-      name.find('\0') != std::string::npos || !IsContainedEntryName(name) ||
-      IsNameTheSystemRefuses(name, !junk) || (junk && !last.empty() && !IsUsableFileName(last))) {
+  if (!info.name_in_code_page || name.find('\0') != std::string::npos ||
+      !IsContainedEntryName(name) || IsNameTheSystemRefuses(name, !junk) ||
+      (junk && !last.empty() && !IsUsableFileName(last))) {
     return ZEF_ERR_NAME;
   }
 

@@ -1,6 +1,7 @@
 // Writing the current entry to disk: a folder, a file with its data, time
 // and permission bits, or a symbolic link that stays inside the extraction
 // folder; never through a link below that folder.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -92,8 +93,8 @@ int32_t UnzipDriver::ExtractCurrentFile() {
   lastKept_ = false;
   std::string fullPath = extractionFolder_;
   ZipEntryInfo info;
-  char name[kDriverNameBufferSize];
-  ZipStatus status = archive_.GetCurrentFileInfo(&info, name, sizeof name, nullptr, 0, nullptr, 0);
+  std::string entryName;
+  ZipStatus status = archive_.GetCurrentFileInfo(&info, &entryName);
   if (status != ZipStatus::kOk) {
     ReportZipFailure(UNZIPDRIVER_ZIPFILE_GETCURRENTFILEINFO, status);
     return InterfaceStatus(status);
@@ -106,17 +107,16 @@ int32_t UnzipDriver::ExtractCurrentFile() {
     return InterfaceStatus(ZipStatus::kInternalError);
   }
 
-  // A name that fills the buffer is not terminated; only what fits is used.
-  const std::string entryName(name, strnlen(name, sizeof name));
+  // A name with a zero byte is used up to it, as a C string would be.
+  entryName.resize(std::min(entryName.size(), entryName.find('\0')));
   fullPath += entryName;
   const std::string lastComponent = fullPath.substr(LastComponentOffset(fullPath));
 
   // Nothing is created, written or removed for an entry that would land
-  // outside the extraction folder, whose name was cut, whose name the code
-  // page cannot hold, or that the system would take for a device, a stream
-  // or a shorter name.
-  if (info.nameSize >= kDriverNameBufferSize || entryName.size() >= kDriverNameBufferSize ||
-      !info.nameFitsCodePage || !IsContainedEntryName(entryName) ||
+  // outside the extraction folder, whose name the code page cannot hold, or
+  // that the system would take for a device, a stream or a shorter name.
+  // Length is the file system's to judge.
+  if (!info.nameFitsCodePage || !IsContainedEntryName(entryName) ||
       IsNameTheSystemRefuses(entryName, usePaths_) ||
       (!usePaths_ && !lastComponent.empty() && !IsUsableFileName(lastComponent))) {
     Report(UNZIPDRIVER_ERROR_OPENING_FILE, entryName);

@@ -53,15 +53,14 @@ int32_t UnzipDriver::List(bool closeWhenDone) {
   Report(UNZIPDRIVER_FILE_INFO_HEADER);
   for (uint64_t i = 0; i < global.entryCount;) {
     ZipEntryInfo info;
-    char name[kDriverNameBufferSize];
-    const ZipStatus status =
-        archive_.GetCurrentFileInfo(&info, name, sizeof name, nullptr, 0, nullptr, 0);
+    std::string name;
+    const ZipStatus status = archive_.GetCurrentFileInfo(&info, &name);
     if (status != ZipStatus::kOk) {
       ReportZipFailure(UNZIPDRIVER_ZIPFILE_GETCURRENTFILEINFO, status);
       break;
     }
-    // A name that fills the buffer is not terminated: show what fits.
-    const std::string entryName(name, strnlen(name, sizeof name));
+    // The whole name, up to a zero byte in it.
+    const std::string entryName = name.substr(0, name.find('\0'));
     if (info.nameFitsCodePage) {
       WriteListingRow(GetOutputStream(), info, entryName);
     } else {

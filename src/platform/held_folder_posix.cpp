@@ -38,7 +38,8 @@ bool OpenFolder(const std::string& nativePath, HeldFolder& folder) {
 NodeType NodeTypeIn(const HeldFolder& folder, const std::string& name) {
   struct stat info {};
   if (fstatat(Fd(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-    return errno == ENOENT ? NodeType::kMissing : NodeType::kUnknown;
+    // No file can have a name the file system cannot hold.
+    return errno == ENOENT || errno == ENAMETOOLONG ? NodeType::kMissing : NodeType::kUnknown;
   }
   if (S_ISLNK(info.st_mode)) return NodeType::kLink;
   if (S_ISDIR(info.st_mode)) return NodeType::kFolder;

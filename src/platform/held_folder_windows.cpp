@@ -43,7 +43,8 @@ NodeType NodeTypeIn(const HeldFolder& folder, const std::string& name) {
   const DWORD attributes = GetFileAttributesW(WidePath(PathIn(folder, name)).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     SetErrnoFromLastError();
-    return errno == ENOENT ? NodeType::kMissing : NodeType::kUnknown;
+    // No file can have a name the file system cannot hold.
+    return errno == ENOENT || errno == ENAMETOOLONG ? NodeType::kMissing : NodeType::kUnknown;
   }
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return NodeType::kLink;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return NodeType::kFolder;

@@ -385,12 +385,15 @@ ZipStatus UnzipArchive::GetCurrentFileInfo(ZipEntryInfo* info, char* name, uint3
   return status;
 }
 
+ZipStatus UnzipArchive::GetCurrentFileInfo(ZipEntryInfo* info, std::string* name) {
+  if (!open_) return ZipStatus::kParamError;
+  return ReadCentralRecord(info, nullptr, name, nullptr, 0, nullptr, 0);
+}
+
 ZipStatus UnzipArchive::LocateFile(const char* name) {
   if (!open_) return ZipStatus::kParamError;
   if (name == nullptr) return ZipStatus::kParamError;
-  const size_t length = std::strlen(name);
-  if (length >= kDriverNameBufferSize) return ZipStatus::kParamError;
-  return LocateFile(name, length);
+  return LocateFile(name, std::strlen(name));
 }
 
 ZipStatus UnzipArchive::LocateFile(const char* name, size_t length) {

@@ -16,9 +16,8 @@
 
 namespace zef {
 
-// The drivers read entry names into buffers this large, and the
-// zero-terminated LocateFile takes only names shorter than it: an entry
-// whose name does not fit is never extracted under a name that was cut.
+// The name buffer the reader interface's single-entry read hands to
+// GetCurrentFileInfo; the walks take whole names instead.
 constexpr size_t kDriverNameBufferSize = 256;
 
 class UnzipArchive {
@@ -51,7 +50,10 @@ class UnzipArchive {
   ZipStatus GetCurrentFileInfo(ZipEntryInfo* info, char* name, uint32_t nameBufferSize, void* extra,
                                uint32_t extraBufferSize, char* comment, uint32_t commentBufferSize,
                                std::string* storedName = nullptr);
-  // Names shorter than kDriverNameBufferSize, zero-terminated.
+  // The same with the whole name, however long (up to the format's 65,535
+  // bytes).
+  ZipStatus GetCurrentFileInfo(ZipEntryInfo* info, std::string* name);
+  // A zero-terminated name.
   ZipStatus LocateFile(const char* name);
   // A name of any length, zero bytes included: an entry stored with
   // exactly these bytes, else the first equal up to ASCII case.

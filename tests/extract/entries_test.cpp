@@ -472,10 +472,17 @@ TEST(EntriesTest, ExtractWritesEachEntryOrSaysWhyNot) {
     static_cast<Progress*>(context)->asked.push_back(path);
     return static_cast<Progress*>(context)->answer;
   };
-  const int expected[] = {ZEF_KEPT,     ZEF_OK,       ZEF_OK,      ZEF_OK,           ZEF_ERR_NAME,
-                          ZEF_ERR_NAME, ZEF_ERR_NAME, ZEF_ERR_CRC, ZEF_ERR_ENCRYPTED};
+  // A name of 300 bytes is the file system's to refuse, with its reason.
+  const int expected[] = {ZEF_KEPT,     ZEF_OK,        ZEF_OK,      ZEF_OK,           ZEF_ERR_NAME,
+                          ZEF_ERR_NAME, ZEF_ERR_WRITE, ZEF_ERR_CRC, ZEF_ERR_ENCRYPTED};
   for (uint64_t i = 0; i < zef_entry_count(archive.get()); ++i) {
-    EXPECT_EQ(zef_entry_extract(archive.get(), i, &options, nullptr), expected[i]) << i;
+    int systemError = 0;
+    EXPECT_EQ(zef_entry_extract(archive.get(), i, &options, &systemError), expected[i]) << i;
+#ifndef _WIN32
+    if (expected[i] == ZEF_ERR_WRITE) {
+      EXPECT_EQ(systemError, ENAMETOOLONG);
+    }
+#endif
   }
   EXPECT_EQ(test::ReadFile(dir / "out/a.txt"), "old a");
   EXPECT_EQ(test::ReadFile(dir / "out/d/large"), big);

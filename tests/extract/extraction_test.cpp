@@ -636,8 +636,8 @@ TEST(ExtractionTest, ListingRowsGoToTheOutputChannel) {
   EXPECT_EQ(row.substr(row.size() - packedTail.size()), packedTail) << row;
   EXPECT_NE(capture.outputs()[1].find(" 100%%  12-31-10  23:59  "), std::string::npos)
       << capture.outputs()[1];
-  // Only what fits in the name buffer is shown.
-  const std::string longTail = "  " + std::string(256, 'L') + "\n";
+  // A long name is shown whole.
+  const std::string longTail = "  " + longName + "\n";
   EXPECT_EQ(capture.outputs()[2].substr(capture.outputs()[2].size() - longTail.size()), longTail);
   EXPECT_EQ(capture.ErrorText().find("Error"), std::string::npos);
 }

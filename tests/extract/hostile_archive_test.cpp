@@ -37,7 +37,6 @@ using test::TreeOf;
 using test::WriteFile;
 
 TEST(HostileArchiveTest, NamesOutsideTheFolderAreRefused) {
-  const std::string longName = "dir/" + std::string(300, 'n');
   const struct {
     std::string name;
     bool usePaths;
@@ -56,8 +55,6 @@ TEST(HostileArchiveTest, NamesOutsideTheFolderAreRefused) {
       {".. /blank-escape/f", true},
       {"..\t/blank-escape/f", true},
       {" /tmp/zef-blank-absolute-escape/f", true},
-      {longName, true},
-      {std::string(255, 'm') + "x", true},
       {"../escape.txt", false},
       {"a/.", false},
       {"a/..", false},
@@ -76,8 +73,7 @@ TEST(HostileArchiveTest, NamesOutsideTheFolderAreRefused) {
     ASSERT_EQ(driver.OpenInFolder((dir / "app").c_str(), "", true, c.usePaths), 0);
     ChannelCapture capture;
     EXPECT_EQ(driver.ExtractAll(false), -1000) << c.name;
-    const std::string shown = c.name.substr(0, 256);
-    EXPECT_EQ(capture.ErrorText(), "Error opening '" + shown + "'\n") << c.name;
+    EXPECT_EQ(capture.ErrorText(), "Error opening '" + c.name + "'\n") << c.name;
     EXPECT_EQ(driver.ExtractEntry("after.txt", true), 0);
     EXPECT_EQ(ReadFile(dir / "work/escape.txt"), "keep") << c.name;
     EXPECT_EQ(TreeOf(dir / "work"),
@@ -100,9 +96,8 @@ std::string UnicodePathBlock(const std::string& stored, const std::string& name)
 }
 
 TEST(HostileArchiveTest, NamesFromTheUnicodePathBlockMeetTheSameRules) {
-  const std::string longName = std::string(300, 'u');
   for (const std::string& name :
-       {std::string("../escape.txt"), std::string("/tmp/zef-unicode-escape.txt"), longName}) {
+       {std::string("../escape.txt"), std::string("/tmp/zef-unicode-escape.txt")}) {
     TempDir dir;
     MakeDirs(dir / "work/out");
     RawEntry entry = MakeStored("safe.txt", "data");
@@ -113,10 +108,58 @@ TEST(HostileArchiveTest, NamesFromTheUnicodePathBlockMeetTheSameRules) {
     ASSERT_EQ(driver.OpenInFolder((dir / "app").c_str(), "", true, true), 0);
     ChannelCapture capture;
     EXPECT_EQ(driver.ExtractAll(true), -1000) << name;
-    EXPECT_EQ(capture.ErrorText(), "Error opening '" + name.substr(0, 256) + "'\n");
+    EXPECT_EQ(capture.ErrorText(), "Error opening '" + name + "'\n");
     EXPECT_TRUE(TreeOf(dir / "work/out").empty()) << name;
     EXPECT_FALSE(PathExists(dir / "work/escape.txt"));
     EXPECT_FALSE(PathExists("/tmp/zef-unicode-escape.txt"));
+  }
+}
+
+// Length is no reason to refuse a name: one the file system cannot hold (a
+// component over its limit) fails there, with nothing outside the folder
+// touched and the next entry still extracted; a deep path of short
+// components comes out whole.
+TEST(HostileArchiveTest, LongNamesAreTheFileSystemsToRefuse) {
+  std::string deep;
+  for (int i = 1; i <= 45; ++i)
+    deep += "dir_" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "/";
+  deep += "f.txt";
+  RawEntry unicodeLong = MakeStored("safe.txt", "data");
+  unicodeLong.extra = UnicodePathBlock("safe.txt", std::string(300, 'u'));
+  const struct {
+    RawEntry entry;
+    std::string name;
+    bool written;
+  } cases[] = {
+      {MakeStored("dir/" + std::string(300, 'n'), "data"), "dir/" + std::string(300, 'n'), false},
+      {MakeStored(std::string(256, 'm'), "data"), std::string(256, 'm'), false},
+      {unicodeLong, std::string(300, 'u'), false},
+#ifndef _WIN32
+      {MakeStored(deep, "data"), deep, true},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.substr(0, 40));
+    TempDir dir;
+    MakeDirs(dir / "work/out");
+    WriteFile(dir / "work/escape.txt", "keep");
+    WriteFile(dir / "app.zef", BuildZip({c.entry, MakeStored("after.txt", "data")}));
+    ScopedChdir cd(dir / "work/out");
+    UnzipDriver driver(true, true);
+    ASSERT_EQ(driver.OpenInFolder((dir / "app").c_str(), "", true, true), 0);
+    ChannelCapture capture;
+    if (c.written) {
+      EXPECT_EQ(driver.ExtractAll(false), 0) << capture.ErrorText();
+      EXPECT_EQ(ReadFile(dir / ("work/out/" + c.name)), "data");
+    } else {
+      EXPECT_EQ(driver.ExtractAll(false), -1000);
+      EXPECT_NE(capture.ErrorText().find("Error opening '" + c.name + "'\n"), std::string::npos)
+          << capture.ErrorText();
+      EXPECT_FALSE(PathExists(dir / ("work/out/" + c.name)));
+    }
+    EXPECT_EQ(driver.ExtractEntry("after.txt", true), 0);
+    EXPECT_EQ(ReadFile(dir / "work/out/after.txt"), "data");
+    EXPECT_EQ(ReadFile(dir / "work/escape.txt"), "keep");
   }
 }
 

@@ -94,6 +94,19 @@ TEST(ReaderInterfaceTest, OperationsKeepTheirSlotsBehindTheDestructor) {
   EXPECT_EQ(SlotOf(&ZEFArchReader::GetUsePaths), first + 16);
 }
 
+// The single-entry read finds a name of any length the format holds.
+TEST(ArchiveOpenTest, LongEntryNamesAreRead) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  const std::string longName = std::string(40000, 'p') + "/x.txt";
+  WriteFile("app.zef", SingleEntryZip(longName, "far down"));
+  ReadResult read = Read("app", longName.c_str());
+  ASSERT_TRUE(read.ok);
+  EXPECT_STREQ(static_cast<char*>(read.buffer), "far down");
+  std::free(read.buffer);
+  EXPECT_FALSE(Read("app", (longName + "y").c_str()).ok);
+}
+
 TEST(ArchiveOpenTest, PlainNameWinsOverZefSuffix) {
   TempDir dir;
   ScopedChdir cd(dir.path());

@@ -205,7 +205,8 @@ TEST(ZefEntriesTest, ExtractGoesOnPastFailingEntries) {
             BuildZip({MakeStored(std::string(300, 'n'), "x"), MakeStored("ok", "k")}));
   const ZefRun longName = RunZef(dir, "extract -d out long.zip");
   EXPECT_EQ(longName.exitCode, 1);
-  EXPECT_NE(longName.err.find("': name refused: 256 bytes or longer\n"), std::string::npos)
+  // No rule of the tool's: the file system's limit, in its words.
+  EXPECT_NE(longName.err.find("': cannot write the file (File name too long)\n"), std::string::npos)
       << longName.err;
   EXPECT_EQ(ReadFile(dir / "out/ok"), "k");
 

@@ -748,6 +748,69 @@ TEST(ZefToolTest, OnATerminalTheQuestionIsAsked) {
   }
 }
 
+// Deep trees have long paths: 45 folders of 6 bytes each (320 bytes with
+// the file) go in, are listed, read and come out whole, through zef and the
+// peers both ways.
+TEST(ZefToolTest, PathsOfAnyLengthGoInAndComeOut) {
+  if (!HaveProgram("python3") || !HaveProgram("unzip")) GTEST_SKIP() << "python3/unzip missing";
+  TempDir dir;
+  std::string deep;
+  for (int i = 1; i <= 45; ++i)
+    deep += std::string(i < 10 ? "dir_0" : "dir_") + std::to_string(i) + "/";
+  const std::string file = deep + "f.txt";
+  ASSERT_EQ(file.size(), 320u);
+  MakeDirs(dir / deep);
+  WriteFile(dir / file, "deep");
+  ASSERT_EQ(RunZef(dir, "create t.zef dir_01").exitCode, 0);
+
+  ZefRun run = RunZef(dir, "list t.zef");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("   " + file + "\n"), std::string::npos) << run.out;
+  run = RunZef(dir, "cat t.zef " + ShellQuote(file));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "deep");
+  run = RunZef(dir, "extract -d out t.zef");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir / ("out/" + file)), "deep");
+  run = RunZef(dir, "extract -d one t.zef " + ShellQuote(file));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir / ("one/" + file)), "deep");
+  run = RunZef(dir, "test t.zef " + ShellQuote(file));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+
+  // zef's archive through the peers.
+  CommandResult peer =
+      RunCommand("cd " + ShellQuote(dir.path()) + " && unzip -q t.zef -d by-unzip 2>&1");
+  EXPECT_EQ(peer.exitCode, 0) << peer.output;
+  EXPECT_EQ(ReadFile(dir / ("by-unzip/" + file)), "deep");
+  peer = RunPython(dir, "import zipfile\nzipfile.ZipFile('t.zef').extractall('by-python')\n");
+  EXPECT_EQ(peer.exitCode, 0) << peer.output;
+  EXPECT_EQ(ReadFile(dir / ("by-python/" + file)), "deep");
+
+  // A 300-byte path written by Python comes out of zef.
+  const std::string longPath = std::string(150, 'a') + "/" + std::string(144, 'b') + "/c.txt";
+  ASSERT_EQ(longPath.size(), 301u);
+  peer = RunPython(dir,
+                   "import zipfile\nwith zipfile.ZipFile('py.zip', 'w') as z:\n"
+                   "    z.writestr('" +
+                       longPath + "', 'long')\n");
+  ASSERT_EQ(peer.exitCode, 0) << peer.output;
+  run = RunZef(dir, "extract -d py py.zip");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir / ("py/" + longPath)), "long");
+
+  // Only the system's own limit refuses: a component of 256 bytes.
+  peer = RunPython(dir,
+                   "import zipfile\nwith zipfile.ZipFile('wide.zip', 'w') as z:\n"
+                   "    z.writestr('" +
+                       std::string(256, 'w') + "', 'w')\n");
+  ASSERT_EQ(peer.exitCode, 0) << peer.output;
+  run = RunZef(dir, "extract -d wide wide.zip");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("': cannot write the file (File name too long)\n"), std::string::npos)
+      << run.err;
+}
+
 TEST(ZefToolTest, ArchiveNamesFollowTheZefRule) {
   TempDir dir;
   MakeSampleTree(dir / "tree");

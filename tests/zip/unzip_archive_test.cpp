@@ -206,10 +206,25 @@ TEST_F(UnzipArchiveTest, FailedLocateFileKeepsTheCurrentEntry) {
   ASSERT_EQ(archive_.GoToNextFile(), ZipStatus::kOk);
   EXPECT_EQ(CurrentName(), "c");
 
-  EXPECT_EQ(archive_.LocateFile(std::string(256, 'a').c_str()), ZipStatus::kParamError);
+  EXPECT_EQ(archive_.LocateFile(std::string(256, 'a').c_str()), ZipStatus::kEndOfList);
   EXPECT_EQ(CurrentName(), "c");
   EXPECT_EQ(archive_.LocateFile(std::string(255, 'a').c_str()), ZipStatus::kEndOfList);
   EXPECT_EQ(CurrentName(), "c");
+}
+
+// Names are looked up whole, however long: a zero-terminated name of 300
+// bytes finds its entry, and one differing in its last byte does not.
+TEST_F(UnzipArchiveTest, LocateFileTakesNamesOfAnyLength) {
+  const std::string longName = std::string(299, 'a') + "z";
+  ASSERT_TRUE(OpenBytes(BuildZip({MakeStored("a", "1"), MakeStored(longName, "2")})));
+  ASSERT_EQ(archive_.LocateFile(longName.c_str()), ZipStatus::kOk);
+  std::string whole;
+  ASSERT_EQ(archive_.GetCurrentFileInfo(nullptr, &whole), ZipStatus::kOk);
+  EXPECT_EQ(whole, longName);
+  EXPECT_EQ(ReadCurrentEntry(archive_).data, "2");
+  ASSERT_EQ(archive_.GoToFirstFile(), ZipStatus::kOk);
+  EXPECT_EQ(archive_.LocateFile((std::string(299, 'a') + "y").c_str()), ZipStatus::kEndOfList);
+  EXPECT_EQ(CurrentName(), "a");
 }
 
 TEST_F(UnzipArchiveTest, GoToNextFileOnLastEntryKeepsIt) {
