@@ -11,12 +11,21 @@
 
 namespace zef::tool {
 
-OpenedArchive::OpenedArchive(const std::string& name) : name_(name) {
+OpenedArchive::OpenedArchive(const std::string& name, const std::string& namesCharset)
+    : name_(name) {
+  zef_open_options options{};
+  options.names_charset = namesCharset.c_str();
   int systemError = 0;
-  int status = zef_open(name.c_str(), &archive_, &systemError);
+  int status = zef_open_with_options(name.c_str(), &options, &archive_, &systemError);
+  if (status == ZEF_ERR_CHARSET) {
+    std::fprintf(stderr, "zef: cannot read names in '%s': unknown character set\n",
+                 DisplayName(namesCharset).c_str());
+    return;
+  }
   if (status == ZEF_ERR_NO_FILE) {
     int otherError = 0;
-    const int other = zef_open((name + ".zef").c_str(), &archive_, &otherError);
+    const int other =
+        zef_open_with_options((name + ".zef").c_str(), &options, &archive_, &otherError);
     // A missing name.zef says nothing new: the first reason stands.
     if (other != ZEF_ERR_NO_FILE) {
       status = other;

@@ -16,7 +16,9 @@ class OpenedArchive {
   // Opens name, or name with ".zef" added when no file of that name exists
   // (the rule by which the library finds archives). On failure it says on
   // standard error why ("zef: cannot open 'NAME': REASON") and is false.
-  explicit OpenedArchive(const std::string& name);
+  // namesCharset: the character set of names without a UTF-8 form ("" for
+  // names as stored); one the system cannot convert from is said so.
+  explicit OpenedArchive(const std::string& name, const std::string& namesCharset = "");
   ~OpenedArchive() { zef_close(archive_); }
   OpenedArchive(const OpenedArchive&) = delete;
   OpenedArchive& operator=(const OpenedArchive&) = delete;

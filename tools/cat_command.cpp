@@ -28,7 +28,7 @@ int WritePiece(void* context, const void* data, size_t size) {
 
 int RunCat(const CommandLine& line) {
   const std::string& entry = line.operands.front();
-  OpenedArchive archive(line.archive);
+  OpenedArchive archive(line.archive, line.namesCharset);
   if (!archive) return 1;
   uint64_t index = 0;
   int status = zef_locate(archive.get(), entry.data(), entry.size(), &index);

@@ -65,6 +65,18 @@ bool TakeOption(CommandLine& line, const std::string& arg, int& index, int argc,
       return true;
     }
   }
+  if (command != Command::kCreate && arg.compare(0, 2, "-O") == 0) {
+    if (arg.size() > 2) {
+      line.namesCharset = arg.substr(2);
+      return true;
+    }
+    if (index + 1 >= argc || argv[index + 1][0] == '\0') {
+      line.usageError = "option -O needs a character set";
+      return false;
+    }
+    line.namesCharset = argv[++index];
+    return true;
+  }
   if (command == Command::kList || command == Command::kTest) {
     if (arg == "-v" || arg == "--verbose") {
       line.verbose = true;
@@ -210,7 +222,8 @@ std::string UsageText(Command command) {
              "Example:\n"
              "  zef create app.zef bin config -x '*.bak'\n";
     case Command::kExtract:
-      return "Usage: zef extract [-d DIR] [-o | -n | --no-overwrite] [-j] [-x PATTERN]... [-q]\n"
+      return "Usage: zef extract [-d DIR] [-o | -n | --no-overwrite] [-j] [-x PATTERN]...\n"
+             "                   [-O CHARSET] [-q]\n"
              "                   ARCHIVE [ENTRY | DIR/ | PATTERN]...\n"
              "Unpacks the whole archive, or the entries selected, into DIR. An ENTRY is\n"
              "looked up as the library looks names up; DIR/ selects everything below it;\n"
@@ -225,30 +238,35 @@ std::string UsageText(Command command) {
              "                   from standard input even when it is no terminal\n"
              "  -j, --junk-paths write every file under its last name component\n"
              "  -x PATTERN       leave out entries whose name matches PATTERN\n"
+             "  -O CHARSET       names without the UTF-8 flag are in CHARSET (CP932,\n"
+             "                   SHIFT_JIS, CP437...), converted to the locale's\n"
              "  -q, --quiet      no progress line and no summary\n"
              "Example:\n"
              "  zef extract -d /opt/app app.zef 'config/*' -x '*.bak'\n";
     case Command::kList:
-      return "Usage: zef list [-v | --rows] ARCHIVE\n"
+      return "Usage: zef list [-v | --rows] [-O CHARSET] ARCHIVE\n"
              "Prints the entries of ARCHIVE as unzip -l does: length, date, time, name,\n"
              "and a totals line. Control characters in names are shown as ^X.\n"
              "  -v, --verbose    also method, compressed size, ratio, CRC-32 and mode,\n"
              "                   as unzip -v\n"
              "  --rows           the library's own listing rows, unchanged\n"
+             "  -O CHARSET       names without the UTF-8 flag are in CHARSET\n"
              "Example:\n"
              "  zef list -v app.zef\n";
     case Command::kTest:
-      return "Usage: zef test [-v] ARCHIVE [ENTRY...]\n"
+      return "Usage: zef test [-v] [-O CHARSET] ARCHIVE [ENTRY...]\n"
              "Reads every entry (or the named ones) and checks its CRC-32, as unzip -t:\n"
              "one line for each entry that fails, with the reason, then a summary.\n"
              "Exit status 1 when any entry failed.\n"
              "  -v, --verbose    a line for every entry: unzip -t's whole report\n"
+             "  -O CHARSET       names without the UTF-8 flag are in CHARSET\n"
              "Example:\n"
              "  zef test app.zef\n";
     case Command::kCat:
-      return "Usage: zef cat ARCHIVE ENTRY\n"
+      return "Usage: zef cat [-O CHARSET] ARCHIVE ENTRY\n"
              "Writes the bytes of ENTRY to standard output, as they are, while they are\n"
              "read; nothing is stored on the way. Its CRC-32 is checked at the end.\n"
+             "  -O CHARSET       names without the UTF-8 flag are in CHARSET\n"
              "Example:\n"
              "  zef cat app.zef config/settings.ini | less\n";
     case Command::kNone:

@@ -90,7 +90,7 @@ int KeepUnasked(void* context, const char* path) {
 }  // namespace
 
 int RunExtract(const CommandLine& line) {
-  OpenedArchive archive(line.archive);
+  OpenedArchive archive(line.archive, line.namesCharset);
   if (!archive) return 1;
   if (!line.folder.empty()) {
     // The library's own folder maker: on Windows it takes the name in the

@@ -83,7 +83,7 @@ std::string FilesText(uint64_t count) {
 
 int RunList(const CommandLine& line) {
   if (line.rows) return ListRows(line);
-  OpenedArchive archive(line.archive);
+  OpenedArchive archive(line.archive, line.namesCharset);
   if (!archive) return 1;
 
   std::printf("Archive:  %s\n", DisplayName(line.archive).c_str());

@@ -12,7 +12,7 @@
 namespace zef::tool {
 
 int RunTest(const CommandLine& line) {
-  OpenedArchive archive(line.archive);
+  OpenedArchive archive(line.archive, line.namesCharset);
   if (!archive) return 1;
   std::vector<uint64_t> selected;
   std::vector<std::string> unmatched;

@@ -50,17 +50,17 @@ extern "C" {
 #define ZEF_ERR_STOPPED (-17)     /* the caller's write function asked to stop */
 #define ZEF_ERR_NAME (-18)        /* extraction refuses the name (see zef_entry_extract) */
 #define ZEF_ERR_WRITE (-19)       /* the file, or a folder on its path, cannot be written */
-#define ZEF_ERR_LINK_TARGET                                                            \
-  (-20)                          /* extraction refuses a link: its target is absolute, \
-                                  * leads outside the folder, is empty or too long */
-#define ZEF_ERR_OVERLAPPED (-21) /* entries share bytes with each other or the directory */
+#define ZEF_ERR_LINK_TARGET (-20) /* extraction refuses a link that would lead out */
+#define ZEF_ERR_OVERLAPPED (-21)  /* entries share bytes with each other or the directory */
 /* Statuses of the writer (writer_c.h). */
 #define ZEF_ERR_EXISTS (-22)         /* something is under the path already */
 #define ZEF_ERR_SOURCE_KIND (-23)    /* the source is a device, a pipe or a socket */
 #define ZEF_ERR_SOURCE_CHANGED (-24) /* the source changed while it was read */
 #define ZEF_ERR_NAME_TAKEN (-25)     /* the archive has an entry of that name already */
 #define ZEF_ERR_INCOMPLETE (-26)     /* an earlier failure left the archive incomplete */
-#define ZEF_KEPT 1                   /* zef_entry_extract kept an existing file */
+/* Status of zef_open_with_options. */
+#define ZEF_ERR_CHARSET (-27) /* the system knows no conversion from that character set */
+#define ZEF_KEPT 1            /* zef_entry_extract kept an existing file */
 
 /* What an entry is. */
 #define ZEF_KIND_FILE 0
@@ -171,6 +171,25 @@ ZEF_API const char* zef_status_text(int status);
  * zef_close. */
 ZEF_API int zef_open(const char* path, zef_archive** archive, int* system_error);
 
+/* How zef_open_with_options opens an archive; zero-initialize it, so that
+ * what a later version adds starts as "as zef_open does". */
+typedef struct zef_open_options {
+  /* The character set of names that carry no UTF-8 form (no flag bit 11,
+   * no Info-ZIP Unicode path field), as the system's converter names it
+   * ("CP932", "SHIFT_JIS", "CP437", "ISO-8859-1"...): such names are
+   * converted from it to the process's character set, and are found, listed
+   * and extracted under the converted name; a name that does not convert
+   * has name_in_code_page 0. Names of ASCII bytes only stay as stored.
+   * Null or "": names are taken as stored, as zef_open does. */
+  const char* names_charset;
+} zef_open_options;
+
+/* zef_open with options (null options: zef_open). The statuses of
+ * zef_open, and ZEF_ERR_CHARSET when names_charset names a character set
+ * the system cannot convert from. */
+ZEF_API int zef_open_with_options(const char* path, const zef_open_options* options,
+                                  zef_archive** archive, int* system_error);
+
 /* Closes the file and releases the archive and everything it handed out
  * (names of entry infos). A null archive is ignored. */
 ZEF_API void zef_close(zef_archive* archive);
@@ -244,10 +263,10 @@ ZEF_API int zef_entry_test(zef_archive* archive, uint64_t index);
  * other functions of this interface it reports what goes wrong while
  * writing as the reader interface does, with catalog messages on the
  * error channel. ZEF_OK, ZEF_KEPT (an existing file was kept),
- * ZEF_ERR_NAME, ZEF_ERR_LINK_TARGET (a link entry whose target is absolute
- * or leads outside the folder; nothing is written for it and no message is
- * reported), ZEF_ERR_WRITE, the statuses of zef_entry_test when the
- * entry's data is at fault, ZEF_ERR_NO_INDEX, ZEF_ERR_ARGUMENT. A file
+ * ZEF_ERR_NAME, ZEF_ERR_LINK_TARGET (a link entry whose target is absolute,
+ * leads outside the folder, is empty or 4096 bytes or longer; nothing is
+ * written for it and no message is reported), ZEF_ERR_WRITE, the statuses
+ * of zef_entry_test when the entry's data is at fault, ZEF_ERR_NO_INDEX, ZEF_ERR_ARGUMENT. A file
  * whose data turned out damaged may stay behind, as with the reader
  * interface. An entry open for zef_entry_read is closed first. While calls
  * give the same folder, the folder of the last file stays open for the

@@ -76,6 +76,8 @@ const char* zef_status_text(int status) {
       return "the archive has an entry of that name already";
     case ZEF_ERR_INCOMPLETE:
       return "an earlier failure left the archive incomplete";
+    case ZEF_ERR_CHARSET:
+      return "unknown character set";
     case ZEF_KEPT:
       return "existing file kept";
     default:
@@ -84,11 +86,19 @@ const char* zef_status_text(int status) {
 }
 
 int zef_open(const char* path, zef_archive** archive, int* system_error) {
+  return zef_open_with_options(path, nullptr, archive, system_error);
+}
+
+int zef_open_with_options(const char* path, const zef_open_options* options, zef_archive** archive,
+                          int* system_error) {
   if (system_error != nullptr) *system_error = 0;
   if (archive != nullptr) *archive = nullptr;
   if (path == nullptr || archive == nullptr) return ZEF_ERR_ARGUMENT;
+  const char* charset =
+      options != nullptr && options->names_charset != nullptr ? options->names_charset : "";
   return Guarded([&] {
     std::unique_ptr<zef_archive> opened(new zef_archive);
+    if (!opened->archive.SetNamesCharset(charset)) return ZEF_ERR_CHARSET;
     int error = 0;
     const int status = opened->archive.Open(path, &error);
     if (status != ZEF_OK) {

@@ -27,6 +27,9 @@ class EntriesArchive {
   EntriesArchive(const EntriesArchive&) = delete;
   EntriesArchive& operator=(const EntriesArchive&) = delete;
 
+  // Before Open: the character set of names without a UTF-8 form; false
+  // when the system cannot convert from it.
+  bool SetNamesCharset(const std::string& charset) { return archive_.SetNamesCharset(charset); }
   int Open(const char* path, int* systemError);
   uint64_t EntryCount() const { return entryCount_; }
   uint64_t ClaimedEntryCount() const { return claimedEntryCount_; }

@@ -78,12 +78,13 @@ uint32_t NameForWriting(const char* name, size_t size, const std::string& stored
 }
 
 bool EntryNameInCodePage(const std::string& stored, uint32_t flags, RecordReader extra,
-                         std::string* name) {
-  return EntryNameInCodePage(stored, flags, extra, StoredNameCharset(), name);
+                         std::string* name, TextConverter* foreign) {
+  return EntryNameInCodePage(stored, flags, extra, StoredNameCharset(), name, foreign);
 }
 
 bool EntryNameInCodePage(const std::string& stored, uint32_t flags, RecordReader extra,
-                         const std::string& storedCharset, std::string* name) {
+                         const std::string& storedCharset, std::string* name,
+                         TextConverter* foreign) {
   std::string utf8;
   const bool flagged = (flags & kFlagUtf8Name) != 0;
   if (flagged) {
@@ -94,6 +95,9 @@ bool EntryNameInCodePage(const std::string& stored, uint32_t flags, RecordReader
       utf8.clear();
   }
   if (utf8.empty() || !IsValidUtf8(utf8.data(), utf8.size())) {
+    if (foreign != nullptr && HasNonAsciiByte(stored.data(), stored.size())) {
+      return foreign->ConvertAll(stored, *name);
+    }
     *name = stored;
     if (storedCharset.empty() || !HasNonAsciiByte(stored.data(), stored.size())) return true;
     // The process's names are UTF-8; the stored bytes are in the system's

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/text_conversion.h"
 #include "zip/record_cursor.h"
 
 namespace zef {
@@ -41,12 +42,19 @@ uint32_t NameForWriting(const char* name, size_t size, const std::string& stored
 // message, with '?' in the character's place. A flagged name that is not
 // valid UTF-8, and a Unicode path field that does not hold a valid one,
 // count as absent: the stored bytes are the name.
+//
+// foreign, when not null, converts names that carry no UTF-8 form (neither
+// the flag nor a Unicode path field) from the character set they were
+// written in to the process's; a name that does not convert is then as a
+// UTF-8 name with a character the code page lacks. Names of ASCII bytes
+// only are taken as they are.
 bool EntryNameInCodePage(const std::string& stored, uint32_t flags, RecordReader extra,
-                         std::string* name);
+                         std::string* name, TextConverter* foreign = nullptr);
 // The same with the set of names without the flag given: such a name with
 // bytes above 127 is read in it (a name it does not hold is then false).
 bool EntryNameInCodePage(const std::string& stored, uint32_t flags, RecordReader extra,
-                         const std::string& storedCharset, std::string* name);
+                         const std::string& storedCharset, std::string* name,
+                         TextConverter* foreign = nullptr);
 
 }  // namespace zef
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ascii_case.h"
+#include "platform/code_page.h"
 #include "zip/codec.h"
 #include "zip/end_record_search.h"
 #include "zip/entry_names.h"
@@ -298,7 +299,7 @@ ZipStatus UnzipArchive::ReadCentralRecord(ZipEntryInfo* info, uint64_t* localHea
   const RecordReader extraField(storedExtra, central.extraSize);
   const bool nameFits =
       EntryNameInCodePage(std::string(reinterpret_cast<const char*>(recordName), central.nameSize),
-                          central.flags, extraField, &entryName);
+                          central.flags, extraField, &entryName, namesConverter_.get());
   if (extra != nullptr)
     std::memcpy(extra, storedExtra, std::min(central.extraSize, extraBufferSize));
   if (comment != nullptr) {
@@ -383,6 +384,19 @@ ZipStatus UnzipArchive::GetCurrentFileInfo(ZipEntryInfo* info, char* name, uint3
     CopyName(entryName, name, nameBufferSize);
   }
   return status;
+}
+
+bool UnzipArchive::SetNamesCharset(const std::string& charset) {
+  if (charset.empty()) {
+    namesConverter_.reset();
+    return true;
+  }
+  // The converter knows UTF-8 by that name on every system.
+  const std::string target = CodePageIsUtf8() ? "UTF-8" : CodePageCharset();
+  std::unique_ptr<TextConverter> converter(new TextConverter(charset, target));
+  if (!converter->IsOpen()) return false;
+  namesConverter_ = std::move(converter);
+  return true;
 }
 
 ZipStatus UnzipArchive::GetCurrentFileInfo(ZipEntryInfo* info, std::string* name) {

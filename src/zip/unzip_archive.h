@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_conversion.h"
 #include "zip/zip_file_io.h"
 #include "zip/zip_headers.h"
 #include "zip/zip_records.h"
@@ -74,6 +75,11 @@ class UnzipArchive {
   // at most 1032 times over. A declared size beyond it cannot be read whole,
   // so nothing need be set aside for it.
   uint64_t CurrentFileDataLimit() const;
+  // Names that carry no UTF-8 form are in this character set (a name the
+  // system's converter knows, such as "CP932"), and are converted to the
+  // process's; "" takes them as stored. False when the system knows no such
+  // conversion. Takes effect with the next record read.
+  bool SetNamesCharset(const std::string& charset);
   // Number of the current entry, from 0.
   uint64_t CurrentIndex() const { return currentIndex_; }
   // Where the current entry's central record starts, relative to the
@@ -130,7 +136,8 @@ class UnzipArchive {
   // data of an entry must end at the latest.
   std::vector<uint64_t> entryStarts_;
   std::unique_ptr<ReadState> readState_;
-  std::unique_ptr<ReadState> spareState_;  // the last entry's, for the next one
+  std::unique_ptr<ReadState> spareState_;          // the last entry's, for the next one
+  std::unique_ptr<TextConverter> namesConverter_;  // set by SetNamesCharset
 };
 
 }  // namespace zef

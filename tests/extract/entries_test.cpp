@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "paths/code_page_scope.h"
 #include "support/channel_capture.h"
 #include "support/test_support.h"
 #include "support/zip_builder.h"
@@ -428,7 +429,7 @@ TEST(EntriesTest, TheCountIsWhatTheDirectoryCanHoldAndTheClaimIsKept) {
 
 TEST(EntriesTest, EveryStatusHasATextOfItsOwn) {
   std::set<std::string> texts;
-  for (int status = ZEF_KEPT; status >= ZEF_ERR_INCOMPLETE; --status) {
+  for (int status = ZEF_KEPT; status >= ZEF_ERR_CHARSET; --status) {
     const std::string text = zef_status_text(status);
     EXPECT_NE(text, "unknown status") << status;
     EXPECT_TRUE(texts.insert(text).second) << text;
@@ -556,6 +557,61 @@ TEST(EntriesTest, ExtractRefusesLinksThatLeadOut) {
   zef_extract_options options{};
   options.folder = out.c_str();
   EXPECT_EQ(zef_entry_extract(archive.get(), 0, &options, nullptr), ZEF_ERR_LINK_TARGET);
+}
+
+// Names written on Windows in code page 932 carry no UTF-8 flag; opened
+// with their character set they are converted, found, listed and extracted
+// under their real names, and a trail byte 0x5C splits nothing.
+TEST(EntriesTest, NamesInAnotherCharacterSetAreConverted) {
+  test::CodePageScope utf8(kUtf8CodePage);
+  TempDir dir;
+  const std::string sjisFile = "\x83\x5C\x83\x74\x83\x67/\x95\x5C.txt";  // ソフト/表.txt
+  const std::string utf8File = "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88/\xE8\xA1\xA8.txt";
+  const std::string broken = "\x83\x7F.txt";  // no such character in code page 932
+  WriteFile(dir / "t.zip", BuildZip({MakeStored(sjisFile, "hyou"), MakeStored("plain.txt", "p"),
+                                     MakeStored(broken, "b")}));
+  zef_open_options options{};
+  options.names_charset = "CP932";
+  zef_archive* opened = nullptr;
+  ASSERT_EQ(zef_open_with_options((dir / "t.zip").c_str(), &options, &opened, nullptr), ZEF_OK);
+  ArchivePtr archive(opened, zef_close);
+  zef_entry_info info;
+  ASSERT_EQ(zef_entry_info_at(archive.get(), 0, &info), ZEF_OK);
+  EXPECT_EQ(std::string(info.name, info.name_length), utf8File);
+  EXPECT_EQ(std::string(info.stored_name, info.stored_name_length), sjisFile);
+  EXPECT_EQ(info.name_in_code_page, 1);
+  ASSERT_EQ(zef_entry_info_at(archive.get(), 1, &info), ZEF_OK);
+  EXPECT_EQ(std::string(info.name), "plain.txt");
+  ASSERT_EQ(zef_entry_info_at(archive.get(), 2, &info), ZEF_OK);
+  EXPECT_EQ(info.name_in_code_page, 0);
+  uint64_t index = 99;
+  EXPECT_EQ(zef_locate(archive.get(), utf8File.data(), utf8File.size(), &index), ZEF_OK);
+  EXPECT_EQ(index, 0u);
+  EXPECT_EQ(zef_locate(archive.get(), sjisFile.data(), sjisFile.size(), &index), ZEF_ERR_NOT_FOUND);
+
+  const std::string out = dir / "out";
+  zef_extract_options extract{};
+  extract.folder = out.c_str();
+  EXPECT_EQ(zef_entry_extract(archive.get(), 0, &extract, nullptr), ZEF_OK);
+  EXPECT_EQ(test::ReadFile(dir / ("out/" + utf8File)), "hyou");
+  EXPECT_EQ(zef_entry_extract(archive.get(), 2, &extract, nullptr), ZEF_ERR_NAME);
+  size_t made = 0;  // the folder and its file
+  for (auto it = std::filesystem::recursive_directory_iterator(out);
+       it != std::filesystem::recursive_directory_iterator(); ++it) {
+    ++made;
+  }
+  EXPECT_EQ(made, 2u);
+
+  // Without the option the stored bytes are the names, as before.
+  ASSERT_EQ(zef_open_with_options((dir / "t.zip").c_str(), nullptr, &opened, nullptr), ZEF_OK);
+  ArchivePtr plain(opened, zef_close);
+  ASSERT_EQ(zef_entry_info_at(plain.get(), 0, &info), ZEF_OK);
+  EXPECT_EQ(std::string(info.name, info.name_length), sjisFile);
+
+  options.names_charset = "NO-SUCH-CHARSET";
+  EXPECT_EQ(zef_open_with_options((dir / "t.zip").c_str(), &options, &opened, nullptr),
+            ZEF_ERR_CHARSET);
+  EXPECT_EQ(opened, nullptr);
 }
 
 // Info-ZIP's and Python's archives: what the interface reports and reads

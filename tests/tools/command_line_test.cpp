@@ -42,6 +42,8 @@ TEST(CommandLineTest, UsageErrorsGiveOneLineReasons) {
       {{"extract", "--no-overwrite", "a.zef", "--overwrite"},
        "options -o and --no-overwrite exclude each other"},
       {{"create", "-o", "a.zef", "x"}, "unknown option '-o' for create"},
+      {{"list", "a.zef", "-O"}, "option -O needs a character set"},
+      {{"create", "-O", "CP932", "a.zef", "x"}, "unknown option '-O' for create"},
       {{"cat", "a.zef"}, "cat: missing entry name"},
       {{"cat", "a.zef", "b", "c"}, "cat: too many arguments"},
   };
@@ -132,11 +134,12 @@ TEST(CommandLineTest, HelpAndVersion) {
   EXPECT_NE(UsageText(Command::kNone).find("Usage: zef COMMAND"), std::string::npos);
   EXPECT_NE(UsageText(Command::kCreate).find("Usage: zef create"), std::string::npos);
   EXPECT_NE(UsageText(Command::kExtract).find("--junk-paths"), std::string::npos);
-  EXPECT_NE(UsageText(Command::kList).find("Usage: zef list [-v | --rows] ARCHIVE"),
+  EXPECT_NE(UsageText(Command::kList).find("Usage: zef list [-v | --rows] [-O CHARSET] ARCHIVE"),
             std::string::npos);
-  EXPECT_NE(UsageText(Command::kTest).find("Usage: zef test [-v] ARCHIVE [ENTRY...]"),
+  EXPECT_NE(UsageText(Command::kTest).find("Usage: zef test [-v] [-O CHARSET] ARCHIVE [ENTRY...]"),
             std::string::npos);
-  EXPECT_NE(UsageText(Command::kCat).find("Usage: zef cat ARCHIVE ENTRY"), std::string::npos);
+  EXPECT_NE(UsageText(Command::kCat).find("Usage: zef cat [-O CHARSET] ARCHIVE ENTRY"),
+            std::string::npos);
   for (Command command :
        {Command::kCreate, Command::kExtract, Command::kList, Command::kTest, Command::kCat}) {
     EXPECT_NE(UsageText(command).find("\nExample:\n  zef "), std::string::npos)
@@ -152,6 +155,11 @@ TEST(CommandLineTest, SelectionKeepingAndListingOptions) {
   EXPECT_TRUE(line.quiet);
   EXPECT_TRUE(Parse({"extract", "-o", "a.zef"}).replaceExisting);
   EXPECT_TRUE(Parse({"extract", "a.zef", "--overwrite"}).replaceExisting);
+  // -O CHARSET, or -OCHARSET, for every command that reads an archive.
+  for (const char* command : {"extract", "list", "test", "cat"}) {
+    EXPECT_EQ(Parse({command, "-O", "CP932", "a.zef", "x"}).namesCharset, "CP932") << command;
+    EXPECT_EQ(Parse({command, "-OSHIFT_JIS", "a.zef", "x"}).namesCharset, "SHIFT_JIS") << command;
+  }
   EXPECT_EQ(line.excludes, (std::vector<std::string>{"*.bak", "tmp/*"}));
   EXPECT_EQ(line.operands, (std::vector<std::string>{"docs/"}));
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -273,6 +274,60 @@ TEST(ZefNamesTest, UnderShiftJisPatternsAndFoldersTakeWholeCharacters) {
   EXPECT_EQ(ReadFile(dir / (so + "/tree/" + table + "/a.txt")), "in table");
   EXPECT_EQ(ReadFile(dir / (so + "/tree/b.txt")), "plain");
   EXPECT_FALSE(PathExists(dir / (so + "tree")));
+}
+
+// An archive made on Windows in code page 932 has names without the UTF-8
+// flag whose trail bytes are 0x5C. Under a UTF-8 locale, -O CP932 gives
+// them back whole to extract, list, test and cat; without it they are the
+// stored bytes, split into bogus folders.
+TEST(ZefNamesTest, DashOReadsNamesInTheCharacterSetTheyWereWrittenIn) {
+  if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+  TempDir dir;
+  // Python flags every name beyond ASCII as UTF-8: the names are written
+  // as ASCII place holders of the same length, then put in place.
+  const char kScript[] =
+      "names = ['\\u30bd\\u30d5\\u30c8/\\u8868.txt', '\\u80fd\\u529b.txt']\n"
+      "import zipfile\n"
+      "holders = [('N%d' % i).ljust(len(n.encode('cp932')), 'x') for i, n in enumerate(names)]\n"
+      "with zipfile.ZipFile('sjis.zip', 'w') as z:\n"
+      "    for i, holder in enumerate(holders):\n"
+      "        z.writestr(holder, 'data %d' % i)\n"
+      "data = open('sjis.zip', 'rb').read()\n"
+      "for n, holder in zip(names, holders):\n"
+      "    data = data.replace(holder.encode(), n.encode('cp932'))\n"
+      "open('sjis.zip', 'wb').write(data)\n";
+  ASSERT_EQ(RunPython(dir, kScript).exitCode, 0);
+  const std::string utf8 = "LC_ALL=C.UTF-8";
+  const std::string file =
+      "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88/\xE8\xA1\xA8.txt";  // ソフト/表.txt
+  const std::string other = "\xE8\x83\xBD\xE5\x8A\x9B.txt";     // 能力.txt
+
+  ZefRun run = RunZef(dir, "extract -O CP932 -d out sjis.zip", "", utf8);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Tree(dir / "out"),
+            (std::map<std::string, std::string>{
+                {file.substr(0, file.find('/')), "d"}, {file, "fdata 0"}, {other, "fdata 1"}}));
+  run = RunZef(dir, "list -OCP932 sjis.zip", "", utf8);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Sorted(ListedNames(run.out)), Sorted({file, other}));
+  run = RunZef(dir, "cat -O SHIFT_JIS sjis.zip " + ShellQuote(file), "", utf8);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "data 0");
+  run = RunZef(dir, "test -O CP932 sjis.zip " + ShellQuote(other), "", utf8);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  run = RunZef(dir, "extract -O CP932 -d one sjis.zip " + ShellQuote(other), "", utf8);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir / ("one/" + other)), "data 1");
+
+  // Without -O the 0x5C trail bytes of ソ and 表 split the names.
+  run = RunZef(dir, "extract -d raw sjis.zip", "", utf8);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "raw/\x83"));
+
+  run = RunZef(dir, "list -O NO-SUCH-SET sjis.zip", "", utf8);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "zef: cannot read names in 'NO-SUCH-SET': unknown character set\n");
+  EXPECT_EQ(RunZef(dir, "list -O", "", utf8).exitCode, 2);
 }
 
 TEST(ZefNamesTest, UtcTimesOfInfoZipAnd7ZipComeBackExactAcrossSummerTime) {
