@@ -16,6 +16,7 @@
 #include "support/zip_builder.h"
 #include "zefarchiver/entries.h"
 #include "zefarchiver/utilities.h"
+#include "zefarchiver/zefarchiver_c.h"
 
 namespace zef {
 namespace {
@@ -23,7 +24,6 @@ namespace {
 using test::BuildZip;
 using test::ChannelCapture;
 using test::CodePageScope;
-using test::MakeDirs;
 using test::MakeStored;
 using test::PathExists;
 using test::ReadFile;
@@ -106,7 +106,9 @@ TEST(DoubleByteFolderTest, ReaderFolderEndingInABackslash) {
     TempDir dir;
     ScopedChdir cd(dir.path());
     WriteFile("app.zip", Archive());
-    MakeDirs(OnDisk(c.folder));
+    // The library's folder maker takes the bytes in the code page; the
+    // test kit's does not on Windows.
+    ASSERT_EQ(zefMakeDir(c.folder), 1) << c.what;
     ChannelCapture capture;
     UnzipDriver driver(true, true);
     // The folder is a prefix here: it brings its own separator.
@@ -155,6 +157,41 @@ TEST(DoubleByteFolderTest, MakeDirBelowSuchAFolder) {
     EXPECT_EQ(zefMakeDir((folder + "\\x/y").c_str()), 1) << c.what;
     WriteFile(OnDisk(folder + "/x/y/f"), "f");
     EXPECT_EQ(ReadFile(OnDisk(folder + "/x/y/f")), "f") << c.what;
+  }
+  if (tried == 0) GTEST_SKIP() << "no double-byte code page here";
+}
+
+// The build's side: a source under such a folder, given with '\\', is
+// stored under its own characters with '/' between the components, and
+// comes back where it was.
+TEST(DoubleByteFolderTest, BuildNamesKeepTheirCharacters) {
+  int tried = 0;
+  for (const FolderCase& c : kFolders) {
+    if (!CodePageUsableHere(c.codePage)) continue;
+    ++tried;
+    CodePageScope scope(c.codePage);
+    TempDir dir;
+    ScopedChdir cd(dir.path());
+    const std::string folder = c.folder;
+    ASSERT_EQ(zefMakeDir(folder.c_str()), 1) << c.what;
+    WriteFile(OnDisk(folder + "/f.txt"), "f");
+    const std::string source = folder + "\\f.txt";
+    const char* sources[] = {source.c_str()};
+    const char* names[] = {""};
+    ASSERT_TRUE(zefCreateZipFile("app.zef", sources, names, 1)) << c.what;
+    zef_archive* archive = nullptr;
+    ASSERT_EQ(zef_open("app.zef", &archive, nullptr), ZEF_OK) << c.what;
+    zef_entry_info info;
+    ASSERT_EQ(zef_entry_info_at(archive, 0, &info), ZEF_OK) << c.what;
+    std::string expected = source;
+    for (size_t at = 0; at < expected.size(); at += CharacterLengthAt(expected, at)) {
+      if (expected[at] == '\\') expected[at] = '/';
+    }
+    EXPECT_EQ(std::string(info.name, info.name_length), expected) << c.what;
+    zef_close(archive);
+    UnzipDriver driver(true, true);
+    EXPECT_EQ(driver.ExtractAllTo("app.zef", "back"), 0) << c.what;
+    EXPECT_EQ(ReadFile(OnDisk("back/" + expected)), "f") << c.what;
   }
   if (tried == 0) GTEST_SKIP() << "no double-byte code page here";
 }
