@@ -52,6 +52,19 @@ void LeaveOutExcluded(SourceList& sources, const std::vector<std::string>& patte
   });
 }
 
+// What -x leaves out was not wanted: a source that could not have been
+// stored and is excluded anyway is no source left out. Its kind is not
+// known here, so a folder's form of the name is tried too.
+void ForgetExcluded(LeftOutSources& leftOut, const std::vector<std::string>& patterns) {
+  leftOut.RemoveIf([&patterns](const LeftOutSource& source) {
+    const std::string name = EntryNameForPath(source.path);
+    for (const std::string& pattern : patterns) {
+      if (Excluded(pattern, name) || Excluded(pattern, name + "/")) return true;
+    }
+    return false;
+  });
+}
+
 // The next run of sources from it on, small enough to keep the progress
 // display moving; it ends up behind the run.
 ZEFEntryMap NextBatch(SourceList::const_iterator& it, SourceList::const_iterator end,
@@ -144,6 +157,7 @@ int RunCreate(const CommandLine& line) {
   WalkReport walk;
   const bool allFound = CollectSources(line.operands, sources, walk, line.storeLinks);
   for (const std::string& error : walk.errors) std::fprintf(stderr, "zef: %s\n", error.c_str());
+  ForgetExcluded(walk.leftOut, line.excludes);
   for (const LeftOutSource& source : walk.leftOut.items()) {
     std::fprintf(stderr, "zef: %s\n", LeftOutLine(source).c_str());
   }

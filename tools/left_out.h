@@ -8,6 +8,7 @@
 #ifndef ZEF_TOOLS_LEFT_OUT_H
 #define ZEF_TOOLS_LEFT_OUT_H
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -26,6 +27,11 @@ class LeftOutSources {
   bool empty() const { return items_.empty(); }
   size_t size() const { return items_.size(); }
   const std::vector<LeftOutSource>& items() const { return items_; }
+  // Forgets every record for which drop(record) holds.
+  template <typename Drop>
+  void RemoveIf(Drop drop) {
+    items_.erase(std::remove_if(items_.begin(), items_.end(), drop), items_.end());
+  }
 
  private:
   std::vector<LeftOutSource> items_;

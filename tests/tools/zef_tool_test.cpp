@@ -992,6 +992,11 @@ TEST(ZefToolTest, SourcesThatCannotBeStoredAreLeftOutAndTheBuildFails) {
             "zef: nothing built: 2 files cannot be stored (--strict)\n");
   EXPECT_EQ(ReadFile(dir / "x.zef"), "an older archive");
 
+  // What -x leaves out anyway is not counted.
+  run = RunZef(dir, "create -q z.zef t -x 't/pipe' -x '*secret'", "", asUser);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+
   // Nothing left out: --strict builds as usual.
   run = RunZef(dir, "create --strict x.zef t/a.txt t/sub", "", asUser);
   EXPECT_EQ(run.exitCode, 0) << run.err;
