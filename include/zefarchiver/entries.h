@@ -228,8 +228,11 @@ ZEF_API int zef_entry_open(zef_archive* archive, uint64_t index);
 /* Reads up to size bytes of the open entry into buffer and stores the count
  * in *count (fewer than size is no sign of the end). When the entry's data
  * is complete, its CRC-32 is compared: the read that delivers the last
- * bytes, and every read after it, answers ZEF_ERR_CRC on a mismatch;
- * otherwise the end shows as ZEF_OK with a count of 0. Failures:
+ * bytes, and every read after it, answers ZEF_ERR_CRC on a mismatch, and
+ * ZEF_ERR_BAD_DATA when the data goes on past the entry's size (a deflate
+ * stream that does not end there within the entry's compressed bytes, or
+ * a stored entry whose two sizes differ); otherwise the end shows as ZEF_OK
+ * with a count of 0. Failures:
  * ZEF_ERR_SHORT_DATA, ZEF_ERR_BAD_DATA, ZEF_ERR_READ, ZEF_ERR_NOT_READING,
  * ZEF_ERR_ARGUMENT; *count may be non-zero with a failure (those bytes were
  * delivered), and the entry stays open until zef_entry_close. A size of 0

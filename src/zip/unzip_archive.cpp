@@ -85,6 +85,7 @@ struct UnzipArchive::ReadState {
   uint32_t stagedEnd = 0;
   uint64_t nextCompressedPos = 0;  // relative to the archive start
   uint64_t compressedRemaining = 0;
+  uint64_t compressedTotal = 0;
   uint64_t uncompressedRemaining = 0;  // not yet delivered
   uint64_t inflatedRemaining = 0;      // not yet inflated
   uint64_t dataLimit = 0;
@@ -119,6 +120,32 @@ struct UnzipArchive::ReadState {
     return true;
   }
   uint32_t Crc() const { return method == kMethodDeflated ? inflater.Crc() : storedCrc; }
+
+  // Once the declared size is delivered, the entry's data must end there:
+  // a deflate stream within the entry's compressed bytes, giving nothing
+  // more; stored data with no byte left over. Otherwise the records lie
+  // about the size (one byte declared, a gigabyte inflated) and the data
+  // is damaged: kDataError.
+  ZipStatus EndOfData() {
+    if (method != kMethodDeflated) {
+      return availIn == 0 && compressedRemaining == 0 ? ZipStatus::kOk : ZipStatus::kDataError;
+    }
+    // No compressed bytes at all cannot give anything either.
+    if (ended || (compressedTotal == 0 && availIn == 0)) return ZipStatus::kOk;
+    uint8_t probe[64];
+    for (;;) {
+      if (!FillInput()) return ZipStatus::kIoError;
+      uint8_t* out = probe;
+      uint32_t room = sizeof probe;
+      const int result = inflater.Inflate(nextIn, availIn, out, room);
+      if (room != sizeof probe) return ZipStatus::kDataError;
+      if (result == Z_STREAM_END) break;
+      // Damaged, or the compressed bytes end before the stream does.
+      if (result != Z_OK) return ZipStatus::kDataError;
+    }
+    ended = true;
+    return ZipStatus::kOk;
+  }
 };
 
 UnzipArchive::UnzipArchive() = default;
@@ -536,6 +563,7 @@ ZipStatus UnzipArchive::OpenCurrentFile() {
 
   state->expectedCrc = currentInfo_.crc32;
   state->compressedRemaining = currentInfo_.compressedSize;
+  state->compressedTotal = currentInfo_.compressedSize;
   state->uncompressedRemaining = currentInfo_.uncompressedSize;
   state->inflatedRemaining = currentInfo_.uncompressedSize;
   state->nextCompressedPos = dataOffset;
@@ -644,8 +672,12 @@ uint64_t UnzipArchive::CurrentFileDataLimit() const {
 ZipStatus UnzipArchive::CloseCurrentFile() {
   if (!open_ || !readState_) return ZipStatus::kParamError;
   ZipStatus status = ZipStatus::kOk;
-  if (readState_->uncompressedRemaining == 0 && readState_->Crc() != readState_->expectedCrc)
-    status = ZipStatus::kCrcError;
+  // All the data was delivered: it must end there, then have its CRC.
+  if (readState_->uncompressedRemaining == 0) {
+    status = readState_->EndOfData();
+    if (status == ZipStatus::kOk && readState_->Crc() != readState_->expectedCrc)
+      status = ZipStatus::kCrcError;
+  }
   spareState_ = std::move(readState_);
   return status;
 }

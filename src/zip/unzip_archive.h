@@ -63,6 +63,11 @@ class UnzipArchive {
   // Places up to length bytes in buffer and their number in count (0 at the
   // end of the data); on a failure count holds the bytes placed before it.
   ZipStatus ReadCurrentFile(void* buffer, uint32_t length, uint32_t* count);
+  // Ends reading the entry. After all its data was delivered: kDataError
+  // when the data goes on past its declared size (a deflate stream that
+  // does not end there within the entry's compressed bytes, stored data
+  // with bytes left over), kCrcError on a CRC mismatch. An entry closed
+  // before its end is not checked.
   ZipStatus CloseCurrentFile();
   ZipStatus Close();
 

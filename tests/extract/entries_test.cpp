@@ -403,6 +403,27 @@ TEST(EntriesTest, AnArchiveWhoseEntriesShareBytesIsRefusedAsOverlapped) {
   EXPECT_STREQ(zef_status_text(ZEF_ERR_OVERLAPPED), "overlapped components, possible zip bomb");
 }
 
+TEST(EntriesTest, SizesThatLieAreDamagedDataForEveryRead) {
+  RawEntry stored = MakeStored("stored.txt", "stored bytes");
+  stored.uncompressedSize = 1;
+  stored.crc32 = test::Crc32("s");
+  TempDir dir;
+  WriteFile(dir / "lies.zip", BuildZip({test::MakeOneByteBomb("bomb.bin", 16 << 20), stored}));
+  ArchivePtr archive = OpenOrFail(dir / "lies.zip");
+  ASSERT_NE(archive, nullptr);
+  for (uint64_t index : {0, 1}) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(zef_entry_test(archive.get(), index), ZEF_ERR_BAD_DATA);
+    const Streamed streamed = ReadInPieces(archive.get(), index, 4096);
+    EXPECT_EQ(streamed.status, ZEF_ERR_BAD_DATA);
+    EXPECT_EQ(streamed.data.size(), 1u);
+    zef_extract_options options{};
+    const std::string folder = dir / "out";
+    options.folder = folder.c_str();
+    EXPECT_EQ(zef_entry_extract(archive.get(), index, &options, nullptr), ZEF_ERR_BAD_DATA);
+  }
+}
+
 TEST(EntriesTest, TheCountIsWhatTheDirectoryCanHoldAndTheClaimIsKept) {
   TempDir dir;
   test::Zip64Layout layout;

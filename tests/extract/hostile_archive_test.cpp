@@ -269,6 +269,42 @@ TEST(HostileArchiveTest, EntriesThatShareBytesRefuseTheArchiveBeforeAnythingIsWr
             (std::vector<std::pair<std::string, std::string>>{{"app.zef", ReadFile("app.zef")}}));
 }
 
+TEST(HostileArchiveTest, SizesThatLieFailEveryRead) {
+  // One byte declared, with its CRC; the data goes on (16 MiB inflated, or
+  // stored bytes left over). Extraction and the single-entry read fail.
+  RawEntry stored = MakeStored("stored.txt", "stored bytes");
+  stored.uncompressedSize = 1;
+  stored.crc32 = test::Crc32("s");
+  for (const RawEntry& entry : {test::MakeOneByteBomb("bomb.bin", 16 << 20), stored}) {
+    SCOPED_TRACE(entry.name);
+    TempDir dir;
+    ScopedChdir cd(dir.path());
+    WriteFile("app.zef", BuildZip({entry}));
+    const std::string damaged = "Error\nwith zipfile in CloseCurrentFile\n";
+    {
+      ChannelCapture capture;
+      EXPECT_FALSE(zefExtractZipFile("app"));
+      EXPECT_EQ(capture.ErrorText(), damaged);
+      // What was written of it stays, as for any damaged entry: never more
+      // than its declared byte.
+      EXPECT_LE(ReadFile(entry.name).size(), 1u);
+    }
+    {
+      ChannelCapture capture;
+      void* place = nullptr;
+      EXPECT_FALSE(ReadOneFileFromZef("app", entry.name.c_str(), &place));
+      EXPECT_EQ(place, nullptr);
+      EXPECT_EQ(capture.ErrorText(), damaged);
+    }
+    {
+      ChannelCapture capture;
+      UnzipDriver driver(true, true);
+      EXPECT_EQ(driver.ExtractAllTo("app", "out"), -3);
+      EXPECT_EQ(capture.ErrorText(), damaged);
+    }
+  }
+}
+
 TEST(HostileArchiveTest, HugeDeclaredSizeIsStreamed) {
   TempDir dir;
   ScopedChdir cd(dir.path());

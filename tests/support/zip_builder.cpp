@@ -159,7 +159,9 @@ uint32_t Crc32(const std::string& data) {
       crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
-std::string RawDeflate(const std::string& text) {
+namespace {
+
+std::string RawDeflateFlushed(const std::string& text, int flush) {
   z_stream stream{};
   if (deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     throw std::runtime_error("deflateInit2");
@@ -168,11 +170,27 @@ std::string RawDeflate(const std::string& text) {
   stream.avail_in = static_cast<uInt>(text.size());
   stream.next_out = reinterpret_cast<Bytef*>(out.data());
   stream.avail_out = static_cast<uInt>(out.size());
-  if (deflate(&stream, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate");
+  const int result = deflate(&stream, flush);
+  if (result != (flush == Z_FINISH ? Z_STREAM_END : Z_OK)) throw std::runtime_error("deflate");
   out.resize(stream.total_out);
   deflateEnd(&stream);
   return out;
 }
+
+}  // namespace
+
+std::string RawDeflateWithoutEnd(const std::string& text) {
+  return RawDeflateFlushed(text, Z_SYNC_FLUSH);
+}
+
+RawEntry MakeOneByteBomb(const std::string& name, size_t inflated) {
+  RawEntry bomb = MakeStored(name, std::string(1, '\0'));
+  bomb.method = 8;
+  bomb.payload = RawDeflate(std::string(inflated, '\0'));
+  return bomb;
+}
+
+std::string RawDeflate(const std::string& text) { return RawDeflateFlushed(text, Z_FINISH); }
 
 std::string PatternData(size_t size, uint32_t seed) {
   std::string data(size, '\0');

@@ -86,6 +86,13 @@ uint64_t LeField(const std::string& bytes, size_t at, int width);
 
 // Raw deflate data of text (no zlib header).
 std::string RawDeflate(const std::string& text);
+// The same without the final block: all of text comes out, but the stream
+// never ends.
+std::string RawDeflateWithoutEnd(const std::string& text);
+
+// A deflated entry whose records say one byte, with the CRC of one zero
+// byte, and whose stream inflates to inflated zero bytes: sizes that lie.
+RawEntry MakeOneByteBomb(const std::string& name, size_t inflated);
 uint32_t Crc32(const std::string& data);
 
 // size bytes, half text-like and half noise, so deflate has work of both kinds.

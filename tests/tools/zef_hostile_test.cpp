@@ -1,5 +1,5 @@
 // zef over archives built to hurt: counts that no directory can hold,
-// entries that share their bytes. Each
+// entries that share their bytes, sizes that lie. Each
 // run is held to 1 GiB of address space, as a user's ulimit -v would hold
 // it, so memory set aside for a claim shows as a failure.
 #include <gtest/gtest.h>
@@ -77,7 +77,13 @@ TEST(ZefHostileTest, ACountNoDirectoryCanHoldIsNotBelieved) {
 TEST(ZefHostileTest, EntriesThatShareBytesAreRefusedBeforeAnythingIsWritten) {
   // 300 records at one header of deflated zeros: every one would give the
   // whole data again.
-  std::vector<RawEntry> entries{MakeDeflated("zeros", std::string(1 << 20, '\0'))};
+  RawEntry zeros = MakeDeflated("zeros", std::string(1 << 20, '\0'));
+  // Deflated once, not for every record.
+  zeros.payload = zef::test::RawDeflate(zeros.data);
+  zeros.crc32 = zef::test::Crc32(zeros.data);
+  zeros.uncompressedSize = 1 << 20;
+  zeros.data.clear();
+  std::vector<RawEntry> entries{zeros};
   for (int i = 1; i < 300; ++i) {
     RawEntry again = entries[0];
     again.name = "zeros" + std::to_string(i);
@@ -107,6 +113,23 @@ TEST(ZefHostileTest, EntriesThatShareBytesAreRefusedBeforeAnythingIsWritten) {
     EXPECT_NE(peer.exitCode, 0);
     EXPECT_NE(peer.output.find("overlapped components"), std::string::npos) << peer.output;
   }
+}
+
+TEST(ZefHostileTest, SizesThatLieFailTheEntry) {
+  // One byte declared with its CRC, 64 MiB inflated.
+  TempDir dir;
+  WriteFile(dir / "A.zip", BuildZip({zef::test::MakeOneByteBomb("one", 64 << 20)}));
+  const ZefRun tested = RunZefLimited(dir, "test A.zip");
+  EXPECT_EQ(tested.exitCode, 1);
+  EXPECT_EQ(tested.out,
+            "    testing: one                      damaged compressed data\n"
+            "1 of 1 entries failed in A.zip.\n");
+  const ZefRun extracted = RunZefLimited(dir, "extract -d o A.zip");
+  EXPECT_EQ(extracted.exitCode, 1);
+  EXPECT_NE(extracted.err.find("damaged compressed data"), std::string::npos) << extracted.err;
+  const ZefRun cat = RunZefLimited(dir, "cat A.zip one");
+  EXPECT_EQ(cat.exitCode, 1);
+  EXPECT_LE(cat.out.size(), 1u);
 }
 
 }  // namespace

@@ -296,7 +296,7 @@ TEST_F(UnzipArchiveTest, NeverMoreThanTheRecordedSize) {
     const ReadBack back = ReadCurrentEntry(archive_, 1000);
     EXPECT_EQ(back.data, data.substr(0, 1234));
     EXPECT_EQ(back.readStatus, ZipStatus::kOk);
-    EXPECT_EQ(back.closeStatus, ZipStatus::kCrcError) << "the CRC covers the whole data";
+    EXPECT_EQ(back.closeStatus, ZipStatus::kDataError) << "the data goes on past its size";
     archive_.Close();
   }
 }

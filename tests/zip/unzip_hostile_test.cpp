@@ -137,5 +137,63 @@ TEST(UnzipHostileTest, TruncatedDeflateDataEndsWithBufError) {
   EXPECT_LT(back.data.size(), 50000u);
 }
 
+TEST(UnzipHostileTest, SizesThatLieFailTheEntryAsDamagedData) {
+  // Each entry's data goes on past the size its records declare, or does
+  // not end within its compressed bytes; the declared bytes come out, and
+  // the close says the data is damaged, whatever the CRC says.
+  const std::string text = PatternData(3000, 2);
+  RawEntry unended = MakeDeflated("unended", text);
+  unended.payload = RawDeflateWithoutEnd(text);
+  RawEntry half = MakeDeflated("half", text);
+  half.uncompressedSize = 1500;
+  half.crc32 = Crc32(text.substr(0, 1500));
+  RawEntry stored = MakeStored("stored", "stored bytes");
+  stored.uncompressedSize = 3;
+  stored.crc32 = Crc32("sto");
+  const struct {
+    RawEntry entry;
+    std::string delivered;
+  } cases[] = {
+      {MakeOneByteBomb("bomb", 16 << 20), std::string(1, '\0')},
+      {half, text.substr(0, 1500)},
+      {unended, text},
+      {stored, "sto"},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry.name);
+    WriteFile(dir / "lies.zip", BuildZip({c.entry}));
+    UnzipArchive archive;
+    ASSERT_TRUE(archive.Open((dir / "lies.zip").c_str()));
+    for (const uint32_t piece : {1u, 8192u, 1u << 20}) {
+      SCOPED_TRACE(piece);
+      ASSERT_EQ(archive.GoToFirstFile(), ZipStatus::kOk);
+      const ReadBack back = ReadCurrentEntry(archive, piece);
+      EXPECT_EQ(back.readStatus, ZipStatus::kOk);
+      EXPECT_EQ(back.data, c.delivered);
+      EXPECT_EQ(back.closeStatus, ZipStatus::kDataError);
+    }
+  }
+
+  // Data that ends where its size says reads as before; so does an empty
+  // deflated entry that has no compressed bytes at all, and a stream whose
+  // compressed bytes go on after its end.
+  RawEntry empty = MakeDeflated("empty", "");
+  empty.payload = "";
+  RawEntry trailing = MakeDeflated("trailing", text);
+  trailing.payload = RawDeflate(text) + "tail";
+  for (const RawEntry& entry : {MakeDeflated("honest", text), MakeStored("plain", text),
+                                MakeDeflated("nothing", ""), empty, trailing}) {
+    SCOPED_TRACE(entry.name);
+    WriteFile(dir / "true.zip", BuildZip({entry}));
+    UnzipArchive archive;
+    ASSERT_TRUE(archive.Open((dir / "true.zip").c_str()));
+    const ReadBack back = ReadCurrentEntry(archive, 1000);
+    EXPECT_EQ(back.data, entry.data);
+    EXPECT_EQ(back.readStatus, ZipStatus::kOk);
+    EXPECT_EQ(back.closeStatus, ZipStatus::kOk);
+  }
+}
+
 }  // namespace
 }  // namespace zef::test
