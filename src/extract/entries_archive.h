@@ -24,6 +24,8 @@ class EntriesArchive {
   static constexpr size_t kPieceSize = 65536;
 
   EntriesArchive();
+  // Folders extracted through the archive get their mode and time now.
+  ~EntriesArchive() { driver_.EndWalk(); }
   EntriesArchive(const EntriesArchive&) = delete;
   EntriesArchive& operator=(const EntriesArchive&) = delete;
 

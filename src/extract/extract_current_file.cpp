@@ -130,9 +130,9 @@ int32_t UnzipDriver::ExtractCurrentFile() {
     // entries inside it report); a link in its path is.
     const TargetPlace place = SplitTarget(fullPath, RootLength(), true);
     size_t stop = 0;
-    if (chain_.ReachPlace(place, true, &stop) == Reach::kLink) {
-      return RefuseLinkInPath(place, stop);
-    }
+    const Reach reach = chain_.ReachPlace(place, true, &stop);
+    if (reach == Reach::kLink) return RefuseLinkInPath(place, stop);
+    if (reach == Reach::kReached) RememberFolder(place, info);
     return kInterfaceOk;
   }
 
@@ -177,7 +177,7 @@ int32_t UnzipDriver::ExtractCurrentFile() {
 
   if (MayWrite(targetPath, exists)) {
     const int32_t written = kind == EntryKind::kLink
-                                ? WriteLink(place, linkTarget)
+                                ? WriteLink(place, linkTarget, info)
                                 : WriteTargetFile(place, info, readBuffer.get(), existing);
     if (written != kInterfaceOk) {
       if (kind != EntryKind::kLink) archive_.CloseCurrentFile();
@@ -259,7 +259,8 @@ int32_t UnzipDriver::ReachTargetFolder(const TargetPlace& place, const HeldFolde
   return UNZIPDRIVER_CANNOT_OPEN_TARGET;
 }
 
-int32_t UnzipDriver::WriteLink(const TargetPlace& place, const std::string& linkTarget) {
+int32_t UnzipDriver::WriteLink(const TargetPlace& place, const std::string& linkTarget,
+                               const ZipEntryInfo& info) {
   const HeldFolder* folder = nullptr;
   const int32_t reached = ReachTargetFolder(place, &folder);
   if (reached != kInterfaceOk) return reached;
@@ -271,6 +272,9 @@ int32_t UnzipDriver::WriteLink(const TargetPlace& place, const std::string& link
     Report(UNZIPDRIVER_ERROR_CANNOT_CREATE_SYMLINK, place.path.c_str(), linkTarget.c_str());
     return UNZIPDRIVER_CANNOT_OPEN_TARGET;
   }
+  // As for files, a time that cannot be set is no failure of the entry.
+  UtcMoment time;
+  if (EntryModificationTime(info, &time)) SetLinkTimeIn(*folder, place.leaf, time);
   return kInterfaceOk;
 }
 

@@ -71,4 +71,14 @@ void SetOpenFileDosDateTime(std::FILE* file, uint32_t dosDateTime) {
   if (UtcOfDosDateTime(dosDateTime, &utcSeconds)) SetOpenFileLastWriteTime(file, utcSeconds);
 }
 
+bool EntryModificationTime(const ZipEntryInfo& info, UtcMoment* time) {
+  if (info.hasUtcModificationTime) {
+    time->seconds = info.utcModificationTime;
+    time->nanoseconds = info.utcModificationNanoseconds;
+    return true;
+  }
+  time->nanoseconds = 0;
+  return UtcOfDosDateTime(info.dosDateTime, &time->seconds);
+}
+
 }  // namespace zef

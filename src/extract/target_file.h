@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/folder_attributes.h"
 #include "platform/held_folder.h"
+#include "zip/zip_records.h"
 
 namespace zef {
 
@@ -23,6 +25,11 @@ void SetFileDosDateTime(const char* path, uint32_t dosDateTime);
 // The same for a file still open for writing (its buffered data is
 // written first), through its descriptor.
 void SetOpenFileDosDateTime(std::FILE* file, uint32_t dosDateTime);
+
+// The entry's modification time: its UTC time when it carries one, else
+// its DOS date/time taken as local time under the current offset. False
+// for a DOS date that does not exist.
+bool EntryModificationTime(const ZipEntryInfo& info, UtcMoment* time);
 
 }  // namespace zef
 

@@ -55,7 +55,12 @@ int32_t UnzipDriver::OpenInFolder(const char* archiveName, const char* folder, b
   return Open(archiveName, overwrite, usePaths);
 }
 
-int32_t UnzipDriver::Close() { return InterfaceStatus(archive_.Close()); }
+int32_t UnzipDriver::Close() {
+  // Entries extracted one by one are all written by now.
+  FinishFolders();
+  ForgetKeptFolder();
+  return InterfaceStatus(archive_.Close());
+}
 
 bool UnzipDriver::LocateEntry(const char* entryName) {
   const char* name = TextOrEmpty(entryName);

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "extract/entry_attributes.h"
 #include "extract/target_folder.h"
+#include "platform/folder_attributes.h"
 #include "platform/held_folder.h"
 #include "zefarchiver/reader.h"
 #include "zip/interface_status.h"
@@ -23,7 +25,8 @@ class UnzipDriver : public ZEFArchReader {
   UnzipDriver(const UnzipDriver&) = delete;
   UnzipDriver& operator=(const UnzipDriver&) = delete;
   // The ZIP reader is not closed here; destroying it closes the file.
-  ~UnzipDriver() override = default;
+  // Folders extracted and not yet finished get their mode and time.
+  ~UnzipDriver() override { FinishFolders(); }
 
   int32_t OpenWithSettings(const char* archiveName, const char* folder, bool overwrite,
                            bool usePaths) override;
@@ -70,7 +73,10 @@ class UnzipDriver : public ZEFArchReader {
   // Whether the last ExtractCurrentFile kept an existing file.
   bool LastKept() const { return lastKept_; }
   // Ends a walk: the folder held open for the next entry is let go.
-  void EndWalk() { ForgetKeptFolder(); }
+  void EndWalk() {
+    FinishFolders();
+    ForgetKeptFolder();
+  }
 
  private:
   // Extracts every entry of the open archive and closes it: the walk's
@@ -101,8 +107,18 @@ class UnzipDriver : public ZEFArchReader {
   int32_t ReachTargetFolder(const TargetPlace& place, const HeldFolder** folder);
   // Reads the open entry's data, a link's target, and closes the entry.
   int32_t ReadLinkTarget(std::string* target);
-  // Makes the folders and the link, replacing what has its name.
-  int32_t WriteLink(const TargetPlace& place, const std::string& linkTarget);
+  // Makes the folders and the link, replacing what has its name, and gives
+  // the link the entry's time.
+  int32_t WriteLink(const TargetPlace& place, const std::string& linkTarget,
+                    const ZipEntryInfo& info);
+  // A folder entry's mode and time wait until every entry of the walk is
+  // written (ExtractAll's end, the archive's close, the driver's end): a
+  // folder without write permission must still take its files, and each
+  // file written would move the folder's time.
+  void RememberFolder(const TargetPlace& place, const ZipEntryInfo& info);
+  // Gives every remembered folder its mode and time, deepest first,
+  // reaching each without following a link.
+  void FinishFolders();
   // Makes the folders, writes the open entry's data and gives the file its
   // time and mode. existing is what the first look found under the name.
   // 0, or the status of the failure.
@@ -126,6 +142,13 @@ class UnzipDriver : public ZEFArchReader {
   bool lastKept_ = false;
   bool creationMaskKnown_ = false;
   uint32_t creationMask_ = 0;
+  struct PendingFolder {
+    TargetPlace place;  // the folder is place.folders.back()
+    ExtractedAttributes attributes;
+    bool hasTime = false;
+    UtcMoment time;
+  };
+  std::vector<PendingFolder> pendingFolders_;
 };
 
 }  // namespace zef

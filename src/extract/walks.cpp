@@ -14,6 +14,9 @@ int32_t UnzipDriver::ExtractEntry(const char* entryName, bool closeWhenDone) {
   if (!LocateEntry(entryName)) return UNZIPDRIVER_ENTRY_NOT_FOUND;
   const int32_t result =
       ExtractCurrentFile() != kInterfaceOk ? UNZIPDRIVER_ENTRY_FAILED : kInterfaceOk;
+  // More entries may follow into the same folders: their modes wait for
+  // the close.
+  if (closeWhenDone) FinishFolders();
   ForgetKeptFolder();
   if (closeWhenDone) archive_.Close();
   return result;
@@ -38,6 +41,7 @@ int32_t UnzipDriver::ExtractAll(bool closeWhenDone) {
       break;
     }
   }
+  FinishFolders();
   ForgetKeptFolder();
   if (closeWhenDone) archive_.Close();
   return status;
