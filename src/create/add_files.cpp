@@ -89,7 +89,9 @@ ZipDriver::SourceOutcome ZipDriver::AddOneSource(const std::string& heldSourcePa
 
   ZipNewEntryInfo info;
   info.internalAttributes = 0;
-  info.externalAttributes = mode << 16;
+  // The MS-DOS byte beside the mode, where the system has one (Windows):
+  // hidden and system files stay so.
+  info.externalAttributes = mode << 16 | status.dosAttributes;
   // The status call gave the last-write time too: no second look.
   SetEntryTimes(info, status);
   // A transformed entry holds data made now, so it is dated now.

@@ -18,6 +18,9 @@ struct FileStatus {
   std::tm lastWriteLocalFields{};
   int64_t lastWriteUtcSeconds = 0;  // the same time, seconds since 1970 UTC
   uint64_t size = 0;                // bytes of a regular file
+  // The MS-DOS attribute byte on Windows (read-only 0x01, hidden 0x02,
+  // system 0x04, folder 0x10, archive 0x20); 0 elsewhere.
+  uint32_t dosAttributes = 0;
 };
 
 // The status of what nativePath names, links followed. False, with errno

@@ -43,6 +43,11 @@ bool GetFileStatus(const char* nativePath, FileStatus& status) {
   status.isFolder = folder;
   status.isRegular = !folder && (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
   status.mode = folder ? 0040777u : (readOnly ? 0100444u : 0100666u);
+  // The attributes the MS-DOS byte of an entry can say.
+  constexpr DWORD kDosByte = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                             FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY |
+                             FILE_ATTRIBUTE_ARCHIVE;
+  status.dosAttributes = data.dwFileAttributes & kDosByte;
   status.hasLastWrite = LocalFieldsOfFileTime(data.ftLastWriteTime, status.lastWriteLocalFields);
   status.lastWriteUtcSeconds = UtcSecondsOfFileTime(data.ftLastWriteTime);
   status.size =
