@@ -92,11 +92,12 @@ bool SetOpenFileAttributes(std::FILE*, const char* path, uint32_t /*mode*/,
                            uint32_t dosAttributes) {
   constexpr DWORD kApplied =
       FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-  DWORD attributes = GetFileAttributesA(path);
+  const std::wstring wide = WidePath(path);
+  DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
   attributes = (attributes & ~kApplied) | (static_cast<DWORD>(dosAttributes) & kApplied);
   if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
-  return ::SetFileAttributesA(path, attributes) != FALSE;
+  return ::SetFileAttributesW(wide.c_str(), attributes) != FALSE;
 }
 
 }  // namespace zef

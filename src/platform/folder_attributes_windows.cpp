@@ -3,6 +3,7 @@
 #include "platform/code_page_path.h"
 #include "platform/folder_attributes.h"
 #include "platform/windows_error.h"
+#include "platform/windows_path.h"
 
 namespace zef {
 namespace {
@@ -23,9 +24,10 @@ FILETIME FileTimeOf(const UtcMoment& time) {
 // Creation and last-write time of path itself (a folder, or a link that is
 // not followed), as files get them; the last access stays as it is.
 bool SetTimesOfPath(const std::string& path, const UtcMoment& time) {
-  const HANDLE handle = CreateFileA(
-      path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE handle =
+      CreateFileW(WidePath(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     SetErrnoFromLastError();
     return false;
@@ -43,7 +45,8 @@ bool SetHeldFolderAttributes(const HeldFolder& folder, uint32_t /*mode*/, uint32
                              const UtcMoment* time) {
   constexpr DWORD kApplied = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
   bool done = true;
-  const DWORD attributes = GetFileAttributesA(folder.path().c_str());
+  const std::wstring wide = WidePath(folder.path());
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
   const DWORD wanted =
       attributes == INVALID_FILE_ATTRIBUTES
           ? attributes
@@ -51,7 +54,7 @@ bool SetHeldFolderAttributes(const HeldFolder& folder, uint32_t /*mode*/, uint32
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     done = false;
   } else if (wanted != attributes) {
-    done = SetFileAttributesA(folder.path().c_str(), wanted) != FALSE;
+    done = SetFileAttributesW(wide.c_str(), wanted) != FALSE;
   }
   if (time != nullptr) done = SetTimesOfPath(folder.path(), *time) && done;
   return done;
