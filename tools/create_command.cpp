@@ -124,18 +124,39 @@ void OnSourcePiece(void* context, const char* sourcePath, uint64_t bytesRead) {
                        *state.bytesBefore + state.bytesDone + bytesRead, name);
 }
 
-// A file whose size was not what the walk found when the build read it
-// (it grew, shrank or went while it was read) holds bytes of no one
-// version of it: its entry agrees with its CRC, but the user must know.
-// False when one of the sources from first to last is such a file.
+// Whether the source at path is still there, as the build would look at
+// it: the link itself when links are stored.
+bool StillThere(const std::string& path, bool storeLinks) {
+  SourceStatus status;
+  std::string reason;
+  return (storeLinks && GetLinkStatus(path, status)) || GetSourceStatus(path, status, reason);
+}
+
+// After a batch, the sources of it that were not stored as the walk found
+// them. One that went away before it was read is skipped by the writer
+// without a word: it is left out (added to leftOut, named now). A file
+// whose size was not what the walk found when the build read it (it grew
+// or shrank while it was read) holds bytes of no one version of it: its
+// entry agrees with its CRC, but the user must know. False when one of
+// the sources from first to last is such a file.
 bool SourcesReadWhole(SourceList::const_iterator first, SourceList::const_iterator last,
-                      const BatchProgress& inBatch, Progress& progress) {
+                      const BatchProgress& inBatch, bool storeLinks, Progress& progress,
+                      LeftOutSources& leftOut) {
   bool whole = true;
   for (auto it = first; it != last; ++it) {
     const Source& source = it->second;
-    if (source.isDirectory || source.isLink) continue;
     const auto read = inBatch.bytesRead.find(it->first);
-    if ((read == inBatch.bytesRead.end() ? 0 : read->second) == source.size) continue;
+    const uint64_t bytesRead = read == inBatch.bytesRead.end() ? 0 : read->second;
+    const bool readAsFound = source.isDirectory || source.isLink || bytesRead == source.size;
+    // Only what was not read at all can have been skipped.
+    if (readAsFound && bytesRead != 0) continue;
+    if (bytesRead == 0 && !StillThere(it->first, storeLinks)) {
+      leftOut.Add(it->first, "it went away before it was read");
+      progress.Interrupt();
+      std::fprintf(stderr, "zef: %s\n", LeftOutLine(leftOut.items().back()).c_str());
+      continue;
+    }
+    if (readAsFound) continue;
     progress.Interrupt();
     std::fprintf(stderr, "zef: '%s' changed while it was read\n", it->first.c_str());
     whole = false;
@@ -227,7 +248,8 @@ int RunCreate(const CommandLine& line) {
       writer.reset();
       return 1;
     }
-    if (!SourcesReadWhole(first, next, inBatch, progress)) allWhole = false;
+    if (!SourcesReadWhole(first, next, inBatch, line.storeLinks, progress, walk.leftOut))
+      allWhole = false;
     filesDone += batch.size();
     bytesDone += batchBytes;
     next = sources.erase(first, next);

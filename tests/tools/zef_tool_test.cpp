@@ -1003,6 +1003,33 @@ TEST(ZefToolTest, SourcesThatCannotBeStoredAreLeftOutAndTheBuildFails) {
   EXPECT_EQ(run.err, "");
 }
 
+// A source that goes away after the walk is skipped by the writer: the
+// build names it as left out and fails, never ends well without it.
+TEST(ZefToolTest, ASourceThatGoesAwayBeforeItIsReadIsLeftOut) {
+  TempDir dir;
+  MakeDirs(dir / "t/gone-folder");
+  ASSERT_EQ(RunCommand("head -c 30000000 /dev/urandom > " + ShellQuote(dir / "t/a-big")).exitCode,
+            0);
+  WriteFile(dir / "t/b-empty", "");
+  WriteFile(dir / "t/c-small", "small");
+  // Once the archive's working file is open the walk is over: then the
+  // sources after the big one go, while it is still being read.
+  const std::string command =
+      "cd " + ShellQuote(dir.path()) + " && (" + ShellQuote(ZEF_TOOL_PATH) +
+      " create -9 -q x.zef t 2>err & pid=$!; "
+      "while ! ls -l /proc/$pid/fd 2>/dev/null | grep -q -e '(deleted)' -e '.zef-'; do :; done; "
+      "rm -r t/b-empty t/c-small t/gone-folder; wait $pid; echo $? >status)";
+  RunCommand(command);
+  EXPECT_EQ(ReadFile(dir / "status"), "1\n");
+  EXPECT_EQ(ReadFile(dir / "err"),
+            "zef: 't/b-empty' left out: it went away before it was read\n"
+            "zef: 't/c-small' left out: it went away before it was read\n"
+            "zef: 't/gone-folder' left out: it went away before it was read\n"
+            "zef: 3 files left out\n");
+  EXPECT_EQ(ListedNames(RunZef(dir, "list x.zef").out),
+            (std::vector<std::string>{"t/", "t/a-big"}));
+}
+
 // ソフト in Shift_JIS has 0x5C as a trail byte: part of the character,
 // no backslash.
 TEST(ZefToolTest, AShiftJisNameWithA5CTrailByteIsStored) {
