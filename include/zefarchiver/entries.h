@@ -208,14 +208,16 @@ ZEF_API uint64_t zef_entry_count_claimed(const zef_archive* archive);
  * ZEF_ERR_BAD_ENTRY or ZEF_ERR_READ (the entry's record cannot be read),
  * ZEF_ERR_ARGUMENT. The name pointers belong to the archive and stay valid
  * until the next call of zef_entry_info_at or zef_locate on it, or
- * zef_close. Going through the entries in order costs one record read
- * each; going back starts from a record remembered every 256 entries. */
+ * zef_close. The central directory is read once, when the archive is
+ * opened, into an index (about 100 bytes an entry plus its name and extra
+ * field): any entry, in any order, costs no read of the file. */
 ZEF_API int zef_entry_info_at(zef_archive* archive, uint64_t index, zef_entry_info* info);
 
 /* Finds the entry of a name (name_length bytes, zero bytes allowed) and
  * stores its index: an entry with exactly these bytes if there is one,
  * else the first whose name matches with ASCII letters compared without
- * regard to case; the lookup of the reader interface. ZEF_OK,
+ * regard to case; the lookup of the reader interface, through the index's
+ * hash tables (no walk of the entries). ZEF_OK,
  * ZEF_ERR_NOT_FOUND, ZEF_ERR_ARGUMENT, or a read status. */
 ZEF_API int zef_locate(zef_archive* archive, const char* name, size_t name_length, uint64_t* index);
 

@@ -78,24 +78,8 @@ int EntriesArchive::Open(const char* path, int* systemError) {
 
 int EntriesArchive::MoveTo(uint64_t index) {
   if (index >= entryCount_) return ZEF_ERR_NO_INDEX;
-  ZipStatus status = ZipStatus::kOk;
-  // The central directory is read in order: going back starts over from
-  // the nearest checkpoint at or before the index.
-  if (index < archive_.CurrentIndex()) {
-    const uint64_t checkpoint = std::min<uint64_t>(index / kCheckpointSpacing, checkpoints_.size());
-    status = checkpoint == 0 ? archive_.GoToFirstFile()
-                             : archive_.GoToRecord(checkpoint * kCheckpointSpacing,
-                                                   checkpoints_[checkpoint - 1]);
-  }
-  while (status == ZipStatus::kOk && archive_.CurrentIndex() < index) {
-    status = archive_.GoToNextFile();
-    const uint64_t reached = archive_.CurrentIndex();
-    if (status == ZipStatus::kOk && reached % kCheckpointSpacing == 0 &&
-        reached / kCheckpointSpacing == checkpoints_.size() + 1) {
-      checkpoints_.push_back(archive_.CurrentRecordOffset());
-    }
-  }
-  return EntriesStatus(status);
+  // The directory was read into an index at open: any entry, in any order.
+  return EntriesStatus(archive_.GoToIndex(index));
 }
 
 int EntriesArchive::InfoAt(uint64_t index, zef_entry_info* info) {

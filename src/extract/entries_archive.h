@@ -62,11 +62,6 @@ class EntriesArchive {
   // The extraction's driver holds the one ZIP reader that every call uses.
   UnzipDriver driver_{true, true};
   UnzipArchive& archive_ = driver_.Archive();
-  // Central-record offsets of every kCheckpointSpacing-th entry, as far as
-  // the walks have come: going back starts from the nearest one, not from
-  // the first entry, for a few bytes per thousand entries.
-  static constexpr uint64_t kCheckpointSpacing = 256;
-  std::vector<uint64_t> checkpoints_;
   // Set once the standard-input question was answered "A".
   bool replaceAll_ = false;
   // Where the last extraction wrote: while calls keep to it, the driver

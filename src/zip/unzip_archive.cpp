@@ -218,7 +218,7 @@ bool UnzipArchive::Open(const char* path, ZipFileIO* io, RecordAtStart atStart) 
   bytesBeforeArchive_ = directoryEnd - cdOffset - cdSize;
   readState_.reset();
   open_ = true;
-  if (!EntriesLieApart()) {
+  if (!IndexDirectory()) {
     io_->Close();
     open_ = false;
     overlapRefused_ = true;
@@ -228,24 +228,77 @@ bool UnzipArchive::Open(const char* path, ZipFileIO* io, RecordAtStart atStart) 
   return true;
 }
 
-bool UnzipArchive::EntriesLieApart() {
-  // Every record a walk can reach, read as the walks read them: the first
-  // one that cannot be read ends every walk, and this pass too.
-  std::vector<EntrySpan> spans;
+bool UnzipArchive::IndexDirectory() {
+  index_.Clear();
+  // Room for the records the directory claims, as far as its size holds
+  // them (a hint only: a large claim is not taken on trust).
+  constexpr uint64_t kReserveLimit = uint64_t{1} << 22;
+  const uint64_t claimed = std::min(globalInfo_.entryCount, kReserveLimit);
+  const uint64_t variableBytes = centralDirSize_ - claimed * CentralRecord::kSize;
+  index_.Reserve(static_cast<size_t>(claimed),
+                 static_cast<size_t>(std::min(variableBytes, kReserveLimit * 64)));
   uint64_t recordOffset = centralDirOffset_;
+  std::string name;
   for (uint64_t i = 0; i < globalInfo_.entryCount; ++i) {
     CentralRecord central;
-    if (ReadRecordAt(recordOffset, &central, true) != ZipStatus::kOk) break;
-    spans.push_back(
-        SpanOfEntry(central.localHeaderOffset, central.nameSize, central.compressedSize));
+    if (ReadRecordAt(recordOffset, &central) != ZipStatus::kOk) break;
+    const unsigned char* stored = variablePart_.get();
+    const unsigned char* extra = stored + central.nameSize;
+    const bool fits = EntryNameInCodePage(
+        std::string(reinterpret_cast<const char*>(stored), central.nameSize), central.flags,
+        RecordReader(extra, central.extraSize), &name, namesConverter_.get());
+    if (!index_.Add(central, recordOffset, stored, extra, name, fits)) break;
     recordOffset +=
         uint64_t{CentralRecord::kSize} + central.nameSize + central.extraSize + central.commentSize;
+  }
+  index_.BuildLookups();
+
+  std::vector<EntrySpan> spans;
+  spans.reserve(index_.Size());
+  for (size_t i = 0; i < index_.Size(); ++i) {
+    const DirectoryIndex::Entry& e = index_.At(i);
+    spans.push_back(SpanOfEntry(e.localHeaderOffset, e.nameSize, e.compressedSize));
   }
   if (!SpansLieApart(spans, centralDirOffset_)) return false;
   entryStarts_.clear();
   entryStarts_.reserve(spans.size());
   for (const EntrySpan& span : spans) entryStarts_.push_back(span.start);
   return true;
+}
+
+void UnzipArchive::InfoFromIndex(size_t index, ZipEntryInfo* info, std::string* name, void* extra,
+                                 uint32_t extraBufferSize, std::string* storedName) const {
+  const DirectoryIndex::Entry& e = index_.At(index);
+  const std::string_view extraField = index_.Extra(index);
+  if (extra != nullptr)
+    std::memcpy(extra, extraField.data(), std::min<size_t>(extraField.size(), extraBufferSize));
+  if (info != nullptr) {
+    ZipEntryInfo& record = *info;
+    record.versionMadeBy = e.versionMadeBy;
+    record.versionNeeded = e.versionNeeded;
+    record.flags = e.flags;
+    record.compressionMethod = e.method;
+    record.dosDateTime = e.dosDateTime;
+    record.crc32 = e.crc32;
+    record.compressedSize = e.compressedSize;
+    record.uncompressedSize = e.uncompressedSize;
+    record.nameSize = e.nameSize;
+    record.extraFieldSize = e.extraSize;
+    record.commentSize = e.commentSize;
+    record.diskNumberStart = e.diskNumberStart;
+    record.internalAttributes = e.internalAttributes;
+    record.externalAttributes = e.externalAttributes;
+    record.dateTime = ZipDateTimeFromDosDateTime(record.dosDateTime);
+    UtcTime modified;
+    record.hasUtcModificationTime =
+        FindUtcModificationTime(RecordReader(extraField.data(), extraField.size()), &modified);
+    record.utcModificationTime = record.hasUtcModificationTime ? modified.seconds : 0;
+    record.utcModificationNanoseconds = record.hasUtcModificationTime ? modified.nanoseconds : 0;
+    record.nameInCodePageSize = static_cast<uint32_t>(index_.Name(index).size());
+    record.nameFitsCodePage = e.nameFitsCodePage;
+  }
+  if (name != nullptr) name->assign(index_.Name(index));
+  if (storedName != nullptr) storedName->assign(index_.StoredName(index));
 }
 
 ZipStatus UnzipArchive::GetGlobalInfo(ZipGlobalInfo* info) {
@@ -315,6 +368,23 @@ ZipStatus UnzipArchive::ReadCentralRecord(ZipEntryInfo* info, uint64_t* localHea
                                           char* comment, uint32_t commentBufferSize,
                                           std::string* storedName) {
   ZipFileIO& io = *io_;
+  if (currentIndex_ < index_.Size()) {
+    const DirectoryIndex::Entry& e = index_.At(static_cast<size_t>(currentIndex_));
+    InfoFromIndex(static_cast<size_t>(currentIndex_), info, name, extra, extraBufferSize,
+                  storedName);
+    if (localHeaderOffset != nullptr) *localHeaderOffset = e.localHeaderOffset;
+    if (comment == nullptr) return ZipStatus::kOk;
+    // Comments are not kept: read from the record when asked for.
+    const uint32_t toRead = std::min<uint32_t>(e.commentSize, commentBufferSize);
+    if (toRead > 0 && !ReadAt(io,
+                              e.recordOffset + bytesBeforeArchive_ + CentralRecord::kSize +
+                                  e.nameSize + e.extraSize,
+                              comment, toRead))
+      return ZipStatus::kIoError;
+    if (e.commentSize < commentBufferSize) comment[e.commentSize] = '\0';
+    return ZipStatus::kOk;
+  }
+  // Beyond the index: the record the pass could not read, read again.
   CentralRecord central;
   const ZipStatus status = ReadRecordAt(currentRecordOffset_, &central);
   if (status != ZipStatus::kOk) return status;
@@ -378,6 +448,8 @@ ZipStatus UnzipArchive::MoveTo(bool first, std::string* name) {
     currentRecordOffset_ += CentralRecord::kSize + currentInfo_.nameSize +
                             currentInfo_.extraFieldSize + currentInfo_.commentSize;
   }
+  if (currentIndex_ < index_.Size())
+    currentRecordOffset_ = index_.At(static_cast<size_t>(currentIndex_)).recordOffset;
   const ZipStatus status =
       ReadCentralRecord(&currentInfo_, &currentLocalHeaderOffset_, name, nullptr, 0, nullptr, 0);
   currentValid_ = status == ZipStatus::kOk;
@@ -386,11 +458,18 @@ ZipStatus UnzipArchive::MoveTo(bool first, std::string* name) {
 
 ZipStatus UnzipArchive::GoToFirstFile() { return MoveTo(true, nullptr); }
 
-ZipStatus UnzipArchive::GoToRecord(uint64_t index, uint64_t recordOffset) {
+ZipStatus UnzipArchive::GoToIndex(uint64_t index) {
   if (!open_) return ZipStatus::kParamError;
   if (index >= globalInfo_.entryCount) return ZipStatus::kParamError;
+  if (index >= index_.Size()) {
+    // A walk stops at the first record that cannot be read, and so does
+    // the index: walk to it and meet what the walk meets.
+    ZipStatus status = index_.Size() == 0 ? GoToFirstFile() : GoToIndex(index_.Size() - 1);
+    while (status == ZipStatus::kOk && currentIndex_ < index) status = GoToNextFile();
+    return status;
+  }
   currentIndex_ = index;
-  currentRecordOffset_ = recordOffset;
+  currentRecordOffset_ = index_.At(static_cast<size_t>(index)).recordOffset;
   const ZipStatus status =
       ReadCentralRecord(&currentInfo_, &currentLocalHeaderOffset_, nullptr, nullptr, 0, nullptr, 0);
   currentValid_ = status == ZipStatus::kOk;
@@ -416,6 +495,7 @@ ZipStatus UnzipArchive::GetCurrentFileInfo(ZipEntryInfo* info, char* name, uint3
 bool UnzipArchive::SetNamesCharset(const std::string& charset) {
   if (charset.empty()) {
     namesConverter_.reset();
+    if (open_) IndexDirectory();
     return true;
   }
   // The converter knows UTF-8 by that name on every system.
@@ -423,6 +503,8 @@ bool UnzipArchive::SetNamesCharset(const std::string& charset) {
   std::unique_ptr<TextConverter> converter(new TextConverter(charset, target));
   if (!converter->IsOpen()) return false;
   namesConverter_ = std::move(converter);
+  // The index holds the names as converted: an open archive is read again.
+  if (open_) IndexDirectory();
   return true;
 }
 
@@ -444,45 +526,33 @@ ZipStatus UnzipArchive::LocateFile(const char* name, size_t length) {
   if (length > 0xFFFF) return ZipStatus::kEndOfList;
   if (!currentValid_) return ZipStatus::kEndOfList;
 
-  struct Position {
-    uint64_t index;
-    uint64_t recordOffset;
-    ZipEntryInfo info;
-    uint64_t localHeaderOffset;
-  };
-  const Position saved{currentIndex_, currentRecordOffset_, currentInfo_,
-                       currentLocalHeaderOffset_};
   // A name stored byte for byte as asked wins; only without one does the
   // first entry equal to it up to ASCII case count (cs/Makefile and
-  // cs/makefile are two files).
-  bool folded = false;
-  Position firstFolded{};
+  // cs/makefile are two files). Names are compared whole: an entry name
+  // with a zero byte inside does not match its first part, and a name the
+  // code page cannot hold matches nothing.
+  const std::string_view wanted(name, length);
+  std::optional<size_t> found = index_.FindExact(wanted);
+  if (!found) found = index_.FindFolded(wanted);
+  if (found) return GoToIndex(*found);
 
-  // Each record's name comes with the record in one pass.
-  std::string entryName;
-  ZipStatus status = MoveTo(true, &entryName);
-  while (status == ZipStatus::kOk) {
-    // Names are compared whole: an entry name with a zero byte inside
-    // does not match its first part. A name the code page cannot hold
-    // matches nothing.
-    if (currentInfo_.nameFitsCodePage && entryName.size() == length) {
-      if (std::memcmp(entryName.data(), name, length) == 0) return ZipStatus::kOk;
-      if (!folded && EqualsIgnoringAsciiCase(entryName.data(), name, length)) {
-        folded = true;
-        firstFolded = {currentIndex_, currentRecordOffset_, currentInfo_,
-                       currentLocalHeaderOffset_};
-      }
-    }
-    status = MoveTo(false, &entryName);
+  // Not found: the current entry stays, and a directory that could not be
+  // read to its end says so, as a walk through it would.
+  ZipStatus status = ZipStatus::kEndOfList;
+  if (index_.Size() < globalInfo_.entryCount) {
+    const uint64_t index = currentIndex_;
+    const uint64_t recordOffset = currentRecordOffset_;
+    const ZipEntryInfo info = currentInfo_;
+    const uint64_t localHeaderOffset = currentLocalHeaderOffset_;
+    status = GoToIndex(index_.Size());
+    if (status == ZipStatus::kOk) status = ZipStatus::kEndOfList;
+    currentIndex_ = index;
+    currentRecordOffset_ = recordOffset;
+    currentInfo_ = info;
+    currentLocalHeaderOffset_ = localHeaderOffset;
+    currentValid_ = true;
   }
-
-  const Position& back = folded ? firstFolded : saved;
-  currentIndex_ = back.index;
-  currentRecordOffset_ = back.recordOffset;
-  currentInfo_ = back.info;
-  currentLocalHeaderOffset_ = back.localHeaderOffset;
-  currentValid_ = true;
-  return folded ? ZipStatus::kOk : status;
+  return status;
 }
 
 ZipStatus UnzipArchive::CheckLocalHeader(uint64_t* dataOffset) {
@@ -495,12 +565,18 @@ ZipStatus UnzipArchive::CheckLocalHeader(uint64_t* dataOffset) {
   // The central name first, while its record is still at hand (it was just
   // read): the local header's name must be the same, byte for byte, or the
   // header is another file's.
-  CentralRecord record;
-  const ZipStatus reread = ReadRecordAt(currentRecordOffset_, &record);
-  if (reread == ZipStatus::kInternalError) return reread;
-  if (reread != ZipStatus::kOk || record.nameSize != central.nameSize ||
-      record.localHeaderOffset != currentLocalHeaderOffset_)
-    return ZipStatus::kBadArchive;
+  if (currentIndex_ < index_.Size()) {
+    const std::string_view stored = index_.StoredName(static_cast<size_t>(currentIndex_));
+    if (!EnsureVariablePart(static_cast<uint32_t>(stored.size()))) return ZipStatus::kInternalError;
+    if (!stored.empty()) std::memcpy(variablePart_.get(), stored.data(), stored.size());
+  } else {
+    CentralRecord record;
+    const ZipStatus reread = ReadRecordAt(currentRecordOffset_, &record);
+    if (reread == ZipStatus::kInternalError) return reread;
+    if (reread != ZipStatus::kOk || record.nameSize != central.nameSize ||
+        record.localHeaderOffset != currentLocalHeaderOffset_)
+      return ZipStatus::kBadArchive;
+  }
   // The local header and its name in one read, behind the central name.
   const uint32_t nameSize = central.nameSize;
   unsigned char* const local = variablePart_.get() + nameSize;
@@ -688,6 +764,7 @@ ZipStatus UnzipArchive::Close() {
   spareState_.reset();
   entryStarts_.clear();
   entryStarts_.shrink_to_fit();
+  index_.Clear();
   io_->Close();
   io_.reset();
   open_ = false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/text_conversion.h"
+#include "zip/directory_index.h"
 #include "zip/zip_file_io.h"
 #include "zip/zip_headers.h"
 #include "zip/zip_records.h"
@@ -83,16 +84,14 @@ class UnzipArchive {
   // Names that carry no UTF-8 form are in this character set (a name the
   // system's converter knows, such as "CP932"), and are converted to the
   // process's; "" takes them as stored. False when the system knows no such
-  // conversion. Takes effect with the next record read.
+  // conversion. Takes effect at once (an open archive's directory is read again).
   bool SetNamesCharset(const std::string& charset);
   // Number of the current entry, from 0.
   uint64_t CurrentIndex() const { return currentIndex_; }
-  // Where the current entry's central record starts, relative to the
-  // archive: GoToRecord comes back to it.
-  uint64_t CurrentRecordOffset() const { return currentRecordOffset_; }
-  // Makes the entry at index current, its record taken at recordOffset as
-  // a walk found it (read and checked again like any record).
-  ZipStatus GoToRecord(uint64_t index, uint64_t recordOffset);
+  // Makes the entry at index current: straight from the directory index
+  // for every entry a walk reaches; the status a walk would meet for one
+  // beyond a record that cannot be read.
+  ZipStatus GoToIndex(uint64_t index);
 
  private:
   struct ReadState;
@@ -109,10 +108,15 @@ class UnzipArchive {
   // name and extra field are left in the variable part (numbersOnly: only
   // when the numbers need its ZIP64 block).
   ZipStatus ReadRecordAt(uint64_t recordOffset, CentralRecord* central, bool numbersOnly = false);
-  // Where every reachable entry lies, from one pass over the directory;
-  // false when two of them share bytes or one reaches into the directory.
-  // Keeps the entries' starts, sorted, for CheckLocalHeader.
-  bool EntriesLieApart();
+  // One pass over the directory at open: every record a walk can reach into
+  // the index (the first one that cannot be read ends every walk, and the
+  // pass too), then where each entry lies. False when two of them share
+  // bytes or one reaches into the directory. Keeps the entries' starts,
+  // sorted, for CheckLocalHeader.
+  bool IndexDirectory();
+  // The current entry from the index.
+  void InfoFromIndex(size_t index, ZipEntryInfo* info, std::string* name, void* extra,
+                     uint32_t extraBufferSize, std::string* storedName) const;
   ZipStatus CheckLocalHeader(uint64_t* dataOffset);
   // The buffer for a record's name and extra field, made on first use;
   // false when it cannot be made or is smaller than size.
@@ -140,6 +144,7 @@ class UnzipArchive {
   // The local header offsets of the entries, in ascending order: where the
   // data of an entry must end at the latest.
   std::vector<uint64_t> entryStarts_;
+  DirectoryIndex index_;
   std::unique_ptr<ReadState> readState_;
   std::unique_ptr<ReadState> spareState_;          // the last entry's, for the next one
   std::unique_ptr<TextConverter> namesConverter_;  // set by SetNamesCharset

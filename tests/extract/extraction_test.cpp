@@ -550,34 +550,24 @@ TEST(ExtractionTest, CrcMismatchLeavesTheFileAndAnswers105) {
   EXPECT_FALSE(zefExtractZipFile("app"));
 }
 
-TEST(ExtractionTest, EntryInformationLostWhileOpenIsReportedWithItsStatus) {
+TEST(ExtractionTest, TheDirectoryIsReadOnceAtOpen) {
   TempDir dir;
   ScopedChdir cd(dir.path());
-  // The second entry keeps the central directory far from the first one's
-  // data, the last place read.
   const std::string zip =
       BuildZip({MakeStored("one.txt", "1"), MakeStored("two.txt", std::string(200000, '2'))});
   WriteFile("app.zef", zip);
   UnzipDriver driver(true, true);
   ASSERT_EQ(driver.OpenInFolder("app", "out/", true, true), 0);
   ASSERT_EQ(driver.ExtractEntry("one.txt", false), 0);
-  // The central directory is gone: the current entry's record cannot be
-  // read again.
+  // The central directory is cut away while the archive is open; the
+  // entries' data is all still there, and the records were read at open.
   ASSERT_EQ(truncate("app.zef", static_cast<off_t>(zip.find("PK\x01\x02"))), 0);
   {
     ChannelCapture capture;
-    EXPECT_EQ(driver.ExtractAll(false), -1);
-    EXPECT_EQ(capture.ErrorText(), "Error\n -1with zipfile in GetCurrentFileInfo\n");
+    EXPECT_EQ(driver.ExtractEntry("two.txt", false), 0);
+    EXPECT_EQ(capture.ErrorText(), "");
   }
-  {
-    ChannelCapture capture;
-    EXPECT_EQ(driver.List(false), 0);
-    EXPECT_EQ(capture.ErrorText(),
-              "Length  Method   Size  Ratio   Date    Time   CRC-32     Name \n ------  ------ "
-              "  ----  -----   ----    ----   ------     ----\n"
-              "Error\n -1with zipfile in GetCurrentFileInfo\n");
-    EXPECT_TRUE(capture.outputs().empty());
-  }
+  EXPECT_EQ(ReadFile("out/two.txt"), std::string(200000, '2'));
   EXPECT_EQ(driver.Close(), 0);
 }
 

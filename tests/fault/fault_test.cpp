@@ -362,22 +362,21 @@ TEST(FaultExtractTest, ArchiveCutShortWhileItIsOpen) {
     ASSERT_EQ(reader->ExtractEntry("src/1.txt", false), 0);
     ASSERT_EQ(truncate(archive.c_str(), cut.keep), 0);
     SCOPED_TRACE(testing::Message() << cut.entry << " cut at " << cut.keep);
-    // Every cut takes the central directory with it: the entry is no longer
-    // found, and the walk fails on the current entry's record.
-    EXPECT_EQ(reader->ExtractEntry(cut.entry, false), 2);
-    EXPECT_EQ(capture.ErrorText(),
-              std::string("File '") + cut.entry + "' not found in the zipfile\n");
+    // Every cut takes the central directory with it, but the reader read
+    // the directory once, at open: the entry is still found, and its data,
+    // now cut away, fails to read. The walk stops at the same entry.
+    EXPECT_EQ(reader->ExtractEntry(cut.entry, false), 1);
+    EXPECT_EQ(capture.ErrorText().rfind("Error\nwith zipfile in ", 0), 0u) << capture.ErrorText();
     capture.Clear();
-    EXPECT_EQ(reader->ExtractAll(false), -1);
-    EXPECT_EQ(capture.ErrorText(), "Error\n -1with zipfile in GetCurrentFileInfo\n");
-    // The listing reports the same and answers 0, as it always does.
+    // -1 for a read that failed, -103 for a local header that is gone.
+    const int32_t all = reader->ExtractAll(false);
+    EXPECT_TRUE(all == -1 || all == -103) << all;
+    EXPECT_EQ(capture.ErrorText().rfind("Error\nwith zipfile in ", 0), 0u) << capture.ErrorText();
+    // The listing comes from the index, from the current entry on, and
+    // answers 0, as it always does.
     capture.Clear();
     EXPECT_EQ(reader->List(false), 0);
-    EXPECT_EQ(capture.ErrorText(),
-              "Length  Method   Size  Ratio   Date    Time   CRC-32     Name \n"
-              " ------  ------   ----  -----   ----    ----   ------     ----\n"
-              "Error\n -1with zipfile in GetCurrentFileInfo\n");
-    EXPECT_EQ(capture.OutputText(), "");
+    EXPECT_NE(capture.OutputText().find(cut.entry), std::string::npos);
     reader->Close();
     EXPECT_EQ(ReadFile(dir / "out/src/1.txt"), std::string(5000, '1'));
   }

@@ -177,7 +177,7 @@ TEST(UnzipZip64Test, ACountNoDirectoryCanHoldIsCappedAtItsRoom) {
     EXPECT_EQ(global.entryCount, 1u);
     EXPECT_EQ(global.claimedEntryCount, claimed);
     EXPECT_EQ(archive.GoToNextFile(), ZipStatus::kEndOfList);
-    EXPECT_EQ(archive.GoToRecord(1, 0), ZipStatus::kParamError);
+    EXPECT_EQ(archive.GoToIndex(1), ZipStatus::kParamError);
     archive.Close();
     EXPECT_EQ(ReadWhole(path), (std::map<std::string, std::string>{{"a.txt", "hello\n"}}));
   }
