@@ -271,9 +271,11 @@ ZEF_API int zef_entry_test(zef_archive* archive, uint64_t index);
  * ZEF_ERR_NAME, ZEF_ERR_LINK_TARGET (a link entry whose target is absolute,
  * leads outside the folder, is empty or 4096 bytes or longer; nothing is
  * written for it and no message is reported), ZEF_ERR_WRITE, the statuses
- * of zef_entry_test when the entry's data is at fault, ZEF_ERR_NO_INDEX, ZEF_ERR_ARGUMENT. A file
- * whose data turned out damaged may stay behind, as with the reader
- * interface. An entry open for zef_entry_read is closed first. While calls
+ * of zef_entry_test when the entry's data is at fault, ZEF_ERR_NO_INDEX,
+ * ZEF_ERR_ARGUMENT. A file takes its name only once its data is whole and
+ * checked and its time and mode are set: after a failure nothing new is
+ * left under the name, and a file that had it stays as it was. An entry
+ * open for zef_entry_read is closed first. While calls
  * give the same folder, the folder of the last file stays open for the
  * next one (zef_close lets it go): a relative folder keeps meaning the
  * place it meant at the first of those calls. When system_error is not

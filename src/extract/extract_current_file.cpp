@@ -35,9 +35,6 @@ constexpr size_t kReadBufferSize = 8192;
 // quarter of the time of extracting large files.
 constexpr size_t kOutputBufferSize = 65536;
 
-// Closes the output file; true when all its data reached the file.
-bool CloseOutput(FILE* file) { return std::fclose(file) == 0; }
-
 }  // namespace
 
 UnzipDriver::Answer UnzipDriver::AskOverwrite(const std::string& targetPath) {
@@ -176,16 +173,13 @@ int32_t UnzipDriver::ExtractCurrentFile() {
   const bool exists = existing != NodeType::kMissing && existing != NodeType::kFolder;
 
   if (MayWrite(targetPath, exists)) {
-    const int32_t written = kind == EntryKind::kLink
-                                ? WriteLink(place, linkTarget, info)
-                                : WriteTargetFile(place, info, readBuffer.get(), existing);
-    if (written != kInterfaceOk) {
-      if (kind != EntryKind::kLink) archive_.CloseCurrentFile();
-      return written;
-    }
+    // Both close the entry.
+    return kind == EntryKind::kLink ? WriteLink(place, linkTarget, info)
+                                    : WriteTargetFile(place, info, readBuffer.get(), existing);
   }
   if (kind == EntryKind::kLink) return kInterfaceOk;
 
+  // A file kept as it was: its entry is closed unread.
   status = archive_.CloseCurrentFile();
   if (status != ZipStatus::kOk) {
     ReportZipFailure(UNZIPDRIVER_ZIPFILE_IN_CLOSECURRENTFILE);
@@ -280,46 +274,59 @@ int32_t UnzipDriver::WriteLink(const TargetPlace& place, const std::string& link
 
 int32_t UnzipDriver::WriteTargetFile(const TargetPlace& place, const ZipEntryInfo& info,
                                      char* readBuffer, NodeType existing) {
-  const HeldFolder* kept = nullptr;
-  const int32_t reached = ReachTargetFolder(place, &kept);
-  if (reached != kInterfaceOk) return reached;
-  const HeldFolder& folder = *kept;
+  // The data goes to a file of its own in the target's folder, which takes
+  // the name only once it is whole, checked, and has its time and mode: a
+  // failure or an interruption leaves no partial file, and the file that
+  // had the name as it was.
+  PendingFile pending;
+  const HeldFolder* folder = nullptr;
+  int32_t status = StartTargetFile(place, existing, &folder, pending);
+  if (status == kInterfaceOk) status = CopyEntryData(info, readBuffer, pending.stream());
+  // The entry is closed in every case; after its data was read whole, the
+  // close compares the CRC.
+  const ZipStatus closed = archive_.CloseCurrentFile();
+  if (status == kInterfaceOk && closed != ZipStatus::kOk) {
+    ReportZipFailure(UNZIPDRIVER_ZIPFILE_IN_CLOSECURRENTFILE);
+    status = InterfaceStatus(closed);
+  }
+  if (status == kInterfaceOk) status = FinishTargetFile(*folder, place, info, pending);
+  return status;
+}
 
-  const std::string& targetPath = place.path;
-  // Kept for the walk's later files; outlives this one, which is closed
-  // before the function returns.
+int32_t UnzipDriver::ReportNotReplaced(const HeldFolder& folder, const TargetPlace& place) {
+  const int reason = errno;
+  if (NodeTypeIn(folder, place.leaf) != NodeType::kMissing) {
+    Report(UNZIPDRIVER_REMOVE_FAILED, place.path);
+  }
+  Report(UNZIPDRIVER_ERROR_OPENING_FILE, place.path);
+  errno = reason;
+  return UNZIPDRIVER_CANNOT_OPEN_TARGET;
+}
+
+int32_t UnzipDriver::StartTargetFile(const TargetPlace& place, NodeType existing,
+                                     const HeldFolder** folder, PendingFile& pending) {
+  const int32_t reached = ReachTargetFolder(place, folder);
+  if (reached != kInterfaceOk) return reached;
+  // A folder under the name is never replaced. What the first look found
+  // is known; anything else shows at the rename.
+  if (existing == NodeType::kFolder ||
+      (existing != NodeType::kMissing && existing != NodeType::kFile &&
+       NodeTypeIn(**folder, place.leaf) == NodeType::kFolder)) {
+    errno = EISDIR;
+    return ReportNotReplaced(**folder, place);
+  }
+  if (!CreatePendingFileIn(**folder, pending)) return ReportNotReplaced(**folder, place);
+  // Kept for the walk's later files; outlives this one.
   try {
     if (!outputBuffer_) outputBuffer_.reset(new char[kOutputBufferSize]);
   } catch (const std::bad_alloc&) {
-    // The stream's own buffer serves instead (see below).
+    // The stream's own buffer serves instead: slower, not wrong.
   }
-  // A link or a device under the name is replaced, never written through.
-  // What the first look found is known; a name found free is made new,
-  // and one taken since then fails that and goes the long way.
-  if (existing != NodeType::kMissing && existing != NodeType::kFile) {
-    existing = NodeTypeIn(folder, place.leaf);
-  }
-  if (existing == NodeType::kLink || existing == NodeType::kOther) {
-    RemoveFileIn(folder, place.leaf);
-  }
-  FILE* out =
-      existing == NodeType::kMissing ? OpenNewFileForWritingIn(folder, place.leaf) : nullptr;
-  if (out == nullptr) out = OpenFileForWritingIn(folder, place.leaf);
-  if (out == nullptr) {
-    if (RemoveExistingFile(folder, place.leaf, targetPath.c_str())) {
-      out = OpenFileForWritingIn(folder, place.leaf);
-    } else {
-      Report(UNZIPDRIVER_REMOVE_FAILED, targetPath);
-    }
-  }
-  if (out == nullptr) {
-    Report(UNZIPDRIVER_ERROR_OPENING_FILE, targetPath);
-    return UNZIPDRIVER_CANNOT_OPEN_TARGET;
-  }
-  // Without the memory the default buffer does: slower, not wrong.
-  if (outputBuffer_) std::setvbuf(out, outputBuffer_.get(), _IOFBF, kOutputBufferSize);
+  if (outputBuffer_) std::setvbuf(pending.stream(), outputBuffer_.get(), _IOFBF, kOutputBufferSize);
+  return kInterfaceOk;
+}
 
-  int32_t status = kInterfaceOk;
+int32_t UnzipDriver::CopyEntryData(const ZipEntryInfo& info, char* readBuffer, std::FILE* out) {
   uint64_t delivered = 0;
   for (;;) {
     uint32_t n = 0;
@@ -327,48 +334,61 @@ int32_t UnzipDriver::WriteTargetFile(const TargetPlace& place, const ZipEntryInf
     if (read != ZipStatus::kOk || (n == 0 && delivered != info.uncompressedSize)) {
       // Data that ends before its declared size was not read whole.
       ReportZipFailure(UNZIPDRIVER_ZIPFILE_IN_UNZREADCURRENTFILE);
-      status = InterfaceStatus(read != ZipStatus::kOk ? read : ZipStatus::kBadArchive);
-      break;
+      return InterfaceStatus(read != ZipStatus::kOk ? read : ZipStatus::kBadArchive);
     }
     if (n == 0) break;
     if (std::fwrite(readBuffer, n, 1, out) != 1) {
       Report(UNZIPDRIVER_ERROR_WRITING_EXTRACTED_FILE);
-      status = UNZIPDRIVER_WRITE_FAILED;
-      break;
+      return UNZIPDRIVER_WRITE_FAILED;
     }
     delivered += n;
     if (pieceHook_) pieceHook_(delivered);
   }
   // The last buffered piece reaches the disk here, before the time is set
-  // (a later write would move it); time and mode go through the open file.
-  if (status == kInterfaceOk && std::fflush(out) != 0) {
+  // (a later write would move it).
+  if (std::fflush(out) != 0) {
     Report(UNZIPDRIVER_ERROR_WRITING_EXTRACTED_FILE);
-    status = UNZIPDRIVER_WRITE_FAILED;
-  }
-  bool modeSet = false;
-  if (status == kInterfaceOk) {
-    // A UTC time is exact; the DOS time is local time of some zone.
-    if (info.hasUtcModificationTime) {
-      SetOpenFileLastWriteTime(out, info.utcModificationTime, info.utcModificationNanoseconds);
-    } else {
-      SetOpenFileDosDateTime(out, info.dosDateTime);
-    }
-    const uint32_t mask = HasUnixMode(info.externalAttributes) ? 0 : CreationMask();
-    const ExtractedAttributes attributes =
-        AttributesForExtraction(info.externalAttributes, EntryKind::kFile, mask);
-    modeSet =
-        SetOpenFileAttributes(out, targetPath.c_str(), attributes.mode, attributes.dosAttributes);
-  }
-  if (!CloseOutput(out) && status == kInterfaceOk) {
-    Report(UNZIPDRIVER_ERROR_WRITING_EXTRACTED_FILE);
-    status = UNZIPDRIVER_WRITE_FAILED;
-  }
-  if (status != kInterfaceOk) return status;
-  if (!modeSet) {
-    Report(UNZIPDRIVER_ERROR_SETTING_PERMISSIONS, targetPath);
     return UNZIPDRIVER_WRITE_FAILED;
   }
   return kInterfaceOk;
+}
+
+int32_t UnzipDriver::FinishTargetFile(const HeldFolder& folder, const TargetPlace& place,
+                                      const ZipEntryInfo& info, PendingFile& pending) {
+  // Time and mode go through the open file. A UTC time is exact; the DOS
+  // time is local time of some zone.
+  std::FILE* const out = pending.stream();
+  if (info.hasUtcModificationTime) {
+    SetOpenFileLastWriteTime(out, info.utcModificationTime, info.utcModificationNanoseconds);
+  } else {
+    SetOpenFileDosDateTime(out, info.dosDateTime);
+  }
+  const uint32_t mask = HasUnixMode(info.externalAttributes) ? 0 : CreationMask();
+  const ExtractedAttributes attributes =
+      AttributesForExtraction(info.externalAttributes, EntryKind::kFile, mask);
+  if (!SetOpenFileAttributes(out, pending.path().c_str(), attributes.mode,
+                             attributes.dosAttributes)) {
+    Report(UNZIPDRIVER_ERROR_SETTING_PERMISSIONS, place.path);
+    return UNZIPDRIVER_WRITE_FAILED;
+  }
+  if (CommitPendingFile(pending, place.leaf)) return kInterfaceOk;
+  if (!pending.pending()) {
+    // The last of the data could not be written.
+    Report(UNZIPDRIVER_ERROR_WRITING_EXTRACTED_FILE);
+    return UNZIPDRIVER_WRITE_FAILED;
+  }
+  // A read-only file refuses to be replaced on Windows: its mark is
+  // cleared and the move tried once more. A folder is never replaced.
+  if (IsAccessDeniedError(GetLastError()) && NodeTypeIn(folder, place.leaf) == NodeType::kFile) {
+    const uint32_t refusal = GetLastError();
+    if (ClearReadOnlyIn(folder, place.leaf)) {
+      if (CommitPendingFile(pending, place.leaf)) return kInterfaceOk;
+    } else {
+      Report(UNZIPDRIVER_WRITE_ACCESS_DENIED, place.path);
+      errno = static_cast<int>(refusal);
+    }
+  }
+  return ReportNotReplaced(folder, place);
 }
 
 }  // namespace zef

@@ -4,6 +4,7 @@
 #define ZEF_EXTRACT_UNZIP_DRIVER_H
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -119,11 +120,22 @@ class UnzipDriver : public ZEFArchReader {
   // Gives every remembered folder its mode and time, deepest first,
   // reaching each without following a link.
   void FinishFolders();
-  // Makes the folders, writes the open entry's data and gives the file its
-  // time and mode. existing is what the first look found under the name.
-  // 0, or the status of the failure.
+  // Makes the folders, writes the open entry's data to a pending file,
+  // closes the entry (comparing the CRC), gives the file its time and mode
+  // and then its name. existing is what the first look found under the
+  // name. 0, or the status of the failure.
   int32_t WriteTargetFile(const TargetPlace& place, const ZipEntryInfo& info, char* readBuffer,
                           NodeType existing);
+  // Reaches the folder (*folder) and makes the pending file in it.
+  int32_t StartTargetFile(const TargetPlace& place, NodeType existing, const HeldFolder** folder,
+                          PendingFile& pending);
+  // Copies the open entry's data to out, flushed.
+  int32_t CopyEntryData(const ZipEntryInfo& info, char* readBuffer, std::FILE* out);
+  // Time, mode, then the name, replacing what had it.
+  int32_t FinishTargetFile(const HeldFolder& folder, const TargetPlace& place,
+                           const ZipEntryInfo& info, PendingFile& pending);
+  // The file could not be made or take the name: reported (errno kept).
+  int32_t ReportNotReplaced(const HeldFolder& folder, const TargetPlace& place);
 
   bool overwrite_;
   bool usePaths_;

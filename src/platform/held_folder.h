@@ -65,13 +65,62 @@ bool MakeFolderIn(const HeldFolder& folder, const std::string& name);
 bool OpenFolderIn(const HeldFolder& parent, const std::string& name, HeldFolder& folder,
                   NodeType* found);
 
-// Opens name in folder for writing, created or cut to length 0, never
-// through a link (a link there makes it fail). Null on failure.
-std::FILE* OpenFileForWritingIn(const HeldFolder& folder, const std::string& name);
+// A new file in a held folder that takes its name only once it is complete:
+// until then it has no name at all where the file system allows it (Linux's
+// O_TMPFILE), and otherwise a name of the process's own that begins with
+// WorkingFileNamePrefix. A write that fails or is interrupted therefore
+// never leaves a partial file under the name, and what had the name stays
+// as it was. Destroyed before it is committed, the file is removed.
+class PendingFile {
+ public:
+  PendingFile() = default;
+  ~PendingFile() { Discard(); }
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
 
-// The same for a name known to be free: the file is made new, and a name
-// taken meanwhile makes it fail (errno EEXIST) instead of being opened.
-std::FILE* OpenNewFileForWritingIn(const HeldFolder& folder, const std::string& name);
+  // The stream to write the data to; null once it is closed.
+  std::FILE* stream() const { return stream_; }
+  // Made, and neither committed nor discarded.
+  bool pending() const { return pending_; }
+  // Where the file's attributes can be reached by path while it is pending
+  // (Windows sets the read-only mark so); "" on Linux.
+  const std::string& path() const { return path_; }
+  // Closes and removes the file unless it was committed.
+  void Discard();
+
+ private:
+  friend bool CreatePendingFileIn(const HeldFolder& folder, PendingFile& file);
+  friend bool CommitPendingFile(PendingFile& file, const std::string& name);
+
+  const HeldFolder* folder_ = nullptr;
+  std::FILE* stream_ = nullptr;
+  bool pending_ = false;
+  std::string workingName_;  // "" for a file without a name
+  std::string path_;
+};
+
+// Makes file a new empty file in folder, open for writing (the umask
+// applies to 0666). folder must outlive it. False when the folder takes no
+// new file.
+bool CreatePendingFileIn(const HeldFolder& folder, PendingFile& file);
+
+// Writes what the stream still buffers, gives the file name in its folder,
+// replacing a file or link of that name (a link itself, never what it
+// leads to; never a folder), and closes the stream. On failure the name is
+// as it was and GetLastError tells why; a file still pending() can be
+// committed again or discarded, one that is not could not keep its data
+// and is gone.
+bool CommitPendingFile(PendingFile& file, const std::string& name);
+
+// Whether pending files may go without a name where the system has such
+// files (the default). Off, every one is named, as on a file system without
+// them: for tests of that way.
+void AllowUnnamedPendingFiles(bool allow);
+
+// Gives the owner write permission on the file name in folder again
+// (Windows: clears its read-only attribute). A link is never followed: what
+// it leads to stays as it is. True when that was done.
+bool ClearReadOnlyIn(const HeldFolder& folder, const std::string& name);
 
 // Removes name (a file or a link, never a folder) from folder.
 bool RemoveFileIn(const HeldFolder& folder, const std::string& name);

@@ -2,21 +2,34 @@
 // each name is examined (reparse points, that is links and junctions,
 // included) before it is used. The window between the look and the use
 // stays open here.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "platform/code_page_path.h"
 #include "platform/held_folder.h"
 #include "platform/windows_error.h"
 #include "platform/windows_path.h"
+#include "platform/working_file.h"
 
 namespace zef {
 namespace {
 
 std::string PathIn(const HeldFolder& folder, const std::string& name) {
   return JoinPath(folder.path(), name, '\\');
+}
+
+constexpr int kNameAttempts = 100;
+
+// A name of the process's own, new each time.
+std::string NextWorkingName() {
+  static unsigned counter = 0;
+  return WorkingFileNamePrefix(static_cast<long>(GetCurrentProcessId())) +
+         std::to_string(++counter) + ".tmp";
 }
 
 }  // namespace
@@ -68,18 +81,6 @@ bool OpenFolderIn(const HeldFolder& parent, const std::string& name, HeldFolder&
   return true;
 }
 
-std::FILE* OpenFileForWritingIn(const HeldFolder& folder, const std::string& name) {
-  if (NodeTypeIn(folder, name) == NodeType::kLink) {
-    errno = EEXIST;
-    return nullptr;
-  }
-  return _wfopen(WidePath(PathIn(folder, name)).c_str(), L"wb");
-}
-
-std::FILE* OpenNewFileForWritingIn(const HeldFolder& folder, const std::string& name) {
-  return OpenFileForWritingIn(folder, name);
-}
-
 bool RemoveFileIn(const HeldFolder& folder, const std::string& name) {
   const std::string path = PathIn(folder, name);
   const std::wstring wide = WidePath(path);
@@ -110,6 +111,117 @@ bool MakeLinkIn(const HeldFolder& folder, const std::string& name, const std::st
     return true;
   SetErrnoFromLastError();
   return false;
+}
+
+bool ClearReadOnlyIn(const HeldFolder& folder, const std::string& name) {
+  // The handle is that of a link itself, not of what it leads to.
+  const HANDLE file = CreateFileW(
+      WidePath(PathIn(folder, name)).c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    SetErrnoFromLastError();
+    return false;
+  }
+  FILE_BASIC_INFO info{};
+  bool cleared = GetFileInformationByHandleEx(file, FileBasicInfo, &info, sizeof info) != FALSE;
+  if (cleared) {
+    info.FileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    // Times of 0 are left as they are.
+    info.CreationTime.QuadPart = 0;
+    info.LastAccessTime.QuadPart = 0;
+    info.LastWriteTime.QuadPart = 0;
+    info.ChangeTime.QuadPart = 0;
+    cleared = SetFileInformationByHandle(file, FileBasicInfo, &info, sizeof info) != FALSE;
+  }
+  if (!cleared) SetErrnoFromLastError();
+  const DWORD error = GetLastError();
+  CloseHandle(file);
+  SetLastError(error);
+  return cleared;
+}
+
+// Windows has no files without a name: each one is named, and shared for
+// deletion so that a host interrupted on another thread can remove it.
+void AllowUnnamedPendingFiles(bool /*allow*/) {}
+
+bool CreatePendingFileIn(const HeldFolder& folder, PendingFile& file) {
+  file.Discard();
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string workingName = NextWorkingName();
+    std::string path = PathIn(folder, workingName);
+    const HANDLE handle = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      SetErrnoFromLastError();
+      return false;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    std::FILE* stream = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
+    if (stream == nullptr) {
+      if (fd >= 0) {
+        _close(fd);
+      } else {
+        CloseHandle(handle);
+      }
+      DeleteFileW(WidePath(path).c_str());
+      errno = ENOMEM;
+      return false;
+    }
+    file.folder_ = &folder;
+    file.stream_ = stream;
+    file.pending_ = true;
+    file.workingName_ = workingName;
+    file.path_ = std::move(path);
+    return true;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+bool CommitPendingFile(PendingFile& file, const std::string& name) {
+  if (!file.pending_) {
+    errno = EINVAL;
+    return false;
+  }
+  // Closed first: a failed close is a failed write, and an open file
+  // could not be moved.
+  if (file.stream_ != nullptr) {
+    const bool written = std::fclose(file.stream_) == 0;
+    file.stream_ = nullptr;
+    if (!written) {
+      const int writeError = errno;
+      file.Discard();
+      errno = writeError;
+      return false;
+    }
+  }
+  // std::rename would not replace the file there; a link there is
+  // replaced itself.
+  if (!MoveFileExW(WidePath(file.path_).c_str(), WidePath(PathIn(*file.folder_, name)).c_str(),
+                   MOVEFILE_REPLACE_EXISTING)) {
+    SetErrnoFromLastError();
+    return false;
+  }
+  file.pending_ = false;
+  return true;
+}
+
+void PendingFile::Discard() {
+  if (stream_ != nullptr) std::fclose(stream_);
+  stream_ = nullptr;
+  if (pending_) {
+    // It may have been made read-only already.
+    const std::wstring wide = WidePath(path_);
+    SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(wide.c_str());
+  }
+  pending_ = false;
+  workingName_.clear();
+  path_.clear();
 }
 
 }  // namespace zef

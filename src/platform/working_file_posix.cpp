@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/signals_held_posix.h"
+
 namespace zef {
 
 namespace {
@@ -85,23 +87,6 @@ std::string CreateUnnamedFile(const std::string& folder, const std::string& targ
 #endif
 }
 
-// Signals wait while the finished archive takes its name, so that an
-// interruption never leaves a second name behind.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t all;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &saved_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t saved_{};
-};
-
 // The data reaches the disk before the archive takes its name, so that
 // after a power loss the name holds the old archive or the whole new one,
 // never a short file.
@@ -135,6 +120,8 @@ void FlushFolderOf(const std::string& path) {
   close(fd);
 }
 
+// Signals wait while the finished archive takes its name, so that an
+// interruption never leaves a second name behind.
 bool LinkUnnamed(const std::string& workingPath, const std::string& targetPath) {
   SignalsHeld held;
   if (linkat(AT_FDCWD, workingPath.c_str(), AT_FDCWD, targetPath.c_str(), AT_SYMLINK_FOLLOW) == 0)

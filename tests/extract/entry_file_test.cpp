@@ -32,6 +32,7 @@ using test::MtimeOf;
 using test::PathExists;
 using test::RawEntry;
 using test::ReadFile;
+using test::RunAsNobody;
 using test::ScopedChdir;
 using test::TempDir;
 using test::TimeFields;
@@ -159,36 +160,6 @@ TEST(EntryFileTest, TrailByteOfADoubleByteCharacterIsNoSeparator) {
 #ifndef _WIN32
 constexpr uid_t kNobody = 65534;
 
-// Runs body in a child process as the user nobody, in folder. body answers
-// "" when all is well, otherwise what went wrong.
-std::string RunAsNobody(const std::string& folder, const std::function<std::string()>& body) {
-  int channel[2];
-  if (pipe(channel) != 0) return "pipe failed";
-  const pid_t child = fork();
-  if (child < 0) return "fork failed";
-  if (child == 0) {
-    close(channel[0]);
-    std::string result;
-    if (setgid(kNobody) != 0 || setuid(kNobody) != 0 || chdir(folder.c_str()) != 0) {
-      result = "skip";
-    } else {
-      result = body();
-    }
-    const ssize_t written = write(channel[1], result.data(), result.size());
-    _exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
-  }
-  close(channel[1]);
-  std::string result;
-  char piece[256];
-  for (ssize_t n; (n = read(channel[0], piece, sizeof piece)) > 0;)
-    result.append(piece, static_cast<size_t>(n));
-  close(channel[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed: " + result;
-  return result;
-}
-
 std::string Check(bool ok, const std::string& what) { return ok ? "" : what + "\n"; }
 
 // Extracting archive.zef fails with exactly these messages.
@@ -211,7 +182,8 @@ TEST(EntryFileTest, ReadOnlyTargetsWithoutRootPrivileges) {
   MakeDirs(dir / "foreign");
   WriteFile(dir / "foreign/f.txt", "root's");
   ASSERT_EQ(chmod((dir / "foreign/f.txt").c_str(), 0444), 0);
-  // A file of root's that anyone may write: written, but its mode cannot be set.
+  // A file of root's that anyone may write, in the user's folder: replaced
+  // by a file of the user's own.
   WriteFile(dir / "shared.zef", BuildZip({MakeStored("shared.txt", "new")}));
   WriteFile(dir / "shared.txt", "root's");
   ASSERT_EQ(chmod((dir / "shared.txt").c_str(), 0666), 0);
@@ -240,17 +212,22 @@ TEST(EntryFileTest, ReadOnlyTargetsWithoutRootPrivileges) {
                                        "'locked/f.txt'\n");
     failures += Check(ReadFile("locked/f.txt") == "keep", "locked contents");
 
-    // Someone else's file: its read-only mark cannot be cleared.
-    failures += CheckRefusedExtraction(
-        "foreign",
-        "Failed to get write access to file: \n 'foreign/f.txt'. \n Verify file "
-        "ownership and access permissions.\nFailed to remove \n 'foreign/f.txt'. \n "
-        "Verify file ownership and access permissions.\nError opening 'foreign/f.txt'\n");
+    failures += Check(ModeOf("locked/f.txt") == 0444, "locked mode");
+
+    // Someone else's folder takes no new file of the user's.
+    failures += CheckRefusedExtraction("foreign",
+                                       "Failed to remove \n 'foreign/f.txt'. \n Verify file "
+                                       "ownership and access permissions.\nError opening "
+                                       "'foreign/f.txt'\n");
     failures += Check(ReadFile("foreign/f.txt") == "root's", "foreign contents");
 
-    failures += CheckRefusedExtraction(
-        "shared", "Error setting permissions of extracted file: \n 'shared.txt.'\n");
+    {
+      ChannelCapture capture;
+      failures += Check(zefExtractZipFile("shared"), "shared extraction");
+      failures += Check(capture.ErrorText().empty(), "shared messages: " + capture.ErrorText());
+    }
     failures += Check(ReadFile("shared.txt") == "new", "shared contents");
+    failures += Check(ModeOf("shared.txt") == 0644, "shared mode");
     return failures;
   });
   if (result == "skip") GTEST_SKIP() << "the user nobody cannot reach " << dir.path();

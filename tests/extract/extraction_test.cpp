@@ -521,11 +521,9 @@ TEST(ExtractionTest, FoldersKnownOnlyByTheirAttributes) {
                                                               {"jkl", "not empty"}}));
 }
 
-TEST(ExtractionTest, CrcMismatchLeavesTheFileAndAnswers105) {
-  ZEF_SKIP_ON_WINDOWS("the local time zone comes from the system, not from TZ");
+TEST(ExtractionTest, CrcMismatchLeavesNoFileAndAnswers105) {
   TempDir dir;
   ScopedChdir cd(dir.path());
-  test::ScopedTimeZone zone("UTC0");
   RawEntry bad = MakeStored("bad.txt", "payload", 0100600);
   bad.crc32 = 1;
   WriteFile("app.zef", BuildZip({bad, MakeStored("after.txt", "after")}));
@@ -534,20 +532,16 @@ TEST(ExtractionTest, CrcMismatchLeavesTheFileAndAnswers105) {
   ChannelCapture capture;
   EXPECT_EQ(driver.ExtractAll(false), -105);
   EXPECT_EQ(capture.ErrorText(), "Error\nwith zipfile in CloseCurrentFile\n");
-  // Written whole, with its time and mode, before the CRC is compared.
-  EXPECT_EQ(ReadFile("bad.txt"), "payload");
-  EXPECT_EQ(ModeOf("bad.txt"), 0600u);
-  std::tm sample{};
-  sample.tm_year = 110;
-  sample.tm_mon = 2;
-  sample.tm_mday = 5;
-  sample.tm_hour = 14;
-  sample.tm_min = 7;
-  sample.tm_sec = 10;
-  EXPECT_EQ(MtimeOf("bad.txt"), UtcOfFields(sample));
+  // The data is compared before the file takes its name: nothing is left.
+  EXPECT_FALSE(PathExists("bad.txt"));
   EXPECT_FALSE(PathExists("after.txt"));
   EXPECT_EQ(driver.ExtractEntry("bad.txt", true), 1);
   EXPECT_FALSE(zefExtractZipFile("app"));
+  EXPECT_FALSE(PathExists("bad.txt"));
+  // A file that had the name stays as it was.
+  WriteFile("bad.txt", "the file before");
+  EXPECT_FALSE(zefExtractZipFile("app"));
+  EXPECT_EQ(ReadFile("bad.txt"), "the file before");
 }
 
 TEST(ExtractionTest, TheDirectoryIsReadOnceAtOpen) {

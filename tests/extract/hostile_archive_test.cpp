@@ -285,9 +285,8 @@ TEST(HostileArchiveTest, SizesThatLieFailEveryRead) {
       ChannelCapture capture;
       EXPECT_FALSE(zefExtractZipFile("app"));
       EXPECT_EQ(capture.ErrorText(), damaged);
-      // What was written of it stays, as for any damaged entry: never more
-      // than its declared byte.
-      EXPECT_LE(ReadFile(entry.name).size(), 1u);
+      // Nothing of it stays, as for any damaged entry.
+      EXPECT_FALSE(test::PathExists(entry.name));
     }
     {
       ChannelCapture capture;
@@ -314,7 +313,8 @@ TEST(HostileArchiveTest, HugeDeclaredSizeIsStreamed) {
   ChannelCapture capture;
   EXPECT_FALSE(zefExtractZipFile("app"));
   EXPECT_EQ(capture.ErrorText(), "Error\nwith zipfile in unzReadCurrentFile\n");
-  EXPECT_EQ(ReadFile("liar.bin"), "tiny");
+  // The data that was there is not left under the name.
+  EXPECT_FALSE(test::PathExists("liar.bin"));
 }
 
 #ifdef _WIN32

@@ -26,6 +26,7 @@ namespace zef {
 namespace {
 
 using test::ChannelCapture;
+using test::NamesIn;
 using test::PathExists;
 using test::ReadFile;
 using test::RunCommand;
@@ -320,7 +321,7 @@ TEST(FaultExtractTest, DiskFullPartWayThroughTheWalk) {
   TempDir dir;
   const std::string archive = MakeArchive(dir.path());
   test::MakeDirs(dir / "out/src");
-  WriteFile(dir / "out/src/2.bin", "replaced: opened for writing before the disk filled");
+  WriteFile(dir / "out/src/2.bin", "kept: the new file could not be written whole");
   WriteFile(dir / "out/src/3.txt", "kept: the walk stops before it");
   WriteFile(dir / "out/other.txt", "not in the archive");
   ChannelCapture capture;
@@ -333,10 +334,10 @@ TEST(FaultExtractTest, DiskFullPartWayThroughTheWalk) {
   EXPECT_EQ(result, -1);
   EXPECT_EQ(capture.ErrorText(), "Error in writing extracted file\n");
   EXPECT_EQ(ReadFile(dir / "out/src/1.txt"), std::string(5000, '1'));
-  // The file being written when the disk filled stays as far as it got.
-  const std::string part = ReadFile(dir / "out/src/2.bin");
-  EXPECT_LE(part.size(), size_t{100000});
-  EXPECT_EQ(part, Noise(300000, 4).substr(0, part.size()));
+  // The file being written when the disk filled is not left; the one that
+  // had its name stays as it was.
+  EXPECT_EQ(ReadFile(dir / "out/src/2.bin"), "kept: the new file could not be written whole");
+  EXPECT_EQ(NamesIn(dir / "out/src"), (std::vector<std::string>{"1.txt", "2.bin", "3.txt"}));
   EXPECT_EQ(ReadFile(dir / "out/src/3.txt"), "kept: the walk stops before it");
   EXPECT_EQ(ReadFile(dir / "out/other.txt"), "not in the archive");
 }
@@ -450,10 +451,9 @@ TEST(FaultExtractTest, ArchiveCutShortWhileAnEntryIsRead) {
     reader->Close();
     EXPECT_EQ(result, 1);
     EXPECT_EQ(errors, "Error\nwith zipfile in unzReadCurrentFile\n");
-    // The target was truncated when it was opened; what was read stays.
-    const std::string part = ReadFile(dir / "out/src/2.bin");
-    EXPECT_LT(part.size(), original.size());
-    EXPECT_EQ(part, original.substr(0, part.size()));
+    // What was read is not left; the target stays as it was.
+    EXPECT_EQ(ReadFile(dir / "out/src/2.bin"), "old");
+    EXPECT_EQ(NamesIn(dir / "out/src"), std::vector<std::string>{"2.bin"});
   }
 }
 

@@ -22,18 +22,10 @@
 namespace zef {
 namespace {
 
+using test::NamesIn;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
-
-std::vector<std::string> NamesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& item : std::filesystem::directory_iterator(folder)) {
-    names.push_back(item.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 void Fill(const std::string& workingPath, const std::string& bytes) {
   std::FILE* file = std::fopen(workingPath.c_str(), "wb");

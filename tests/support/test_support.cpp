@@ -3,11 +3,13 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -99,6 +101,15 @@ bool PathExists(const std::string& path) {
 #endif
 
 void MakeDirs(const std::string& path) { std::filesystem::create_directories(path); }
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& item : std::filesystem::directory_iterator(folder)) {
+    names.push_back(item.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 #ifdef _WIN32
 // The peers (python3, zip, unzip) and the shell live on the Linux side;
@@ -215,6 +226,40 @@ ScopedTimeZone::~ScopedTimeZone() {
   tzset();
 }
 
+#endif
+
+#ifdef _WIN32
+std::string RunAsNobody(const std::string&, const std::function<std::string()>&) { return "skip"; }
+#else
+std::string RunAsNobody(const std::string& folder, const std::function<std::string()>& body) {
+  constexpr uid_t kNobody = 65534;
+  int channel[2];
+  if (pipe(channel) != 0) return "pipe failed";
+  const pid_t child = fork();
+  if (child < 0) return "fork failed";
+  if (child == 0) {
+    close(channel[0]);
+    std::string result;
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0 ||
+        chdir(folder.c_str()) != 0) {
+      result = "skip";
+    } else {
+      result = body();
+    }
+    const ssize_t written = write(channel[1], result.data(), result.size());
+    _exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
+  }
+  close(channel[1]);
+  std::string result;
+  char piece[256];
+  for (ssize_t n; (n = read(channel[0], piece, sizeof piece)) > 0;)
+    result.append(piece, static_cast<size_t>(n));
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed: " + result;
+  return result;
+}
 #endif
 
 }  // namespace zef::test

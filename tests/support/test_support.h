@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,8 @@ std::string ReadFile(const std::string& path);
 bool PathExists(const std::string& path);
 // Creates every missing folder of path.
 void MakeDirs(const std::string& path);
+// The names in folder (not below it), sorted.
+std::vector<std::string> NamesIn(const std::string& folder);
 
 struct CommandResult {
   int exitCode = -1;   // -1 when the command did not exit normally
@@ -83,6 +86,12 @@ class ScopedTimeZone {
  private:
   std::optional<std::string> previous_;
 };
+
+// Runs body in a child process as the user nobody (uid and gid 65534, no
+// other groups), in folder. body answers "" when all is well, otherwise
+// what went wrong; "skip" when the child could not become nobody or enter
+// folder (always on Windows).
+std::string RunAsNobody(const std::string& folder, const std::function<std::string()>& body);
 
 // True when the named program is on PATH.
 bool HaveProgram(const std::string& name);
