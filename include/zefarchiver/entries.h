@@ -278,7 +278,11 @@ ZEF_API int zef_entry_test(zef_archive* archive, uint64_t index);
  * open for zef_entry_read is closed first. While calls
  * give the same folder, the folder of the last file stays open for the
  * next one (zef_close lets it go): a relative folder keeps meaning the
- * place it meant at the first of those calls. When system_error is not
+ * place it meant at the first of those calls. A folder entry's mode and
+ * time (extracted_mode, and the entry's time) are given to the folder only
+ * when those calls end, at zef_close or at a call with another folder, so
+ * that a read-only folder still takes the files extracted into it; links
+ * get their own time at once. When system_error is not
  * null it receives, for ZEF_ERR_WRITE, the C library's errno that the
  * failed file or folder operation left (0 when none is known), else 0. */
 ZEF_API int zef_entry_extract(zef_archive* archive, uint64_t index,
