@@ -5,11 +5,13 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "zefarchiver/entries.h"
 #include "zefarchiver/reader.h"
 #include "zefarchiver/writer.h"
 #include "zip/unzip_archive.h"
@@ -120,6 +122,50 @@ void BM_ReadOneFile(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadOneFile)->Unit(benchmark::kMillisecond);
+
+// 100,000 stored entries for the lookup after open.
+const std::string& HundredThousandEntries() {
+  static const std::string path = [] {
+    const std::string p = WorkDir() + "/100k.zef";
+    zef::ZipArchive archive;
+    if (!archive.Open(p.c_str())) std::abort();
+    for (int i = 0; i < 100000; ++i) {
+      zef::ZipNewEntryInfo info;
+      archive.OpenFileInZip(EntryName(i).c_str(), &info, 0, 0);
+      archive.WriteFileInZip("x", 1);
+      archive.CloseFileInZip();
+    }
+    if (archive.Close() != zef::ZipStatus::kOk) std::abort();
+    return p;
+  }();
+  return path;
+}
+
+// zef_locate on an open 100,000-entry archive, one call an iteration over
+// names spread through it: exactly as stored (0), or in other case (1).
+void BM_ZefLocate(benchmark::State& state) {
+  zef_archive* archive = nullptr;
+  if (zef_open(HundredThousandEntries().c_str(), &archive, nullptr) != ZEF_OK) std::abort();
+  std::vector<std::string> names;
+  for (int i = 0; i < 100000; i += 97) {
+    std::string name = EntryName(i);
+    if (state.range(0) == 1) {
+      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    names.push_back(name);
+  }
+  size_t next = 0;
+  for (auto _ : state) {
+    const std::string& name = names[next];
+    next = next + 1 == names.size() ? 0 : next + 1;
+    uint64_t index = 0;
+    if (zef_locate(archive, name.data(), name.size(), &index) != ZEF_OK)
+      state.SkipWithError("not found");
+    benchmark::DoNotOptimize(index);
+  }
+  zef_close(archive);
+}
+BENCHMARK(BM_ZefLocate)->Arg(0)->Arg(1)->Unit(benchmark::kNanosecond);
 
 // Raw deflate at level 6 of the same file through the same 16 KiB pieces:
 // what the copy pipeline is measured against.
