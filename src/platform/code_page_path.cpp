@@ -1,5 +1,6 @@
 #include "platform/code_page_path.h"
 
+#include "platform/ascii_case.h"
 #include "platform/code_page.h"
 
 namespace zef {
@@ -53,6 +54,21 @@ size_t LastComponentStart(const std::string& path) {
     if (IsSeparatorByte(path[at])) start = at + 1;
   }
   return start;
+}
+
+bool EqualsIgnoringAsciiCaseByCharacters(const char* a, const char* b, size_t length) {
+  const int codePage = CurrentCodePage();
+  for (size_t at = 0; at < length; ++at) {
+    if (IsLeadByteInCodePage(codePage, static_cast<unsigned char>(a[at])) && at + 1 < length) {
+      // A lead byte is no letter: b holds the same lead, so the same
+      // character starts there.
+      if (a[at] != b[at] || a[at + 1] != b[at + 1]) return false;
+      ++at;
+    } else if (ToUpperAscii(a[at]) != ToUpperAscii(b[at])) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace zef

@@ -34,6 +34,11 @@ size_t NextSeparator(const std::string& path, size_t from = 0);
 // (0 when there is no separator).
 size_t LastComponentStart(const std::string& path);
 
+// True when the first length bytes of a and b are the same characters up
+// to the case of ASCII letters: the second byte of a double-byte character
+// is compared exactly (ア 0x83 0x41 and ヂ 0x83 0x61 differ).
+bool EqualsIgnoringAsciiCaseByCharacters(const char* a, const char* b, size_t length);
+
 }  // namespace zef
 
 #endif

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/ascii_case.h"
+#include "platform/code_page_path.h"
 
 namespace zef {
 namespace {
@@ -30,7 +31,9 @@ uint64_t Slot(size_t index, uint64_t hash) {
 
 bool NamesEqual(std::string_view a, std::string_view b, bool folded) {
   if (a.size() != b.size()) return false;
-  return folded ? EqualsIgnoringAsciiCase(a.data(), b.data(), a.size())
+  // By characters: the second byte of a double-byte character is no letter
+  // (the hash folds it, which only makes more names share a slot).
+  return folded ? EqualsIgnoringAsciiCaseByCharacters(a.data(), b.data(), a.size())
                 : std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "paths/code_page_scope.h"
 #include "support/test_support.h"
 #include "support/zip_builder.h"
 #include "zip/zip_test_util.h"
@@ -183,6 +184,9 @@ TEST_F(UnzipArchiveTest, ExtraAndCommentAreDeliveredAfterSkips) {
 }
 
 TEST_F(UnzipArchiveTest, LocateFileFoldsAsciiOnly) {
+  // 0xE4 is a letter of a single-byte code page here (ä in 1252); in a
+  // double-byte one it would start a character with the 'n' after it.
+  test::CodePageScope singleByte(0);
   ASSERT_TRUE(OpenBytes(BuildZip({MakeStored("first", "1"), MakeStored("Readme.TXT", "2"),
                                   MakeStored("\xE4nd", "3"), MakeStored("last", "4")})));
   EXPECT_EQ(archive_.LocateFile("README.txt"), ZipStatus::kOk);
@@ -194,6 +198,27 @@ TEST_F(UnzipArchiveTest, LocateFileFoldsAsciiOnly) {
   EXPECT_EQ(CurrentName(), "\xE4nd");
   EXPECT_EQ(archive_.LocateFile("Readme.TX"), ZipStatus::kEndOfList) << "prefix only";
   EXPECT_EQ(archive_.LocateFile("Readme.TXTs"), ZipStatus::kEndOfList);
+}
+
+TEST_F(UnzipArchiveTest, LocateFileNeverFoldsTheSecondByteOfACharacter) {
+  // In code page 932 ア is 0x83 0x41 and ヂ 0x83 0x61: the second bytes are
+  // the codes of 'A' and 'a', and the two are different characters.
+  test::CodePageScope scope(932);
+  ASSERT_TRUE(OpenBytes(BuildZip({MakeStored("first", "1"), MakeStored("\x83\x61.txt", "di"),
+                                  MakeStored("\x83\x41X.txt", "a"), MakeStored("last", "4")})));
+  EXPECT_EQ(archive_.LocateFile("\x83\x41.txt"), ZipStatus::kEndOfList);
+  EXPECT_EQ(CurrentName(), "first");
+  EXPECT_EQ(archive_.LocateFile("\x83\x61.TXT"), ZipStatus::kOk);
+  EXPECT_EQ(ReadCurrentEntry(archive_).data, "di");
+  // ASCII letters after the character still fold.
+  EXPECT_EQ(archive_.LocateFile("\x83\x41x.TXT"), ZipStatus::kOk);
+  EXPECT_EQ(ReadCurrentEntry(archive_).data, "a");
+  {
+    // A single-byte code page has no such characters: 0x83 is a letter of
+    // its own there, and 'A' after it folds.
+    test::CodePageScope single(0);
+    EXPECT_EQ(archive_.LocateFile("\x83\x41.txt"), ZipStatus::kOk);
+  }
 }
 
 TEST_F(UnzipArchiveTest, FailedLocateFileKeepsTheCurrentEntry) {
