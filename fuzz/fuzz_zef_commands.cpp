@@ -2,11 +2,14 @@
 // list (both forms), test, cat, and extract into a scratch folder of the
 // sandbox, the entries chosen by name, by pattern, by folder and with
 // exclusions, the names taken from the archive itself. Nothing may appear
-// beside the scratch folder. The input's length picks the selections, so
+// beside the scratch folder, and the folder holds no more than the archive's
+// bytes can give. The input's length picks the selections, so
 // that the archive's bytes stay as they came.
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "command_line.h"
@@ -86,6 +89,20 @@ std::vector<std::string> Selection(const std::vector<std::string>& names, size_t
   return operands;
 }
 
+// The bytes of the files below folder (links not followed).
+uint64_t TreeBytes(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  uint64_t total = 0;
+  for (fs::recursive_directory_iterator
+           it(folder, fs::directory_options::skip_permission_denied, error),
+       end;
+       !error && it != end; it.increment(error)) {
+    if (it->is_regular_file(error) && !it->is_symlink(error)) total += it->file_size(error);
+  }
+  return total;
+}
+
 // zef's own lines say what they must; they would only fill the log.
 void QuietStandardStreams() {
   static const bool done = [] {
@@ -116,6 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!names.empty() && !names.front().empty()) RunZef({"cat", "--", archive, names.front()});
 
   RunZef({"extract", "-q", "-d", folder, "--", archive});
+  // Entries share no bytes, and none gives more than its compressed bytes
+  // can (deflate expands at most 1032 times): an archive extracts to at most
+  // 1032 times its size, whatever its records say.
+  if (TreeBytes(folder) > uint64_t{1032} * size) std::abort();
   std::vector<std::string> chosen{"extract", "-q", "-n", "-d", folder};
   if (size % 3 == 0) chosen.insert(chosen.end(), {"-x", "*.txt"});
   if (size % 5 == 0) chosen.push_back("-j");

@@ -135,16 +135,19 @@ def overlap_and_size_seeds(work):
     past its declared size, a stored entry whose two sizes differ)."""
     made = []
     deflate = zlib.compressobj(9, zlib.DEFLATED, -15)
-    zeros = deflate.compress(b"\0" * 100000) + deflate.flush()
-    zcrc = zlib.crc32(b"\0" * 100000)
-    shared = local(b"z", zeros, 8, 100000, zcrc)
-    write(work, "overlap-shared.zip", classic_zip(shared, [(b"z", zeros, 8, 100000, 0, zcrc)] * 5))
+    zeros = deflate.compress(b"\0" * (1 << 20)) + deflate.flush()
+    zcrc = zlib.crc32(b"\0" * (1 << 20))
+    shared = local(b"z", zeros, 8, 1 << 20, zcrc)
+    write(work, "overlap-shared.zip",
+          classic_zip(shared, [(name, zeros, 8, 1 << 20, 0, zcrc) for name in (b"z", b"y", b"x", b"w", b"v")]))
     inner = local(b"b", b"bb")
     data = b"....." + inner + b"....."
     write(work, "overlap-inside.zip",
           classic_zip(local(b"a", data), [(b"a", data, 0, len(data), 0, zlib.crc32(data)),
                                           (b"b", b"bb", 0, 2, 30 + 1 + 5, zlib.crc32(b"bb"))]))
     one = zlib.crc32(b"\0")
+    deflate = zlib.compressobj(9, zlib.DEFLATED, -15)
+    zeros = deflate.compress(b"\0" * 100000) + deflate.flush()
     write(work, "size-lies-deflate.zip",
           classic_zip(local(b"one", zeros, 8, 1, one), [(b"one", zeros, 8, 1, 0, one)]))
     sto = zlib.crc32(b"sto")
