@@ -17,6 +17,9 @@ if(TARGET zef)
   install(TARGETS zef RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 if(WIN32)
+  # For hosts built with Microsoft's tools: the C entry points' import
+  # library and the module-definition file it was made from.
+  install(FILES ${ZEF_MSVC_IMPORT_LIBRARY} ${ZEF_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR})
   # What is shipped carries no debug information nor symbol table (the
   # exports stay); the build tree keeps both.
   set(zef_shipped zefarchiver)

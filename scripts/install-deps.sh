@@ -11,10 +11,11 @@ case "$kind" in
   bench) packages+=(libbenchmark-dev hyperfine zip unzip python3 libarchive-tools p7zip-full time linux-perf valgrind) ;;
   fuzz) packages+=(clang-14 libclang-rt-14-dev zip python3) ;;
   # The cross-build for 64-bit Windows and Wine to run it; locales for the
-  # Japanese run (code page 932).
+  # Japanese run (code page 932); llvm-dlltool for zefarchiver.lib, and
+  # clang and lld-link for the host linked as Microsoft's tools link.
   windows) packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
     binutils-mingw-w64-x86-64 libz-mingw-w64-dev libgtest-dev wine64 wine locales zip unzip
-    python3) ;;
+    python3 llvm-14 clang-14 lld-14) ;;
 esac
 
 missing=()
