@@ -3,7 +3,9 @@
 # the tests with MinGW-w64, runs the tests under Wine twice (LANG=C.UTF-8,
 # code page 1252; LANG=ja_JP.UTF-8, code page 932), and round-trips a tree
 # with names of every script through zef.exe in both, checked with unzip,
-# bsdtar and Python on the Linux side. One wineserver serves the whole step.
+# bsdtar and Python on the Linux side. Then it makes the release bundle and
+# tries it in a fresh Wine prefix. One wineserver serves the whole step
+# (and one more the fresh prefix).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,8 +24,9 @@ build=build-windows
 export WINEPREFIX=$PWD/$build/wine-prefix
 export WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
-# Persistent until killed: every test and tool start reuses it.
-/usr/lib/wine/wineserver -p
+# Persistent until killed: every test and tool start reuses it. One left
+# running by an interrupted run serves as well.
+/usr/lib/wine/wineserver -p 2>/dev/null || true
 trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 # A new prefix is set up here once (some seconds), not inside the first
 # test discovery of the build, which has a time limit.
@@ -43,5 +46,14 @@ for lang in C.UTF-8 ja_JP.UTF-8; do
   echo "== zef.exe round trip with names of every script, LANG=$lang"
   LANG=$lang LC_ALL=$lang bash scripts/windows-round-trip.sh "$build/bin/zef.exe"
 done
+
+echo "== the release bundle, tried in a fresh Wine prefix"
+bundle_start=$(date +%s)
+linux_zef=build/bin/zef
+[ -x "$linux_zef" ] || linux_zef=build-package-host/bin/zef
+bash scripts/package-windows.sh $build "$linux_zef"
+version=$(sed -n 's/^#define ZEFARCHIVER_VERSION_STRING "\(.*\)"$/\1/p' include/zefarchiver/version.h)
+bash scripts/test-windows-bundle.sh "dist/zefarchiver-$version-win64.zip"
+echo "== the bundle took $(($(date +%s) - bundle_start)) s"
 
 echo "== Windows step took $(($(date +%s) - start)) s"
