@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <new>
 
 #include "platform/code_page.h"
 #include "platform/windows_path.h"
@@ -28,13 +30,27 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, end);
 }
 
+// Calls call with path as UTF-16. The clean-up of a failed build runs where
+// memory may have run out, and in destructors: a name short enough for the
+// plain calls (as WidePath gives it) is converted on the stack, and only a
+// longer one allocates.
+template <typename Call>
+auto WithWideName(const std::string& path, Call call) {
+  wchar_t shortName[MAX_PATH - 12];
+  if (path.empty()) return call(L"");
+  if (MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, shortName, MAX_PATH - 12) > 0)
+    return call(shortName);
+  return call(WidePath(path).c_str());
+}
+
 }  // namespace
 
 // Links are left to the system: the archive is written under the name.
 std::string FollowLinks(const std::string& path) { return path; }
 
 TargetState ExamineTarget(const std::string& targetPath) {
-  const DWORD attributes = GetFileAttributesW(WidePath(targetPath).c_str());
+  const DWORD attributes =
+      WithWideName(targetPath, [](const wchar_t* name) { return GetFileAttributesW(name); });
   if (attributes == INVALID_FILE_ATTRIBUTES) return TargetState::Absent;
   // A read-only file would refuse to be written in place; the rename must
   // not bypass that.
@@ -69,26 +85,39 @@ std::string CreateWorkingFile(const std::string& targetPath) {
 // The rename is written through as well (a folder cannot be flushed by a
 // process without backup rights); std::rename would not replace the file
 // there.
+// It answers false, errno ENOMEM, when memory for a long name runs out, so
+// that the build discards the working file as after any failed commit.
 bool CommitWorkingFile(const std::string& workingPath, const std::string& targetPath) {
   if (workingPath == targetPath) return true;
-  const HANDLE file =
-      CreateFileW(WidePath(workingPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const bool flushed = FlushFileBuffers(file) != FALSE;
-  CloseHandle(file);
-  if (!flushed) return false;
-  return MoveFileExW(WidePath(workingPath).c_str(), WidePath(targetPath).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+  try {
+    const HANDLE file = WithWideName(workingPath, [](const wchar_t* name) {
+      return CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    });
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool flushed = FlushFileBuffers(file) != FALSE;
+    CloseHandle(file);
+    if (!flushed) return false;
+    const std::wstring target = WidePath(targetPath);
+    return WithWideName(workingPath, [&target](const wchar_t* name) {
+      return MoveFileExW(name, target.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    });
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return false;
+  }
 }
 
 bool RemoveWorkingFile(const std::string& workingPath) {
-  return DeleteFileW(WidePath(workingPath).c_str()) != FALSE;
+  return WithWideName(workingPath, [](const wchar_t* name) { return DeleteFileW(name) != FALSE; });
 }
 
 void EmptyWorkingFile(const std::string& workingPath) {
-  const HANDLE file = CreateFileW(WidePath(workingPath).c_str(), GENERIC_WRITE, 0, nullptr,
-                                  TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = WithWideName(workingPath, [](const wchar_t* name) {
+    return CreateFileW(name, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+  });
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
 }
 
