@@ -117,6 +117,7 @@ int ArchiveBuilder::OpenEntry(const EntryMeta& meta) {
   ZipNewEntryInfo info;
   info.externalAttributes = meta.mode << 16;
   if ((meta.mode & kTypeMask) == kTypeFolder) info.externalAttributes |= kDosFolder;
+  info.externalAttributes |= meta.dosAttributes;
   info.expectedSize = meta.expectedSize;
   if (meta.hasTime) {
     info.dosDateTime = DosDateTimeOfLocalFields(meta.localFields);
@@ -233,6 +234,7 @@ int ArchiveBuilder::AddFile(const char* sourcePath, const char* name,
     meta.localFields = status.lastWriteLocalFields;
   }
   ApplySettings(settings, status.mode & kPermissionMask, &meta);
+  meta.dosAttributes = status.dosAttributes;
 
   if (isLink) {
     meta.expectedSize = linkTarget.size();

@@ -50,6 +50,7 @@ class ArchiveBuilder {
     std::tm localFields{};  // of utcTime, or the source's own
     uint64_t expectedSize = 0;
     int level = 6;
+    uint32_t dosAttributes = 0;  // a source's MS-DOS byte, where the system has one
   };
 
   // The entry's name as stored, or a refusal: ZEF_ERR_NAME, ZEF_ERR_NAME_TAKEN.
