@@ -68,9 +68,8 @@ bool IsContainedLinkTarget(const std::string& target, size_t depth) {
   return true;
 }
 
-bool IsNameTheSystemRefuses(const std::string& entryName, bool usePaths) {
-  return SystemRefusesNameIn(usePaths ? entryName
-                                      : entryName.substr(LastComponentOffset(entryName)));
+bool IsNameTheSystemRefuses(const std::string& written, bool usePaths) {
+  return SystemRefusesNameIn(usePaths ? written : written.substr(LastComponentOffset(written)));
 }
 
 bool IsUsableFileName(const std::string& lastComponent) {

@@ -38,11 +38,13 @@ size_t LastComponentOffset(const std::string& path);
 // component between any mix of '/' and '\'.
 bool IsContainedEntryName(const std::string& name);
 
-// True when the system would not keep what the entry names under that
-// name: a component Windows takes for a device or a stream, holds a
-// character it forbids, or ends in a dot or blank (on Windows only). With
-// usePaths every component counts, else only the last one.
-bool IsNameTheSystemRefuses(const std::string& entryName, bool usePaths);
+// True when the system would not keep what an entry is written under: a
+// component Windows takes for a device or a stream, holds a character it
+// forbids, or ends in a dot or blank (on Windows only). written is the
+// target path from the extraction folder's last separator on (an entry's
+// first component may go on a folder given as a plain prefix); with
+// usePaths every component of it counts, else only the last one.
+bool IsNameTheSystemRefuses(const std::string& written, bool usePaths);
 
 // True when a file can be written under this name alone (the target when the
 // entry's folders are not used): not empty, "." or "..".

@@ -114,7 +114,7 @@ int32_t UnzipDriver::ExtractCurrentFile() {
   // that the system would take for a device, a stream or a shorter name.
   // Length is the file system's to judge.
   if (!info.nameFitsCodePage || !IsContainedEntryName(entryName) ||
-      IsNameTheSystemRefuses(entryName, usePaths_) ||
+      IsNameTheSystemRefuses(fullPath.substr(LastComponentOffset(extractionFolder_)), usePaths_) ||
       (!usePaths_ && !lastComponent.empty() && !IsUsableFileName(lastComponent))) {
     Report(UNZIPDRIVER_ERROR_OPENING_FILE, entryName);
     return UNZIPDRIVER_CANNOT_OPEN_TARGET;

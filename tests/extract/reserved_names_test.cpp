@@ -58,6 +58,32 @@ TEST(ReservedNamesTest, ReaderRefusesThemWhereTheSystemDoes) {
   }
 }
 
+// A folder given as a plain prefix goes on the entry's first component:
+// "out/CO" and "N.txt" make CON.txt, the device, and "out/a" and "ux/f"
+// make the folder aux.
+TEST(ReservedNamesTest, AFolderPrefixAndTheNameMakeTheComponentTogether) {
+  const struct {
+    const char* prefix;
+    const char* name;
+    bool usePaths;
+  } cases[] = {{"out/CO", "N.txt", true}, {"out/a", "ux/f", true}, {"out/CO", "N.txt", false}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    ScopedChdir cd(dir.path());
+    WriteFile("app.zip", BuildZip({MakeStored(c.name, "data")}));
+    test::MakeDirs("out");
+    ChannelCapture capture;
+    UnzipDriver driver(true, c.usePaths);
+    ASSERT_EQ(driver.OpenInFolder("app.zip", c.prefix, true, c.usePaths), 0);
+    EXPECT_EQ(driver.ExtractAll(true), kRefused ? -1000 : 0) << c.prefix << c.name;
+    if (kRefused) {
+      EXPECT_EQ(capture.ErrorText(), "Error opening '" + std::string(c.name) + "'\n");
+    } else if (c.usePaths) {
+      EXPECT_EQ(ReadFile(std::string(c.prefix) + c.name), "data");
+    }
+  }
+}
+
 TEST(ReservedNamesTest, EntriesInterfaceRefusesThemWhereTheSystemDoes) {
   TempDir dir;
   ScopedChdir cd(dir.path());
