@@ -7,7 +7,9 @@ kind=${1:-build}
 # ISA-L and libdeflate are the fast codecs; every kind of build uses them.
 packages=(cmake g++ make pkg-config zlib1g-dev libboost-dev libisal-dev libdeflate-dev)
 case "$kind" in
-  test) packages+=(libgtest-dev zip unzip python3 clang-format binutils libarchive-tools p7zip-full strace) ;;
+  # locales: the charmaps from which the tests make a Shift_JIS locale.
+  test) packages+=(libgtest-dev zip unzip python3 clang-format binutils libarchive-tools p7zip-full strace
+    locales) ;;
   bench) packages+=(libbenchmark-dev hyperfine zip unzip python3 libarchive-tools p7zip-full time linux-perf valgrind) ;;
   fuzz) packages+=(clang-14 libclang-rt-14-dev zip python3) ;;
   # The cross-build for 64-bit Windows and Wine to run it; locales for the
