@@ -154,6 +154,17 @@ std::string BuildZip64(const std::vector<RawEntry>& entries, const Zip64Layout& 
   return prefix + body + central + end64 + locator + end;
 }
 
+std::string WithZip64End(const std::string& zip, uint64_t entries) {
+  const size_t endAt = zip.size() - 22;
+  const uint64_t cdSize = LeField(zip, endAt + 12, 4);
+  const uint64_t cdOffset = LeField(zip, endAt + 16, 4);
+  const std::string end64 = std::string("PK\x06\x06", 4) + Le64(44) + Le16(45) + Le16(45) +
+                            Le32(0) + Le32(0) + Le64(entries) + Le64(entries) + Le64(cdSize) +
+                            Le64(cdOffset);
+  const std::string locator = std::string("PK\x06\x07", 4) + Le32(0) + Le64(endAt) + Le32(1);
+  return zip.substr(0, endAt) + end64 + locator + EndRecordBytes(0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF);
+}
+
 uint32_t Crc32(const std::string& data) {
   return static_cast<uint32_t>(
       crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));

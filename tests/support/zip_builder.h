@@ -74,6 +74,10 @@ struct Zip64Layout {
 std::string BuildZip64(const std::vector<RawEntry>& entries, const Zip64Layout& layout = {},
                        const std::string& prefix = "");
 std::string Le64(uint64_t value);
+// A BuildZip archive (without comment) with a ZIP64 end record and locator
+// in place of its end record, which then says entries: for more entries
+// than 16 bits count.
+std::string WithZip64End(const std::string& zip, uint64_t entries);
 
 std::string EndRecordBytes(uint32_t entries, uint32_t cdSize, uint32_t cdOffset,
                            const std::string& comment = "");

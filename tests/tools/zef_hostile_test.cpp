@@ -107,6 +107,24 @@ TEST(ZefHostileTest, EntriesThatShareBytesAreRefusedBeforeAnythingIsWritten) {
   }
   EXPECT_FALSE(PathExists(dir / "o"));
   EXPECT_FALSE(PathExists(dir / "zeros7"));
+
+  // 100,000 records at one 4-byte entry would make 100,000 files.
+  std::vector<RawEntry> many{MakeStored("four", "four")};
+  for (int i = 1; i < 100000; ++i) {
+    RawEntry again = many[0];
+    again.name = "four" + std::to_string(i);
+    again.noLocalHeader = true;
+    again.localHeaderOffset = 0;
+    many.push_back(again);
+  }
+  WriteFile(dir / "B.zip", zef::test::WithZip64End(BuildZip(many), many.size()));
+  for (const std::string& args : {std::string("test B.zip"), std::string("extract -d m B.zip")}) {
+    SCOPED_TRACE(args);
+    const ZefRun run = RunZefLimited(dir, args);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "zef: cannot open 'B.zip': overlapped components, possible zip bomb\n");
+  }
+  EXPECT_FALSE(PathExists(dir / "m"));
   // unzip refuses it the same way.
   if (HaveProgram("unzip")) {
     const auto peer = RunCommand("unzip -t " + ShellQuote(dir / "A.zip"));

@@ -56,19 +56,6 @@ std::vector<RawEntry> RecordsAtOneHeader(const RawEntry& first, size_t count) {
   return entries;
 }
 
-// The archive with a ZIP64 end record and locator in place of its end
-// record, for more entries than 16 bits count.
-std::string WithZip64End(const std::string& zip, uint64_t entries) {
-  const size_t endAt = zip.size() - 22;
-  const uint64_t cdSize = LeField(zip, endAt + 12, 4);
-  const uint64_t cdOffset = LeField(zip, endAt + 16, 4);
-  const std::string end64 = std::string("PK\x06\x06", 4) + Le64(44) + Le16(45) + Le16(45) +
-                            Le32(0) + Le32(0) + Le64(entries) + Le64(entries) + Le64(cdSize) +
-                            Le64(cdOffset);
-  const std::string locator = std::string("PK\x06\x07", 4) + Le32(0) + Le64(endAt) + Le32(1);
-  return zip.substr(0, endAt) + end64 + locator + EndRecordBytes(0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF);
-}
-
 TEST(EntrySpansTest, ArchivesWhoseEntriesShareBytesAreRefusedAtOpen) {
   const RawEntry zeros = MakeDeflated("zeros", std::string(1 << 16, '\0'));
   RawEntry first = MakeDeflated("first", PatternData(2000, 5));
