@@ -14,6 +14,7 @@
 #include "commands.h"
 #include "entry_text.h"
 #include "platform/host_process.h"
+#include "platform/interruptions.h"
 #include "progress.h"
 #include "zefarchiver/utilities.h"
 
@@ -90,6 +91,15 @@ int KeepUnasked(void* context, const char* path) {
 }  // namespace
 
 int RunExtract(const CommandLine& line) {
+  // Interrupted, the extraction leaves no partial file: the file being
+  // written has no name where the file system allows it, and is removed
+  // here where it has one. A file that had its name stays as it was.
+  HandleInterruptions([](int number) {
+    zef_remove_unfinished_files();
+    // Behind a progress line, on a line of its own.
+    std::fprintf(stderr, "%szef: interrupted by %s\n", StandardErrorIsTerminal() ? "\n" : "",
+                 InterruptionName(number));
+  });
   OpenedArchive archive(line.archive, line.namesCharset);
   if (!archive) return 1;
   if (!line.folder.empty()) {

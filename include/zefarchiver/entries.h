@@ -288,6 +288,16 @@ ZEF_API int zef_entry_test(zef_archive* archive, uint64_t index);
 ZEF_API int zef_entry_extract(zef_archive* archive, uint64_t index,
                               const zef_extract_options* options, int* system_error);
 
+/* For a host that is about to end because it was interrupted (a signal,
+ * Ctrl+C): removes the file that an extraction of the process (this
+ * interface's or the reader interface's) is writing at this moment, where
+ * it has a name; a file without a name, as Linux makes them, goes with the
+ * process. Every later extraction of the process fails before it writes
+ * anything, so the host should end the process then. It may be called on
+ * any thread, also while an extraction runs on another one, and from a
+ * signal handler. */
+ZEF_API void zef_remove_unfinished_files(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "extract/entries_archive.h"
+#include "platform/held_folder.h"
 #include "zefarchiver/entries.h"
 
 namespace {
@@ -168,3 +169,5 @@ int zef_entry_extract(zef_archive* archive, uint64_t index, const zef_extract_op
     return ZEF_ERR_ARGUMENT;
   return Guarded([&] { return archive->archive.Extract(index, *options, &error); });
 }
+
+void zef_remove_unfinished_files(void) { zef::RemoveUnfinishedPendingFiles(); }

@@ -97,6 +97,7 @@ class PendingFile {
   bool pending_ = false;
   std::string workingName_;  // "" for a file without a name
   std::string path_;
+  int unfinishedSlot_ = -1;  // where RemoveUnfinishedPendingFiles finds the name
 };
 
 // Makes file a new empty file in folder, open for writing (the umask
@@ -111,6 +112,12 @@ bool CreatePendingFileIn(const HeldFolder& folder, PendingFile& file);
 // committed again or discarded, one that is not could not keep its data
 // and is gone.
 bool CommitPendingFile(PendingFile& file, const std::string& name);
+
+// For a host that is about to end because it was interrupted: removes every
+// pending file of the process that has a name at this moment (one without
+// a name goes with the process), and makes every later one fail before it
+// is made. It may run on any thread, or in a signal handler.
+void RemoveUnfinishedPendingFiles();
 
 // Whether pending files may go without a name where the system has such
 // files (the default). Off, every one is named, as on a file system without

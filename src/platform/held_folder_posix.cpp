@@ -2,8 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/held_folder.h"
@@ -33,24 +36,66 @@ std::string NextWorkingName() {
   return WorkingFileNamePrefix(static_cast<long>(getpid())) + std::to_string(++counter) + ".tmp";
 }
 
+// The names of pending files, for RemoveUnfinishedPendingFiles, which may
+// run on another thread or in a signal handler: each record is handed over
+// whole through an atomic pointer, and whoever takes it out of its slot
+// owns it. A name is known before it is made, and its maker looks at
+// abandoned once it is made, so that one of the two removes it.
+struct UnfinishedName {
+  int folder;
+  char name[64];
+};
+constexpr int kUnfinishedSlots = 16;
+std::atomic<UnfinishedName*> unfinished[kUnfinishedSlots];
+std::atomic<bool> abandoned{false};
+
+// The slot that knows name in folder from now on; -1 when none is free.
+int RememberUnfinished(int folder, const std::string& name) {
+  UnfinishedName* record = new (std::nothrow) UnfinishedName;
+  if (record == nullptr || name.size() >= sizeof record->name) {
+    delete record;
+    return -1;
+  }
+  record->folder = folder;
+  std::memcpy(record->name, name.c_str(), name.size() + 1);
+  for (int i = 0; i < kUnfinishedSlots; ++i) {
+    UnfinishedName* expected = nullptr;
+    if (unfinished[i].compare_exchange_strong(expected, record)) return i;
+  }
+  delete record;
+  return -1;
+}
+
+void ForgetUnfinished(int* slot) {
+  if (*slot >= 0) delete unfinished[*slot].exchange(nullptr);
+  *slot = -1;
+}
+
 // Gives the unnamed file behind fd the name in folder: linked straight
 // under it when the name is free, otherwise under a name of its own first
 // and renamed over what is there. Signals wait meanwhile, so that an
 // interruption never leaves the name of its own behind. A file linked once
 // cannot be linked again: when the rename fails it keeps that name, in
-// *workingName.
-bool LinkUnnamed(int fd, int folder, const std::string& name, std::string* workingName) {
+// *workingName, known through *slot.
+bool LinkUnnamed(int fd, int folder, const std::string& name, std::string* workingName, int* slot) {
   const std::string source = kDescriptorFolder + std::to_string(fd);
   if (linkat(AT_FDCWD, source.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
   if (errno != EEXIST) return false;
   SignalsHeld held;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string working = NextWorkingName();
+    *slot = RememberUnfinished(folder, working);
     if (linkat(AT_FDCWD, source.c_str(), folder, working.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-      if (errno == EEXIST) continue;
+      const int linkError = errno;
+      ForgetUnfinished(slot);
+      errno = linkError;
+      if (linkError == EEXIST) continue;
       return false;
     }
-    if (renameat(folder, working.c_str(), folder, name.c_str()) == 0) return true;
+    if (renameat(folder, working.c_str(), folder, name.c_str()) == 0) {
+      ForgetUnfinished(slot);
+      return true;
+    }
     *workingName = std::move(working);
     return false;
   }
@@ -124,28 +169,52 @@ bool MakeLinkIn(const HeldFolder& folder, const std::string& name, const std::st
 
 void AllowUnnamedPendingFiles(bool allow) { unnamedAllowed = allow; }
 
+void RemoveUnfinishedPendingFiles() {
+  abandoned.store(true);
+  for (std::atomic<UnfinishedName*>& slot : unfinished) {
+    // Taken and never freed: this may be a signal handler, and the process
+    // is about to end.
+    const UnfinishedName* record = slot.exchange(nullptr);
+    if (record != nullptr) unlinkat(record->folder, record->name, 0);
+  }
+}
+
 bool CreatePendingFileIn(const HeldFolder& folder, PendingFile& file) {
   file.Discard();
+  if (abandoned.load()) {
+    errno = EINTR;
+    return false;
+  }
   int fd = -1;
   std::string workingName;
+  int slot = -1;
 #ifdef O_TMPFILE
   // File systems without unnamed files answer EOPNOTSUPP (older kernels
   // EISDIR); a folder that takes no file refuses the named one as well.
-  if (UnnamedFilesCanBeLinked())
+  if (UnnamedFilesCanBeLinked()) {
     fd = openat(Fd(folder), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  }
 #endif
   for (int attempt = 0; fd < 0 && attempt < kNameAttempts; ++attempt) {
     workingName = NextWorkingName();
+    slot = RememberUnfinished(Fd(folder), workingName);
     fd = openat(Fd(folder), workingName.c_str(),
                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
+    if (fd < 0) {
+      const int openError = errno;
+      ForgetUnfinished(&slot);
+      errno = openError;
+      if (openError != EEXIST) return false;
+    }
   }
   if (fd < 0) return false;
-  std::FILE* stream = fdopen(fd, "wb");
+  // Abandoned meanwhile: the name may have been made after it was removed.
+  std::FILE* stream = abandoned.load() ? nullptr : fdopen(fd, "wb");
   if (stream == nullptr) {
-    const int openError = errno;
+    const int openError = abandoned.load() ? EINTR : errno;
     close(fd);
     if (!workingName.empty()) unlinkat(Fd(folder), workingName.c_str(), 0);
+    ForgetUnfinished(&slot);
     errno = openError;
     return false;
   }
@@ -153,6 +222,7 @@ bool CreatePendingFileIn(const HeldFolder& folder, PendingFile& file) {
   file.stream_ = stream;
   file.pending_ = true;
   file.workingName_ = std::move(workingName);
+  file.unfinishedSlot_ = slot;
   return true;
 }
 
@@ -176,7 +246,10 @@ bool CommitPendingFile(PendingFile& file, const std::string& name) {
     }
   }
   if (file.workingName_.empty()) {
-    if (!LinkUnnamed(fileno(file.stream_), folder, name, &file.workingName_)) return false;
+    if (!LinkUnnamed(fileno(file.stream_), folder, name, &file.workingName_,
+                     &file.unfinishedSlot_)) {
+      return false;
+    }
     // Its data went to the system with the flush: a local file's close
     // has nothing more to report, and the name is given already.
     std::fclose(file.stream_);
@@ -185,6 +258,7 @@ bool CommitPendingFile(PendingFile& file, const std::string& name) {
     return false;
   }
   file.pending_ = false;
+  ForgetUnfinished(&file.unfinishedSlot_);
   return true;
 }
 
@@ -192,6 +266,7 @@ void PendingFile::Discard() {
   if (stream_ != nullptr) std::fclose(stream_);
   stream_ = nullptr;
   if (pending_ && !workingName_.empty()) unlinkat(Fd(*folder_), workingName_.c_str(), 0);
+  ForgetUnfinished(&unfinishedSlot_);
   pending_ = false;
   workingName_.clear();
 }

@@ -6,8 +6,10 @@
 #include <io.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "platform/code_page_path.h"
@@ -30,6 +32,47 @@ std::string NextWorkingName() {
   static unsigned counter = 0;
   return WorkingFileNamePrefix(static_cast<long>(GetCurrentProcessId())) +
          std::to_string(++counter) + ".tmp";
+}
+
+// The paths of pending files, for RemoveUnfinishedPendingFiles, which runs
+// on the thread the system starts for a console event: each record is
+// handed over whole through an atomic pointer, and whoever takes it out of
+// its slot owns it. A path is known before its file is made, and its maker
+// looks at abandoned once it is made, so that one of the two removes it.
+struct UnfinishedPath {
+  std::wstring path;
+};
+constexpr int kUnfinishedSlots = 16;
+std::atomic<UnfinishedPath*> unfinished[kUnfinishedSlots];
+std::atomic<bool> abandoned{false};
+
+// The slot that knows path from now on; -1 when none is free.
+int RememberUnfinished(const std::wstring& path) {
+  UnfinishedPath* record = new (std::nothrow) UnfinishedPath;
+  if (record == nullptr) return -1;
+  try {
+    record->path = path;
+  } catch (const std::bad_alloc&) {
+    delete record;
+    return -1;
+  }
+  for (int i = 0; i < kUnfinishedSlots; ++i) {
+    UnfinishedPath* expected = nullptr;
+    if (unfinished[i].compare_exchange_strong(expected, record)) return i;
+  }
+  delete record;
+  return -1;
+}
+
+void ForgetUnfinished(int* slot) {
+  if (*slot >= 0) delete unfinished[*slot].exchange(nullptr);
+  *slot = -1;
+}
+
+// A pending file may be read-only already.
+void DeleteWorkingFile(const std::wstring& path) {
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(path.c_str());
 }
 
 }  // namespace
@@ -146,20 +189,41 @@ bool ClearReadOnlyIn(const HeldFolder& folder, const std::string& name) {
 // deletion so that a host interrupted on another thread can remove it.
 void AllowUnnamedPendingFiles(bool /*allow*/) {}
 
+void RemoveUnfinishedPendingFiles() {
+  abandoned.store(true);
+  for (std::atomic<UnfinishedPath*>& slot : unfinished) {
+    // Taken and never freed: the process is about to end.
+    const UnfinishedPath* record = slot.exchange(nullptr);
+    if (record != nullptr) DeleteWorkingFile(record->path);
+  }
+}
+
 bool CreatePendingFileIn(const HeldFolder& folder, PendingFile& file) {
   file.Discard();
+  if (abandoned.load()) {
+    errno = EINTR;
+    return false;
+  }
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string workingName = NextWorkingName();
     std::string path = PathIn(folder, workingName);
-    const HANDLE handle = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE,
+    const std::wstring wide = WidePath(path);
+    int slot = RememberUnfinished(wide);
+    const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      const DWORD error = GetLastError();
+      ForgetUnfinished(&slot);
+      SetLastError(error);
+      if (error == ERROR_FILE_EXISTS) continue;
       SetErrnoFromLastError();
       return false;
     }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    // Abandoned meanwhile: the file may have been made after it was removed.
+    const int fd = abandoned.load()
+                       ? -1
+                       : _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
     std::FILE* stream = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
     if (stream == nullptr) {
       if (fd >= 0) {
@@ -167,8 +231,9 @@ bool CreatePendingFileIn(const HeldFolder& folder, PendingFile& file) {
       } else {
         CloseHandle(handle);
       }
-      DeleteFileW(WidePath(path).c_str());
-      errno = ENOMEM;
+      DeleteWorkingFile(wide);
+      ForgetUnfinished(&slot);
+      errno = abandoned.load() ? EINTR : ENOMEM;
       return false;
     }
     file.folder_ = &folder;
@@ -176,6 +241,7 @@ bool CreatePendingFileIn(const HeldFolder& folder, PendingFile& file) {
     file.pending_ = true;
     file.workingName_ = workingName;
     file.path_ = std::move(path);
+    file.unfinishedSlot_ = slot;
     return true;
   }
   errno = EEXIST;
@@ -207,18 +273,15 @@ bool CommitPendingFile(PendingFile& file, const std::string& name) {
     return false;
   }
   file.pending_ = false;
+  ForgetUnfinished(&file.unfinishedSlot_);
   return true;
 }
 
 void PendingFile::Discard() {
   if (stream_ != nullptr) std::fclose(stream_);
   stream_ = nullptr;
-  if (pending_) {
-    // It may have been made read-only already.
-    const std::wstring wide = WidePath(path_);
-    SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileW(wide.c_str());
-  }
+  if (pending_) DeleteWorkingFile(WidePath(path_));
+  ForgetUnfinished(&unfinishedSlot_);
   pending_ = false;
   workingName_.clear();
   path_.clear();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -169,6 +170,41 @@ TEST(HeldFolderTest, AFolderThatTakesNoFileMakesNoPendingFile) {
   EXPECT_EQ(NamesIn(dir / "ro"), std::vector<std::string>{});
 #endif
 }
+
+#ifndef _WIN32
+// In a child process: once a host gives up, the file being written goes and
+// none is made after it.
+TEST(HeldFolderTest, AnInterruptedHostRemovesTheNamedPendingFiles) {
+  TempDir dir;
+  MakeDirs(dir / "one");
+  MakeDirs(dir / "two");
+  WriteFile(dir / "one/a.txt", "the file before");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    AllowUnnamedPendingFiles(false);
+    HeldFolder one;
+    HeldFolder two;
+    PendingFile first;
+    PendingFile second;
+    const bool made = OpenFolder(dir / "one", one) && OpenFolder(dir / "two", two) &&
+                      CreatePendingFileIn(one, first) && CreatePendingFileIn(two, second) &&
+                      NamesIn(dir / "one").size() == 2 && NamesIn(dir / "two").size() == 1;
+    RemoveUnfinishedPendingFiles();
+    const bool gone =
+        NamesIn(dir / "one") == std::vector<std::string>{"a.txt"} && NamesIn(dir / "two").empty();
+    PendingFile later;
+    const bool refused = !CreatePendingFileIn(one, later) && errno == EINTR;
+    _exit(made && gone && refused ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(NamesIn(dir / "one"), std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(ReadFile(dir / "one/a.txt"), "the file before");
+  EXPECT_EQ(NamesIn(dir / "two"), std::vector<std::string>{});
+}
+#endif
 
 #ifndef _WIN32
 TEST(HeldFolderTest, ALinkUnderTheNameIsReplacedItselfNeverWrittenThrough) {

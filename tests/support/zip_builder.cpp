@@ -201,6 +201,28 @@ RawEntry MakeOneByteBomb(const std::string& name, size_t inflated) {
   return bomb;
 }
 
+RawEntry MakeZeros(const std::string& name, uint32_t size) {
+  constexpr uint32_t kPiece = 1u << 20;
+  const std::string zeros(kPiece, '\0');
+  // Each piece is a stream of its own that ends on a byte (a sync flush)
+  // and refers back only into itself, so that the pieces add up.
+  const std::string piece = RawDeflateWithoutEnd(zeros);
+  const uLong pieceCrc = crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), kPiece);
+  RawEntry entry = MakeStored(name);
+  entry.method = 8;
+  std::string payload;
+  uLong crc = 0;
+  for (uint32_t done = 0; done < size; done += kPiece) {
+    payload += piece;
+    crc = crc32_combine(crc, pieceCrc, kPiece);
+  }
+  payload += std::string("\x03\x00", 2);  // a last, empty block
+  entry.payload = payload;
+  entry.crc32 = static_cast<uint32_t>(crc);
+  entry.uncompressedSize = size;
+  return entry;
+}
+
 std::string RawDeflate(const std::string& text) { return RawDeflateFlushed(text, Z_FINISH); }
 
 std::string PatternData(size_t size, uint32_t seed) {

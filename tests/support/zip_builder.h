@@ -97,6 +97,10 @@ std::string RawDeflateWithoutEnd(const std::string& text);
 // A deflated entry whose records say one byte, with the CRC of one zero
 // byte, and whose stream inflates to inflated zero bytes: sizes that lie.
 RawEntry MakeOneByteBomb(const std::string& name, size_t inflated);
+// A deflated entry of size zero bytes (size a multiple of 1 MiB, below
+// 4 GiB), built without inflating anything that large: one flushed piece
+// of 1 MiB repeated, its CRC-32 combined.
+RawEntry MakeZeros(const std::string& name, uint32_t size);
 uint32_t Crc32(const std::string& data);
 
 // size bytes, half text-like and half noise, so deflate has work of both kinds.

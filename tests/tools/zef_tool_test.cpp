@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <ctime>
 
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "support/zip_builder.h"
 #include "tools/zef_run.h"
 
 namespace {
@@ -1204,6 +1207,81 @@ TEST(ZefToolTest, TheArchiveIsFlushedBeforeItTakesItsNameAndTheFolderAfter) {
         order += 'N';
     }
     EXPECT_EQ(order, "FNF") << replaces << "\n" << run.output;
+  }
+}
+
+// Starts zef with args in folder, its standard error going to errPath;
+// the process's id.
+pid_t StartZef(const std::string& folder, const std::vector<std::string>& args,
+               const std::string& errPath) {
+  const pid_t child = fork();
+  if (child != 0) return child;
+  const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int in = open("/dev/null", O_RDONLY);
+  if (err < 0 || in < 0 || dup2(err, 2) < 0 || dup2(in, 0) < 0 || chdir(folder.c_str()) != 0)
+    _exit(126);
+  std::vector<char*> argv{const_cast<char*>(ZEF_TOOL_PATH)};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(ZEF_TOOL_PATH, argv.data());
+  _exit(127);
+}
+
+// Waits until process pid holds a file open in folder with at least bytes
+// in it; false when the process ends first, or after a minute.
+bool WaitForFileBeingWritten(pid_t pid, const std::string& folder, off_t bytes) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  const std::string prefix = std::filesystem::canonical(folder).string() + "/";
+  for (int round = 0; round < 6000; ++round) {
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(fds, error)) {
+      char target[4096];
+      const ssize_t length = readlink(item.path().c_str(), target, sizeof target - 1);
+      if (length <= 0) continue;
+      const std::string opened(target, static_cast<size_t>(length));
+      struct stat info {};
+      if (opened.compare(0, prefix.size(), prefix) == 0 && stat(item.path().c_str(), &info) == 0 &&
+          S_ISREG(info.st_mode) && info.st_size >= bytes)
+        return true;
+    }
+    if (error) return false;  // the process has ended
+    usleep(10000);
+  }
+  return false;
+}
+
+TEST(ZefToolTest, AnInterruptedExtractionLeavesNoPartialFile) {
+  TempDir dir;
+  // 1 GiB of zeros: still being written long after the signal comes.
+  WriteFile(dir / "a.zef", zef::test::BuildZip({zef::test::MakeStored("d/first.txt", "first"),
+                                                zef::test::MakeZeros("d/big.bin", 1u << 30)}));
+  const struct {
+    const char* signal;
+    int number;
+    bool before;  // a file has the name before
+  } cases[] = {{"INT", SIGINT, true}, {"TERM", SIGTERM, false}, {"HUP", SIGHUP, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signal);
+    const std::string out = dir / (std::string("out-") + c.signal);
+    MakeDirs(out + "/d");
+    if (c.before) WriteFile(out + "/d/big.bin", "the file before");
+    const pid_t zef = StartZef(dir.path(), {"extract", "-o", "-d", out, "a.zef"}, dir / "err");
+    ASSERT_GT(zef, 0);
+    const bool writing = WaitForFileBeingWritten(zef, out + "/d", 1 << 20);
+    kill(zef, c.number);
+    int status = 0;
+    ASSERT_EQ(waitpid(zef, &status, 0), zef);
+    ASSERT_TRUE(writing) << ReadFile(dir / "err");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + c.number);
+    EXPECT_EQ(ReadFile(dir / "err"), std::string("zef: interrupted by SIG") + c.signal + "\n");
+    const std::vector<std::string> left = c.before
+                                              ? std::vector<std::string>{"big.bin", "first.txt"}
+                                              : std::vector<std::string>{"first.txt"};
+    EXPECT_EQ(zef::test::NamesIn(out + "/d"), left);
+    if (c.before) {
+      EXPECT_EQ(ReadFile(out + "/d/big.bin"), "the file before");
+    }
   }
 }
 
