@@ -231,15 +231,20 @@ bool UnzipArchive::Open(const char* path, ZipFileIO* io, RecordAtStart atStart) 
 bool UnzipArchive::IndexDirectory() {
   index_.Clear();
   // Room for the records the directory claims, as far as its size holds
-  // them (a hint only: a large claim is not taken on trust).
+  // them, set aside once the first ones were read: a directory of junk
+  // fails before it costs more than a little, and a real one is not
+  // copied while it grows.
+  constexpr uint64_t kFirstRecords = 1024;
   constexpr uint64_t kReserveLimit = uint64_t{1} << 22;
   const uint64_t claimed = std::min(globalInfo_.entryCount, kReserveLimit);
   const uint64_t variableBytes = centralDirSize_ - claimed * CentralRecord::kSize;
-  index_.Reserve(static_cast<size_t>(claimed),
-                 static_cast<size_t>(std::min(variableBytes, kReserveLimit * 64)));
+  index_.Reserve(static_cast<size_t>(std::min(claimed, kFirstRecords)), 0);
   uint64_t recordOffset = centralDirOffset_;
   std::string name;
   for (uint64_t i = 0; i < globalInfo_.entryCount; ++i) {
+    if (i == kFirstRecords)
+      index_.Reserve(static_cast<size_t>(claimed),
+                     static_cast<size_t>(std::min(variableBytes, kReserveLimit * 64)));
     CentralRecord central;
     if (ReadRecordAt(recordOffset, &central) != ZipStatus::kOk) break;
     const unsigned char* stored = variablePart_.get();
