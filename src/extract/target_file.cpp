@@ -34,7 +34,9 @@ bool RemoveExistingFile(const HeldFolder& folder, const std::string& name, const
   if (NodeTypeIn(folder, name) == NodeType::kFolder) return false;
   if (RemoveFileIn(folder, name)) return true;
   if (!IsAccessDeniedError(GetLastError())) return false;
-  if (!SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL)) {
+  // Through the folder and without following a link: a link's read-only
+  // target outside the folder must not become writable.
+  if (!ClearReadOnlyIn(folder, name)) {
     Report(UNZIPDRIVER_WRITE_ACCESS_DENIED, path);
     return false;
   }

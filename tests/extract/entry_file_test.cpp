@@ -11,6 +11,7 @@
 
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "extract/unzip_driver.h"
@@ -33,6 +34,7 @@ using test::PathExists;
 using test::RawEntry;
 using test::ReadFile;
 using test::RunAsNobody;
+using test::RunCommand;
 using test::ScopedChdir;
 using test::TempDir;
 using test::TimeFields;
@@ -233,6 +235,40 @@ TEST(EntryFileTest, ReadOnlyTargetsWithoutRootPrivileges) {
   if (result == "skip") GTEST_SKIP() << "the user nobody cannot reach " << dir.path();
   EXPECT_EQ(result, "");
   EXPECT_TRUE(PathExists(dir / "ro.txt"));
+}
+// A link below the extraction folder, in a folder the user may not write,
+// to a read-only file of the user's outside it: neither a file nor a link
+// entry of its name changes what it leads to (clearing a read-only mark by
+// path would have followed it).
+TEST(EntryFileTest, ALinkThatCannotBeReplacedPassesNoChangeOn) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to the user nobody";
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  MakeDirs(dir / "work/ex/ro");
+  WriteFile(dir / "work/victim", "the user's own");
+  ASSERT_EQ(symlink("../../victim", (dir / "work/ex/ro/l").c_str()), 0);
+  WriteFile(dir / "work/file.zef", BuildZip({MakeStored("ro/l", "new data")}));
+  WriteFile(dir / "work/link.zef", BuildZip({MakeStored("ro/l", "x", 0120777)}));
+  ASSERT_EQ(RunCommand("chown -R -h 65534:65534 " + test::ShellQuote(dir / "work")).exitCode, 0);
+  ASSERT_EQ(chmod((dir / "work/victim").c_str(), 0444), 0);
+  ASSERT_EQ(chmod((dir / "work/ex/ro").c_str(), 0555), 0);
+
+  const std::string result = RunAsNobody(dir / "work", [] {
+    std::string failures;
+    for (const char* archive : {"file.zef", "link.zef"}) {
+      std::unique_ptr<ZEFArchReader> reader(getZipReader());
+      ChannelCapture capture;
+      failures += Check(reader->ExtractAllTo(archive, "ex") != 0, std::string(archive) + " result");
+      failures += Check(ModeOf("victim") == 0444, std::string(archive) + " victim's mode");
+      failures += Check(ReadFile("victim") == "the user's own", std::string(archive) + " victim");
+      struct stat info {};
+      failures += Check(lstat("ex/ro/l", &info) == 0 && S_ISLNK(info.st_mode),
+                        std::string(archive) + " link");
+    }
+    return failures;
+  });
+  if (result == "skip") GTEST_SKIP() << "the user nobody cannot reach " << dir.path();
+  EXPECT_EQ(result, "");
 }
 #else
 // The read-only attribute binds every user: a read-only file of the

@@ -4,7 +4,9 @@
 #include "platform/held_folder.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -168,6 +170,31 @@ TEST(HeldFolderTest, AFolderThatTakesNoFileMakesNoPendingFile) {
   if (result == "skip") GTEST_SKIP() << "the user nobody cannot reach " << dir.path();
   EXPECT_EQ(result, "");
   EXPECT_EQ(NamesIn(dir / "ro"), std::vector<std::string>{});
+#endif
+}
+
+TEST(HeldFolderTest, ClearingAReadOnlyMarkNeverFollowsALink) {
+  TempDir dir;
+  MakeDirs(dir / "in");
+  WriteFile(dir / "in/ro.txt", "read-only");
+  WriteFile(dir / "victim", "outside");
+#ifdef _WIN32
+  ASSERT_TRUE(SetFileAttributesA((dir / "in/ro.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+#else
+  ASSERT_EQ(chmod((dir / "in/ro.txt").c_str(), 0444), 0);
+  ASSERT_EQ(chmod((dir / "victim").c_str(), 0444), 0);
+  ASSERT_EQ(symlink("../victim", (dir / "in/l").c_str()), 0);
+#endif
+  HeldFolder folder;
+  ASSERT_TRUE(OpenFolder(dir / "in", folder));
+  EXPECT_TRUE(ClearReadOnlyIn(folder, "ro.txt"));
+  EXPECT_FALSE(ClearReadOnlyIn(folder, "missing"));
+#ifdef _WIN32
+  EXPECT_EQ(GetFileAttributesA((dir / "in/ro.txt").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+#else
+  EXPECT_EQ(test::ModeOf(dir / "in/ro.txt"), 0644u);
+  EXPECT_FALSE(ClearReadOnlyIn(folder, "l"));
+  EXPECT_EQ(test::ModeOf(dir / "victim"), 0444u);
 #endif
 }
 
