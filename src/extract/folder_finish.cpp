@@ -10,7 +10,9 @@ namespace zef {
 void UnzipDriver::RememberFolder(const TargetPlace& place, const ZipEntryInfo& info) {
   if (place.folders.empty()) return;
   PendingFolder pending;
-  pending.place = place;
+  pending.path = place.path;
+  pending.rootLength = place.root.size();
+  pending.depth = place.folders.size();
   const uint32_t mask = HasUnixMode(info.externalAttributes) ? 0 : CreationMask();
   pending.attributes = AttributesForExtraction(info.externalAttributes, EntryKind::kFolder, mask);
   pending.hasTime = EntryModificationTime(info, &pending.time);
@@ -19,12 +21,12 @@ void UnzipDriver::RememberFolder(const TargetPlace& place, const ZipEntryInfo& i
 
 void UnzipDriver::FinishFolders() {
   // Deepest first, so that no folder's own time moves after it was set.
-  std::stable_sort(pendingFolders_.begin(), pendingFolders_.end(),
-                   [](const PendingFolder& a, const PendingFolder& b) {
-                     return a.place.folders.size() > b.place.folders.size();
-                   });
+  std::stable_sort(
+      pendingFolders_.begin(), pendingFolders_.end(),
+      [](const PendingFolder& a, const PendingFolder& b) { return a.depth > b.depth; });
   for (const PendingFolder& pending : pendingFolders_) {
-    TargetPlace parent = pending.place;
+    TargetPlace parent = SplitTarget(pending.path, pending.rootLength, true);
+    if (parent.folders.empty()) continue;
     const std::string name = parent.folders.back();
     parent.folders.pop_back();
     size_t stop = 0;

@@ -154,8 +154,12 @@ class UnzipDriver : public ZEFArchReader {
   bool lastKept_ = false;
   bool creationMaskKnown_ = false;
   uint32_t creationMask_ = 0;
+  // Kept small (one path for each folder entry of the walk), and taken
+  // apart again when the folder is finished.
   struct PendingFolder {
-    TargetPlace place;  // the folder is place.folders.back()
+    std::string path;  // as SplitTarget takes it, with rootLength
+    size_t rootLength = 0;
+    size_t depth = 0;  // folders in the path, the folder itself included
     ExtractedAttributes attributes;
     bool hasTime = false;
     UtcMoment time;
