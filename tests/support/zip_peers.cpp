@@ -1,5 +1,11 @@
 #include "support/zip_peers.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <filesystem>
+
 #include "support/test_support.h"
 
 namespace zef::test {
@@ -30,5 +36,43 @@ std::string PeerComplaints(const std::string& archive, bool with7z) {
   }
   return complaints;
 }
+
+namespace {
+
+// The names as one UTF-8 text, a line each, behind the code page.
+std::string NamesText(const std::string& codePage, const std::vector<std::string>& names) {
+  std::string text = codePage + "\n";
+  for (const std::string& name : names) text += name + "\n";
+  return text;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+std::string CheckWithPeers(const std::string& archive, const std::vector<std::string>& names) {
+  static unsigned counter = 0;
+  const std::string kept = std::string(ZEF_KEPT_ARCHIVES) + "/" +
+                           std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter) +
+                           "-" + std::filesystem::path(archive).filename().string();
+  std::error_code failed;
+  std::filesystem::copy_file(archive, kept, std::filesystem::copy_options::overwrite_existing,
+                             failed);
+  if (failed) return "cannot keep " + archive + " as " + kept + ": " + failed.message();
+  if (!names.empty()) WriteFile(kept + ".names", NamesText("cp" + std::to_string(GetACP()), names));
+  return "";
+}
+#else
+// Names without the flag are the bytes Linux has: UTF-8 by convention.
+std::string CheckWithPeers(const std::string& archive, const std::vector<std::string>& names) {
+  std::string complaints = PeerComplaints(archive, false);
+  if (names.empty()) return complaints;
+  WriteFile(archive + ".names", NamesText("utf-8", names));
+  const CommandResult found = RunCommand(
+      "python3 " + ShellQuote(std::string(ZEF_SOURCE_TREE) + "/tests/support/kept_names.py") + " " +
+      ShellQuote(archive) + " " + ShellQuote(archive + ".names"));
+  if (found.exitCode != 0) complaints += found.output;
+  return complaints;
+}
+#endif
 
 }  // namespace zef::test

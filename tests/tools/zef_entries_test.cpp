@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,7 +68,9 @@ void MakePeerTree(const std::string& root) {
   for (int i = 0; i < 50000; ++i) noise += static_cast<char>((i * 7919) >> 3);
   WriteFile(root + "/noise.bin", noise);
   WriteFile(root + "/tab\there", "tab");
+#ifndef _WIN32  // PeerArchives needs the Linux peers anyway
   symlink("run.sh", (root + "/link").c_str());
+#endif
   RunCommand("find " + ShellQuote(root) + " -exec touch -h -d '2023-06-15 10:20:30' {} +");
 }
 
@@ -206,8 +209,13 @@ TEST(ZefEntriesTest, ExtractGoesOnPastFailingEntries) {
   const ZefRun longName = RunZef(dir, "extract -d out long.zip");
   EXPECT_EQ(longName.exitCode, 1);
   // No rule of the tool's: the file system's limit, in its words.
+#ifdef _WIN32
+  // Windows has no name for this failure of its own.
+  EXPECT_NE(longName.err.find("': cannot write the file ("), std::string::npos) << longName.err;
+#else
   EXPECT_NE(longName.err.find("': cannot write the file (File name too long)\n"), std::string::npos)
       << longName.err;
+#endif
   EXPECT_EQ(ReadFile(dir / "out/ok"), "k");
 
   const ZefRun run = RunZef(dir, "extract -d out bad.zip");
@@ -273,7 +281,7 @@ TEST(ZefEntriesTest, ExtractSelectsByFolderAndPatternAndExcludes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
-    RunCommand("rm -rf " + ShellQuote(dir / "out"));
+    std::filesystem::remove_all(dir / "out");
     const ZefRun run = RunZef(dir, std::string("extract -q -d out t.zip ") + c.args);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     std::vector<std::string> files;
@@ -368,6 +376,7 @@ TEST(ZefEntriesTest, ProgressMovesInsideOneLargeFile) {
   }
 }
 
+#ifndef _WIN32  // umask and Unix modes
 // Entries without a Unix mode (Python's with create_system 0, as Windows
 // tools and JARs write them): list -v shows exactly the mode that extract
 // then gives, 0644 or 0444 by the read-only attribute and 0755 for a
@@ -409,5 +418,6 @@ TEST(ZefEntriesTest, EntriesWithoutAUnixModeListAsTheyExtract) {
     EXPECT_EQ(info.st_mode & 07777, expected);
   }
 }
+#endif
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "support/zip_peers.h"
 #include "tools/zef_run.h"
 
 namespace zef::test {
@@ -177,6 +178,54 @@ TEST(ZefNamesTest, ArchivesZefMakesShowTheirUtf8NamesInThePeers) {
   EXPECT_EQ(Sorted(pythonNames), expected);
 }
 
+// Names of every script, a name beside its unaccented twin, and a path
+// longer than MAX_PATH (260 characters) go in and come back whole: none
+// dropped, none merged, each listed as it is. On Windows zef.exe stores
+// what the ANSI code page holds in it and the rest as UTF-8.
+TEST(ZefNamesTest, ATreeOfEveryScriptComesBackWhole) {
+  TempDir dir;
+  const std::string deep = "tree/" + std::string(120, 'l') + "/" + std::string(110, 'm');
+  const std::vector<std::string> files = {
+      "tree/bf/caf\xC3\xA9.txt",  // café.txt
+      "tree/bf/cafe.txt",         //
+      "tree/Stra\xC3\x9F"
+      "e.txt",                                       // Straße.txt
+      "tree/\xE8\xA1\xA8/\xE3\x82\xBD.txt",          // 表/ソ.txt (0x5C trail bytes in 932)
+      "tree/\xE8\x83\xBD/x.txt",                     // 能/x.txt
+      "tree/\xD0\x9A\xD0\xB8\xD1\x80/\xD1\x84.txt",  // Кир/ф.txt
+      "tree/smile\xF0\x9F\x98\x80.txt",              // an emoji beyond U+FFFF
+      deep + "/deep.txt",
+  };
+  std::vector<std::string> expected;
+  for (const std::string& file : files) {
+    for (size_t slash = file.find('/'); slash != std::string::npos;
+         slash = file.find('/', slash + 1)) {
+      const std::string folder = file.substr(0, slash + 1);
+      if (std::find(expected.begin(), expected.end(), folder) == expected.end())
+        expected.push_back(folder);
+    }
+    expected.push_back(file);
+    MakeUtf8Dirs(dir / file.substr(0, file.rfind('/')));
+    WriteUtf8File(dir / file, "contents of " + file);
+  }
+  ASSERT_GT((dir / (deep + "/deep.txt")).size(), 260u);
+
+  ZefRun run = RunZef(dir, "create t.zef tree");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  run = RunZef(dir, "list t.zef");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Sorted(ListedNames(run.out)), Sorted(expected));
+  run = RunZef(dir, "extract -d out t.zef");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Tree(dir / "out/tree"), Tree(dir / "tree"));
+  run = RunZef(dir, "cat t.zef " + ShellQuote(files[0]));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "contents of " + files[0]);
+  EXPECT_EQ(CheckWithPeers(dir / "t.zef", expected), "");
+}
+
 // A Shift_JIS locale made with localedef in dir/locales; false when it
 // cannot be made here.
 bool MakeShiftJisLocale(const TempDir& dir) {
@@ -330,6 +379,7 @@ TEST(ZefNamesTest, DashOReadsNamesInTheCharacterSetTheyWereWrittenIn) {
   EXPECT_EQ(RunZef(dir, "list -O", "", utf8).exitCode, 2);
 }
 
+#ifndef _WIN32  // TZ rules and utimensat
 TEST(ZefNamesTest, UtcTimesOfInfoZipAnd7ZipComeBackExactAcrossSummerTime) {
   if (!HaveProgram("zip")) GTEST_SKIP() << "zip is not installed";
   TempDir dir;
@@ -373,6 +423,7 @@ TEST(ZefNamesTest, UtcTimesOfInfoZipAnd7ZipComeBackExactAcrossSummerTime) {
     }
   }
 }
+#endif
 
 }  // namespace
 }  // namespace zef::test

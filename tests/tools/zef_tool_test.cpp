@@ -1,10 +1,14 @@
 // zef end to end: the built tool run in temporary folders against archives
 // it made itself and archives made by Info-ZIP zip and Python's zipfile.
+// These run on Windows too (zef.exe under Wine): a case that needs POSIX
+// calls or a shell sits inside #ifndef _WIN32, with its reason.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -17,6 +21,7 @@
 
 #include "support/test_support.h"
 #include "support/zip_builder.h"
+#include "support/zip_peers.h"
 #include "tools/zef_run.h"
 
 namespace {
@@ -152,6 +157,7 @@ with zipfile.ZipFile('python.zip', 'w', zipfile.ZIP_DEFLATED) as z:
 }
 
 TEST(ZefToolTest, SeventyThousandFilesGoIntoOneArchive) {
+  ZEF_SKIP_ON_WINDOWS("70,000 files take a minute under Wine; the count is the same there");
   // Past 65,535 entries the archive takes a ZIP64 end record.
   TempDir dir;
   for (int folder = 0; folder < 70; ++folder) {
@@ -168,6 +174,7 @@ TEST(ZefToolTest, SeventyThousandFilesGoIntoOneArchive) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
 }
 
+#ifndef _WIN32  // symbolic links made with symlink
 TEST(ZefToolTest, LinksComeBackAsWhatTheyPointTo) {
   TempDir dir;
   MakeDirs(dir / "tree/sub");
@@ -195,7 +202,9 @@ TEST(ZefToolTest, LinksComeBackAsWhatTheyPointTo) {
   ASSERT_EQ(lstat((dir / "out/tree/link").c_str(), &info), 0);
   EXPECT_TRUE(S_ISREG(info.st_mode));
 }
+#endif
 
+#ifndef _WIN32  // Unix modes and utimensat
 TEST(ZefToolTest, FilesComeBackWithTheirModesAndTimes) {
   TempDir dir;
   MakeDirs(dir / "tree/bin");
@@ -224,6 +233,7 @@ TEST(ZefToolTest, FilesComeBackWithTheirModesAndTimes) {
     EXPECT_EQ(info.st_mtime, stamp) << c.file;
   }
 }
+#endif
 
 TEST(ZefToolTest, CatSaysWhyItCannotReadAnEntry) {
   if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
@@ -258,6 +268,7 @@ open('odd.zip', 'wb').write(data)
   }
 }
 
+#ifndef _WIN32  // symbolic links made with symlink
 TEST(ZefToolTest, SymlinksAreStoredAsLinksWithY) {
   if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
   TempDir dir;
@@ -301,19 +312,35 @@ print(zipfile.ZipFile('old.zef').getinfo('tree/tool-link').date_time)
   EXPECT_EQ(std::filesystem::read_symlink(dir / "out/tree/bin-link").string(), "bin");
   EXPECT_EQ(ReadFile(dir / "out/tree/tool-link"), "tool");
 }
+#endif
 
 TEST(ZefToolTest, ArchivesPassThePeersAndNameEntriesLikeZipR) {
-  if (!HaveProgram("zip") || !HaveProgram("unzip")) GTEST_SKIP() << "zip/unzip not installed";
   TempDir dir;
   MakeSampleTree(dir / "tree");
   WriteFile(dir / "top.txt", "top");
 
+  const std::vector<std::string> entries = {"top.txt",
+                                            "tree/",
+                                            "tree/docs/",
+                                            "tree/docs/deep/",
+                                            "tree/docs/deep/er/",
+                                            "tree/docs/deep/er/blob.bin",
+                                            "tree/docs/deep/nothing",
+                                            "tree/docs/guide.md",
+                                            "tree/empty/",
+                                            "tree/readme.txt"};
   for (const char* level : {"-0", "-1", "-6", "-9"}) {
-    const ZefRun made = RunZef(dir, std::string("create ") + level + " t.zef ./tree top.txt");
+    const std::string archive = std::string("t") + level + ".zef";
+    const ZefRun made =
+        RunZef(dir, "create " + std::string(level) + " " + archive + " ./tree top.txt");
     ASSERT_EQ(made.exitCode, 0) << made.err;
-    const auto tested = RunCommand("cd " + ShellQuote(dir.path()) + " && unzip -tq t.zef");
-    EXPECT_EQ(tested.exitCode, 0) << tested.output;
+    EXPECT_EQ(zef::test::CheckWithPeers(dir / archive, entries), "") << level;
   }
+#ifdef _WIN32
+  return;  // the names zip -r gives are for the Linux run
+#endif
+  if (!HaveProgram("zip") || !HaveProgram("unzip")) GTEST_SKIP() << "zip/unzip not installed";
+  ASSERT_EQ(RunZef(dir, "create t.zef ./tree top.txt").exitCode, 0);
   // The same names as zip -r gives, folders included.
   const auto names = [&](const std::string& archive) {
     return RunCommand("cd " + ShellQuote(dir.path()) + " && unzip -Z1 " + archive + " | sort")
@@ -479,6 +506,7 @@ TEST(ZefToolTest, ExtractNamedEntriesAndJunkPaths) {
 // The system error's code line comes on the library's output channel; it
 // belongs with its message on standard error.
 TEST(ZefToolTest, AFolderThatCannotBeMadeIsReportedOnStandardError) {
+  ZEF_SKIP_ON_WINDOWS("the system's text and code are Linux's");
   TempDir dir;
   MakeDirs(dir / "a/b");
   WriteFile(dir / "a/b/c.txt", "c");
@@ -499,6 +527,7 @@ TEST(ZefToolTest, AFolderThatCannotBeMadeIsReportedOnStandardError) {
             "zef: t.zef: 'a/b/c.txt': cannot write the file (Not a directory)\n");
 }
 
+#ifndef _WIN32  // tmpfs mounts as root
 // A file system that takes nothing, and one that is full: each message one
 // line behind "zef:", and the system's own words for the reason.
 TEST(ZefToolTest, WriteFailuresSayTheSystemsReason) {
@@ -539,6 +568,7 @@ TEST(ZefToolTest, WriteFailuresSayTheSystemsReason) {
             "zef: Error in writing extracted file\n"
             "zef: t.zef: 'src/big': cannot write the file (No space left on device)\n");
 }
+#endif
 
 // Damaged data and links that would lead out: one line for the library's
 // message, one for the reason, and a refused link says why it was refused.
@@ -582,7 +612,12 @@ TEST(ZefToolTest, ExtractMakesItsFolderChainOrSaysWhy) {
 
   run = RunZef(dir, "extract -d c.txt/sub t.zef");
   EXPECT_EQ(run.exitCode, 1);
+#ifdef _WIN32
+  // Windows finds no folder c.txt on the way.
+  EXPECT_EQ(run.err, "zef: cannot create folder 'c.txt/sub': No such file or directory\n");
+#else
   EXPECT_EQ(run.err, "zef: cannot create folder 'c.txt/sub': Not a directory\n");
+#endif
 }
 
 // --no-overwrite asks, one whole line per answer; -n keeps without asking.
@@ -643,9 +678,11 @@ TEST(ZefToolTest, NoOverwriteAsksAndKeepNeverAsks) {
   const std::string before = ReadFile(dir / "t.zef");
   const ZefRun refused = RunZef(dir, "create --no-overwrite t.zef tree/a.txt");
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_NE(refused.err.find("The file 't.zef' already exists and overwrite is not enabled."),
-            std::string::npos)
-      << refused.err;
+  if (zef::test::LibrarySpeaksEnglish()) {
+    EXPECT_NE(refused.err.find("The file 't.zef' already exists and overwrite is not enabled."),
+              std::string::npos)
+        << refused.err;
+  }
   EXPECT_EQ(ReadFile(dir / "t.zef"), before);
 }
 
@@ -675,6 +712,8 @@ TEST(ZefToolTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);
+    // Windows removes no read-only file.
+    chmod((dir / "out/tree/a.txt").c_str(), 0644);
     std::filesystem::remove_all(dir / "out");
     MakeDirs(dir / "out/tree");
     WriteFile(dir / "out/tree/a.txt", "local a");
@@ -686,6 +725,7 @@ TEST(ZefToolTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
     EXPECT_EQ(ReadFile(dir / "out/tree/a.txt"), c.a);
     EXPECT_EQ(ReadFile(dir / "out/tree/b.txt"), "archived b");
   }
+  chmod((dir / "out/tree/a.txt").c_str(), 0644);
   EXPECT_EQ(RunZef(dir, "extract -o -n t.zef").exitCode, 2);
   EXPECT_EQ(RunZef(dir, "extract -o --no-overwrite t.zef").exitCode, 2);
 
@@ -884,7 +924,9 @@ TEST(ZefToolTest, AnArchiveThatDoesNotOpenIsNamedWithTheReason) {
   }
   const ZefRun rows = RunZef(dir, "list --rows nowhere");
   EXPECT_EQ(rows.exitCode, 1);
-  EXPECT_EQ(rows.err, "zef: The ZEF archive 'nowhere' does not exist!\n");
+  if (zef::test::LibrarySpeaksEnglish()) {
+    EXPECT_EQ(rows.err, "zef: The ZEF archive 'nowhere' does not exist!\n");
+  }
 }
 
 TEST(ZefToolTest, AnArchiveOfNoEntriesIsListedTestedAndExtracted) {
@@ -907,11 +949,19 @@ TEST(ZefToolTest, AMissingSourceFailsTheBuild) {
   WriteFile(dir / "there", "1");
   const ZefRun run = RunZef(dir, "create x.zef there no-such-source");
   EXPECT_EQ(run.exitCode, 1);
+#ifdef _WIN32
+  // The system's own words.
+  const std::string named = "zef: 'no-such-source': ";
+  EXPECT_EQ(run.err.compare(0, named.size(), named), 0) << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+#else
   EXPECT_EQ(run.err, "zef: 'no-such-source': No such file or directory\n");
+#endif
   EXPECT_FALSE(PathExists(dir / "x.zef"));
 }
 
 TEST(ZefToolTest, NamesTheArchiveCannotHoldAreLeftOutAndSharedNamesRefused) {
+  ZEF_SKIP_ON_WINDOWS("a '\\' separates there: no name holds one");
   TempDir dir;
   MakeDirs(dir / "d");
   MakeDirs(dir / "n/a");
@@ -952,6 +1002,7 @@ TEST(ZefToolTest, NamesTheArchiveCannotHoldAreLeftOutAndSharedNamesRefused) {
   EXPECT_EQ(ListedNames(RunZef(dir, "list y.zef").out), std::vector<std::string>{"n/a/b.txt"});
 }
 
+#ifndef _WIN32  // chmod 0, a FIFO, setpriv
 // What cannot be stored is named with its reason; the rest is built and
 // the exit status says that something is missing. --strict builds nothing.
 TEST(ZefToolTest, SourcesThatCannotBeStoredAreLeftOutAndTheBuildFails) {
@@ -1005,7 +1056,9 @@ TEST(ZefToolTest, SourcesThatCannotBeStoredAreLeftOutAndTheBuildFails) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
 }
+#endif
 
+#ifndef _WIN32  // a shell removes files meanwhile, watching /proc
 // A source that goes away after the walk is skipped by the writer: the
 // build names it as left out and fails, never ends well without it.
 TEST(ZefToolTest, ASourceThatGoesAwayBeforeItIsReadIsLeftOut) {
@@ -1032,6 +1085,7 @@ TEST(ZefToolTest, ASourceThatGoesAwayBeforeItIsReadIsLeftOut) {
   EXPECT_EQ(ListedNames(RunZef(dir, "list x.zef").out),
             (std::vector<std::string>{"t/", "t/a-big"}));
 }
+#endif
 
 // ソフト in Shift_JIS has 0x5C as a trail byte: part of the character,
 // no backslash.
@@ -1048,6 +1102,7 @@ TEST(ZefToolTest, AShiftJisNameWithA5CTrailByteIsStored) {
             (std::vector<std::string>{"j/", "j/" + software}));
 }
 
+#ifndef _WIN32  // a tmpfs mount as root
 // A full disk under a real working file: the build names the archive and
 // the system's reason, and leaves nothing behind.
 TEST(ZefToolTest, AFullDiskNamesTheArchiveAndLeavesNothing) {
@@ -1075,7 +1130,9 @@ TEST(ZefToolTest, AFullDiskNamesTheArchiveAndLeavesNothing) {
   EXPECT_EQ(run.err.find("writing 'big.bin'"), std::string::npos) << run.err;
   EXPECT_TRUE(left.empty());
 }
+#endif
 
+#ifndef _WIN32  // zef run from a shell in another folder
 // Extraction refuses a name with "..": those in front are dropped, as zip
 // drops them, and the build says so once.
 TEST(ZefToolTest, LeadingParentComponentsAreDroppedFromEntryNames) {
@@ -1097,7 +1154,9 @@ TEST(ZefToolTest, LeadingParentComponentsAreDroppedFromEntryNames) {
   EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
   EXPECT_EQ(ReadFile(dir / "out/w/tree/a.txt"), "a");
 }
+#endif
 
+#ifndef _WIN32  // a shell changes the file meanwhile
 // A file that grows while it is read holds no one version of it in the
 // archive: the build says so and fails, and the entry still agrees with
 // its CRC.
@@ -1121,7 +1180,9 @@ TEST(ZefToolTest, AFileThatChangesWhileItIsReadIsNamed) {
     EXPECT_EQ(RunCommand("unzip -tq " + ShellQuote(dir / "x.zef")).exitCode, 0);
   }
 }
+#endif
 
+#ifndef _WIN32  // POSIX signals sent by a shell
 TEST(ZefToolTest, AnInterruptedBuildLeavesNothingAndTheOldArchive) {
   TempDir dir;
   // Noise deflates slowly: the build is still running when the signal comes.
@@ -1150,10 +1211,12 @@ TEST(ZefToolTest, AnInterruptedBuildLeavesNothingAndTheOldArchive) {
         << c.signal;
   }
 }
+#endif
 
 // A build killed outright (at the rename, or where files have no unnamed
 // form) leaves its working file beside the archive: the next build there
 // removes those of processes that are gone, and says so.
+#ifndef _WIN32  // a shell tells a process that has ended
 TEST(ZefToolTest, WorkingFilesOfKilledBuildsAreRemoved) {
   TempDir dir;
   MakeDirs(dir / "out");
@@ -1180,6 +1243,7 @@ TEST(ZefToolTest, WorkingFilesOfKilledBuildsAreRemoved) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{alive + "-1.tmp", "x.zef"}));
 }
+#endif
 
 // The archive's data is on the disk before it takes the name, and the
 // folder after: a power cut leaves the old archive or the new one whole.
@@ -1210,6 +1274,7 @@ TEST(ZefToolTest, TheArchiveIsFlushedBeforeItTakesItsNameAndTheFolderAfter) {
   }
 }
 
+#ifndef _WIN32  // fork, signals and /proc
 // Starts zef with args in folder, its standard error going to errPath;
 // the process's id.
 pid_t StartZef(const std::string& folder, const std::vector<std::string>& args,
@@ -1284,7 +1349,9 @@ TEST(ZefToolTest, AnInterruptedExtractionLeavesNoPartialFile) {
     }
   }
 }
+#endif
 
+#ifndef _WIN32  // zef run from a shell in another folder
 // Here the current folder holds nothing but the archive being made.
 TEST(ZefToolTest, NothingToAddFailsTheBuild) {
   TempDir dir;
@@ -1301,6 +1368,7 @@ TEST(ZefToolTest, NothingToAddFailsTheBuild) {
   EXPECT_EQ(RunCommand(command).exitCode, 1);
   EXPECT_EQ(ReadFile(dir / "empty/x.zef"), "an older archive");
 }
+#endif
 
 TEST(ZefToolTest, HelpAndVersion) {
   TempDir dir;
@@ -1317,6 +1385,7 @@ TEST(ZefToolTest, HelpAndVersion) {
   }
 }
 
+#ifndef _WIN32  // script (util-linux) and a FIFO
 TEST(ZefToolTest, ProgressShowsOnATerminalOnly) {
   if (!HaveProgram("script")) GTEST_SKIP() << "script (util-linux) is not installed";
   TempDir dir;
@@ -1339,5 +1408,6 @@ TEST(ZefToolTest, ProgressShowsOnATerminalOnly) {
   EXPECT_EQ(shown.exitCode, 1) << shown.output;
   EXPECT_NE(shown.output.find("\r\033[Kzef: 1 file left out"), std::string::npos) << shown.output;
 }
+#endif
 
 }  // namespace

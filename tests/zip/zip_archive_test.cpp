@@ -11,6 +11,7 @@
 
 #include "support/test_support.h"
 #include "support/zip_builder.h"
+#include "support/zip_peers.h"
 #include "zip/codec.h"
 #include "zip/zip_headers.h"
 #include "zip/zip_test_util.h"
@@ -202,7 +203,9 @@ TEST_F(ZipArchiveTest, RecordsHoldTheExpectedValues) {
 }
 
 TEST_F(ZipArchiveTest, PeersAcceptAndReadBackTheSameEntries) {
+#ifndef _WIN32  // there the archive is kept for the peers on the Linux side
   if (!HaveProgram("python3") || !HaveProgram("unzip")) GTEST_SKIP() << "peers not installed";
+#endif
   std::vector<NewEntry> entries = VarietyOfEntries();
   // Entries up to 1 MiB may be compressed whole, longer ones are streamed;
   // the text flag stays zlib's either way, also where zlib's first block
@@ -215,6 +218,10 @@ TEST_F(ZipArchiveTest, PeersAcceptAndReadBackTheSameEntries) {
   entries.push_back(Entry("late-control.txt", lateControl, 8, 6));
   entries.push_back(Entry("late-control-fast.txt", lateControl, 8, 1));
   WriteArchive(path_, entries, 4096);
+#ifdef _WIN32
+  EXPECT_EQ(CheckWithPeers(path_), "");
+  return;
+#endif
 
   const CommandResult tested = RunCommand("unzip -t " + ShellQuote(path_));
   EXPECT_EQ(tested.exitCode, 0) << tested.output;
