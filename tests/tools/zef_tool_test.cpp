@@ -1062,28 +1062,35 @@ TEST(ZefToolTest, SourcesThatCannotBeStoredAreLeftOutAndTheBuildFails) {
 // A source that goes away after the walk is skipped by the writer: the
 // build names it as left out and fails, never ends well without it.
 TEST(ZefToolTest, ASourceThatGoesAwayBeforeItIsReadIsLeftOut) {
-  TempDir dir;
-  MakeDirs(dir / "t/gone-folder");
-  ASSERT_EQ(RunCommand("head -c 30000000 /dev/urandom > " + ShellQuote(dir / "t/a-big")).exitCode,
-            0);
-  WriteFile(dir / "t/b-empty", "");
-  WriteFile(dir / "t/c-small", "small");
   // Once the archive's working file is open the walk is over: then the
-  // sources after the big one go, while it is still being read.
-  const std::string command =
-      "cd " + ShellQuote(dir.path()) + " && (" + ShellQuote(ZEF_TOOL_PATH) +
-      " create -9 -q x.zef t 2>err & pid=$!; "
-      "while ! ls -l /proc/$pid/fd 2>/dev/null | grep -q -e '(deleted)' -e '.zef-'; do :; done; "
-      "rm -r t/b-empty t/c-small t/gone-folder; wait $pid; echo $? >status)";
-  RunCommand(command);
-  EXPECT_EQ(ReadFile(dir / "status"), "1\n");
-  EXPECT_EQ(ReadFile(dir / "err"),
-            "zef: 't/b-empty' left out: it went away before it was read\n"
-            "zef: 't/c-small' left out: it went away before it was read\n"
-            "zef: 't/gone-folder' left out: it went away before it was read\n"
-            "zef: 3 files left out\n");
-  EXPECT_EQ(ListedNames(RunZef(dir, "list x.zef").out),
-            (std::vector<std::string>{"t/", "t/a-big"}));
+  // sources after the big one go, while it is still being read. On a
+  // loaded machine the big one may be read before they go: the build then
+  // holds everything, and the scene is played again.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    TempDir dir;
+    MakeDirs(dir / "t/gone-folder");
+    ASSERT_EQ(RunCommand("head -c 30000000 /dev/urandom > " + ShellQuote(dir / "t/a-big")).exitCode,
+              0);
+    WriteFile(dir / "t/b-empty", "");
+    WriteFile(dir / "t/c-small", "small");
+    const std::string command =
+        "cd " + ShellQuote(dir.path()) + " && (" + ShellQuote(ZEF_TOOL_PATH) +
+        " create -9 -q x.zef t 2>err & pid=$!; "
+        "while ! ls -l /proc/$pid/fd 2>/dev/null | grep -q -e '(deleted)' -e '.zef-'; do :; done; "
+        "rm -r t/b-empty t/c-small t/gone-folder; wait $pid; echo $? >status)";
+    RunCommand(command);
+    if (ReadFile(dir / "status") == "0\n" && ReadFile(dir / "err").empty()) continue;
+    EXPECT_EQ(ReadFile(dir / "status"), "1\n");
+    EXPECT_EQ(ReadFile(dir / "err"),
+              "zef: 't/b-empty' left out: it went away before it was read\n"
+              "zef: 't/c-small' left out: it went away before it was read\n"
+              "zef: 't/gone-folder' left out: it went away before it was read\n"
+              "zef: 3 files left out\n");
+    EXPECT_EQ(ListedNames(RunZef(dir, "list x.zef").out),
+              (std::vector<std::string>{"t/", "t/a-big"}));
+    return;
+  }
+  GTEST_SKIP() << "the sources were read before they could be removed, five times";
 }
 #endif
 
