@@ -22,9 +22,16 @@ class ZEFArchReader {
   // Opens archiveName, or archiveName.zef when no such file exists.
   // 0, -102 (no such archive) or -104 (not a readable archive).
   virtual int32_t Open(const char* archiveName, bool overwrite, bool usePaths) = 0;
+  // OpenWithSettings with the reader's own flags; folder is not used (the
+  // extraction folder is the archive name's, as above).
   virtual int32_t OpenWithFolder(const char* archiveName, const char* folder) = 0;
   virtual int32_t OpenWithStoredSettings(const char* archiveName) = 0;
-  // The folder is used as a plain prefix of every entry name.
+  // The folder is used as a plain prefix of every entry name: no separator
+  // is put between them, so "C:\out" and the entry a.txt give C:\outa.txt;
+  // end the folder with a separator to extract into it. An entry stays in
+  // the folder the prefix ends in (C:\ there) and makes or enters no folder
+  // beside the one the prefix names: with "/x/ex" the entry tra/x, which
+  // would give /x/extra/x, is refused and nothing is written for it.
   virtual int32_t OpenInFolder(const char* archiveName, const char* folder, bool overwrite,
                                bool usePaths) = 0;
   // 0 extracted, 1 extraction failed, 2 no such entry.

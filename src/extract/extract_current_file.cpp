@@ -81,6 +81,16 @@ size_t UnzipDriver::RootLength() const {
   return usePaths_ ? LastComponentOffset(extractionFolder_) : 0;
 }
 
+bool UnzipDriver::LandsBesideTheFolder(const std::string& fullPath) const {
+  // With a prefix that does not end in a separator ("/x/ex"), its last part
+  // and the entry's first component make one name: a file of that name
+  // stays where the prefix puts it ("/x/exa.txt"), but a folder of that
+  // name ("/x/extra/" for "tra/x") would be a folder beside the one the
+  // prefix names.
+  const size_t root = RootLength();
+  return usePaths_ && root < extractionFolder_.size() && LastComponentOffset(fullPath) > root;
+}
+
 int32_t UnzipDriver::RefuseLinkInPath(const TargetPlace& place, size_t linkIndex) {
   Report(UNZIPDRIVER_ERROR_OPENING_FILE, place.FolderPath(linkIndex + 1));
   return UNZIPDRIVER_CANNOT_OPEN_TARGET;
@@ -110,10 +120,12 @@ int32_t UnzipDriver::ExtractCurrentFile() {
   const std::string lastComponent = fullPath.substr(LastComponentOffset(fullPath));
 
   // Nothing is created, written or removed for an entry that would land
-  // outside the extraction folder, whose name the code page cannot hold, or
-  // that the system would take for a device, a stream or a shorter name.
-  // Length is the file system's to judge.
+  // outside the extraction folder (or in a folder beside it, see
+  // LandsBesideTheFolder), whose name the code page cannot hold, or that
+  // the system would take for a device, a stream or a shorter name. Length
+  // is the file system's to judge.
   if (!info.nameFitsCodePage || !IsContainedEntryName(entryName) ||
+      LandsBesideTheFolder(fullPath) ||
       IsNameTheSystemRefuses(fullPath.substr(LastComponentOffset(extractionFolder_)), usePaths_) ||
       (!usePaths_ && !lastComponent.empty() && !IsUsableFileName(lastComponent))) {
     Report(UNZIPDRIVER_ERROR_OPENING_FILE, entryName);

@@ -93,6 +93,10 @@ class UnzipDriver : public ZEFArchReader {
   bool MayWrite(const std::string& targetPath, bool exists);
   // Where the entry's own path begins in a target path.
   size_t RootLength() const;
+  // True when the entry would make or enter a folder whose name is the
+  // extraction folder's unfinished last part followed by the entry's first
+  // component.
+  bool LandsBesideTheFolder(const std::string& fullPath) const;
   // Reports the link at place.folders[linkIndex]; the entry's status.
   int32_t RefuseLinkInPath(const TargetPlace& place, size_t linkIndex);
   // ReachFolder through the kept folder: *folder is the kept one when

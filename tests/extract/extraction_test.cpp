@@ -273,6 +273,39 @@ TEST(ExtractionTest, FolderRules) {
     EXPECT_EQ(ReadFile("prex.txt"), "x");
   }
   {
+    // But no folder is made or entered beside the one the prefix names:
+    // "ex" and "tra/x" would give the folder extra.
+    WriteFile("beside.zef",
+              BuildZip({MakeStored("tra/x", "x"), MakeStored("docs/"), MakeStored("a.txt", "a")}));
+    MakeDirs("x/ex");
+    MakeDirs("x/extra");
+    const struct {
+      const char* entry;
+      int32_t result;
+      const char* written;  // or nullptr
+    } entries[] = {{"tra/x", 1, nullptr}, {"docs/", 1, nullptr}, {"a.txt", 0, "x/exa.txt"}};
+    for (const auto& e : entries) {
+      SCOPED_TRACE(e.entry);
+      ChannelCapture capture;
+      UnzipDriver driver(true, true);
+      ASSERT_EQ(driver.OpenInFolder("beside", "x/ex", true, true), 0);
+      EXPECT_EQ(driver.ExtractEntry(e.entry, true), e.result);
+      EXPECT_EQ(capture.ErrorText(),
+                e.result == 0 ? "" : "Error opening '" + std::string(e.entry) + "'\n");
+      if (e.written != nullptr) {
+        EXPECT_EQ(ReadFile(e.written), "a");
+      }
+    }
+    EXPECT_EQ(test::NamesIn("x"), (std::vector<std::string>{"ex", "exa.txt", "extra"}));
+    EXPECT_EQ(test::NamesIn("x/extra"), std::vector<std::string>{});
+    // With a separator at its end the prefix is the folder itself.
+    UnzipDriver driver(true, true);
+    EXPECT_EQ(driver.OpenInFolder("beside", "x/ex/", true, true), 0);
+    EXPECT_EQ(driver.ExtractAll(true), 0);
+    EXPECT_EQ(ReadFile("x/ex/tra/x"), "x");
+    EXPECT_TRUE(PathExists("x/ex/docs"));
+  }
+  {
     // Without paths: only the last component, no folders.
     MakeDirs("flat");
     ScopedChdir inner("flat");

@@ -59,14 +59,17 @@ TEST(ReservedNamesTest, ReaderRefusesThemWhereTheSystemDoes) {
 }
 
 // A folder given as a plain prefix goes on the entry's first component:
-// "out/CO" and "N.txt" make CON.txt, the device, and "out/a" and "ux/f"
-// make the folder aux.
+// "out/CO" and "N.txt" make CON.txt, the device. "out/a" and "ux/f" would
+// make the folder aux, beside out/a: refused everywhere.
 TEST(ReservedNamesTest, AFolderPrefixAndTheNameMakeTheComponentTogether) {
   const struct {
     const char* prefix;
     const char* name;
     bool usePaths;
-  } cases[] = {{"out/CO", "N.txt", true}, {"out/a", "ux/f", true}, {"out/CO", "N.txt", false}};
+    bool besideThePrefix;
+  } cases[] = {{"out/CO", "N.txt", true, false},
+               {"out/a", "ux/f", true, true},
+               {"out/CO", "N.txt", false, false}};
   for (const auto& c : cases) {
     TempDir dir;
     ScopedChdir cd(dir.path());
@@ -75,8 +78,9 @@ TEST(ReservedNamesTest, AFolderPrefixAndTheNameMakeTheComponentTogether) {
     ChannelCapture capture;
     UnzipDriver driver(true, c.usePaths);
     ASSERT_EQ(driver.OpenInFolder("app.zip", c.prefix, true, c.usePaths), 0);
-    EXPECT_EQ(driver.ExtractAll(true), kRefused ? -1000 : 0) << c.prefix << c.name;
-    if (kRefused) {
+    const bool refused = kRefused || c.besideThePrefix;
+    EXPECT_EQ(driver.ExtractAll(true), refused ? -1000 : 0) << c.prefix << c.name;
+    if (refused) {
       EXPECT_EQ(capture.ErrorText(), "Error opening '" + std::string(c.name) + "'\n");
     } else if (c.usePaths) {
       EXPECT_EQ(ReadFile(std::string(c.prefix) + c.name), "data");
