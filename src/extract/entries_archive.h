@@ -23,9 +23,9 @@ class EntriesArchive {
   // The piece size of WriteTo.
   static constexpr size_t kPieceSize = 65536;
 
+  // Folders extracted through the archive get their mode and time when it
+  // is destroyed, with its driver.
   EntriesArchive();
-  // Folders extracted through the archive get their mode and time now.
-  ~EntriesArchive() { driver_.EndWalk(); }
   EntriesArchive(const EntriesArchive&) = delete;
   EntriesArchive& operator=(const EntriesArchive&) = delete;
 

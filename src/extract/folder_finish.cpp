@@ -1,11 +1,20 @@
 // Folder entries get their mode and time when the walk is done, as unzip
 // gives them: until then a folder stays writable for the files that go in.
 #include <algorithm>
+#include <new>
 
 #include "extract/target_file.h"
 #include "extract/unzip_driver.h"
 
 namespace zef {
+
+UnzipDriver::~UnzipDriver() {
+  try {
+    FinishFolders();
+  } catch (const std::bad_alloc&) {
+    // The folders keep the modes and times they have.
+  }
+}
 
 void UnzipDriver::RememberFolder(const TargetPlace& place, const ZipEntryInfo& info) {
   if (place.folders.empty()) return;

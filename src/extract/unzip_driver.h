@@ -26,8 +26,9 @@ class UnzipDriver : public ZEFArchReader {
   UnzipDriver(const UnzipDriver&) = delete;
   UnzipDriver& operator=(const UnzipDriver&) = delete;
   // The ZIP reader is not closed here; destroying it closes the file.
-  // Folders extracted and not yet finished get their mode and time.
-  ~UnzipDriver() override { FinishFolders(); }
+  // Folders extracted and not yet finished get their mode and time (when
+  // the memory for that is there: a destructor throws nothing).
+  ~UnzipDriver() override;
 
   int32_t OpenWithSettings(const char* archiveName, const char* folder, bool overwrite,
                            bool usePaths) override;

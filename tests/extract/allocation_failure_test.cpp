@@ -12,6 +12,7 @@
 #include "support/failing_allocation.h"
 #include "support/test_support.h"
 #include "support/zip_builder.h"
+#include "zefarchiver/entries.h"
 #include "zefarchiver/reader.h"
 
 namespace zef {
@@ -48,6 +49,27 @@ TEST(AllocationFailureTest, OneCallExtractionClosesTheArchiveAndRethrows) {
   EXPECT_GT(thrown, 0);
   EXPECT_TRUE(zefExtractZipFile("app"));
   EXPECT_EQ(test::ReadFile("d/e/b.txt"), std::string(20000, 'b'));
+}
+
+// Folders extracted one entry at a time get their modes when the archive
+// is closed; without the memory for that, the close still returns (it
+// throws nothing) and the folders keep what they have.
+TEST(AllocationFailureTest, EntriesInterfaceCloseFinishesFoldersOrLeavesThem) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  WriteFile("app.zef", BuildZip({MakeStored("d/", "", 040750), MakeStored("d/a.txt", "alpha"),
+                                 MakeStored("d/e/", "", 040700)}));
+  FailEachAllocation([] {
+    zef_archive* archive = nullptr;
+    if (zef_open("app.zef", &archive, nullptr) != ZEF_OK) return;
+    zef_extract_options options{};
+    options.existing = ZEF_EXISTING_REPLACE;
+    for (uint64_t i = 0; i < zef_entry_count(archive); ++i) {
+      zef_entry_extract(archive, i, &options, nullptr);
+    }
+    zef_close(archive);
+  });
+  EXPECT_EQ(test::ReadFile("d/a.txt"), "alpha");
 }
 
 TEST(AllocationFailureTest, NoReadBufferIsAMemoryError) {
