@@ -271,37 +271,48 @@ bool UnzipArchive::IndexDirectory() {
   return true;
 }
 
+namespace {
+
+// The numbers of a record, as the central record or the index holds them
+// (the two name their fields alike), with the UTC time from its extra field.
+template <typename Record>
+void FillEntryInfo(const Record& r, RecordReader extraField, size_t nameInCodePageSize,
+                   bool nameFits, ZipEntryInfo* info) {
+  ZipEntryInfo& record = *info;
+  record.versionMadeBy = r.versionMadeBy;
+  record.versionNeeded = r.versionNeeded;
+  record.flags = r.flags;
+  record.compressionMethod = r.method;
+  record.dosDateTime = r.dosDateTime;
+  record.crc32 = r.crc32;
+  record.compressedSize = r.compressedSize;
+  record.uncompressedSize = r.uncompressedSize;
+  record.nameSize = r.nameSize;
+  record.extraFieldSize = r.extraSize;
+  record.commentSize = r.commentSize;
+  record.diskNumberStart = r.diskNumberStart;
+  record.internalAttributes = r.internalAttributes;
+  record.externalAttributes = r.externalAttributes;
+  record.dateTime = ZipDateTimeFromDosDateTime(record.dosDateTime);
+  UtcTime modified;
+  record.hasUtcModificationTime = FindUtcModificationTime(extraField, &modified);
+  record.utcModificationTime = record.hasUtcModificationTime ? modified.seconds : 0;
+  record.utcModificationNanoseconds = record.hasUtcModificationTime ? modified.nanoseconds : 0;
+  record.nameInCodePageSize = static_cast<uint32_t>(nameInCodePageSize);
+  record.nameFitsCodePage = nameFits;
+}
+
+}  // namespace
+
 void UnzipArchive::InfoFromIndex(size_t index, ZipEntryInfo* info, std::string* name, void* extra,
                                  uint32_t extraBufferSize, std::string* storedName) const {
   const DirectoryIndex::Entry& e = index_.At(index);
   const std::string_view extraField = index_.Extra(index);
   if (extra != nullptr)
     std::memcpy(extra, extraField.data(), std::min<size_t>(extraField.size(), extraBufferSize));
-  if (info != nullptr) {
-    ZipEntryInfo& record = *info;
-    record.versionMadeBy = e.versionMadeBy;
-    record.versionNeeded = e.versionNeeded;
-    record.flags = e.flags;
-    record.compressionMethod = e.method;
-    record.dosDateTime = e.dosDateTime;
-    record.crc32 = e.crc32;
-    record.compressedSize = e.compressedSize;
-    record.uncompressedSize = e.uncompressedSize;
-    record.nameSize = e.nameSize;
-    record.extraFieldSize = e.extraSize;
-    record.commentSize = e.commentSize;
-    record.diskNumberStart = e.diskNumberStart;
-    record.internalAttributes = e.internalAttributes;
-    record.externalAttributes = e.externalAttributes;
-    record.dateTime = ZipDateTimeFromDosDateTime(record.dosDateTime);
-    UtcTime modified;
-    record.hasUtcModificationTime =
-        FindUtcModificationTime(RecordReader(extraField.data(), extraField.size()), &modified);
-    record.utcModificationTime = record.hasUtcModificationTime ? modified.seconds : 0;
-    record.utcModificationNanoseconds = record.hasUtcModificationTime ? modified.nanoseconds : 0;
-    record.nameInCodePageSize = static_cast<uint32_t>(index_.Name(index).size());
-    record.nameFitsCodePage = e.nameFitsCodePage;
-  }
+  if (info != nullptr)
+    FillEntryInfo(e, RecordReader(extraField.data(), extraField.size()), index_.Name(index).size(),
+                  e.nameFitsCodePage, info);
   if (name != nullptr) name->assign(index_.Name(index));
   if (storedName != nullptr) storedName->assign(index_.StoredName(index));
 }
@@ -410,30 +421,7 @@ ZipStatus UnzipArchive::ReadCentralRecord(ZipEntryInfo* info, uint64_t* localHea
     if (central.commentSize < commentBufferSize) comment[central.commentSize] = '\0';
   }
 
-  if (info != nullptr) {
-    ZipEntryInfo& record = *info;
-    record.versionMadeBy = central.versionMadeBy;
-    record.versionNeeded = central.versionNeeded;
-    record.flags = central.flags;
-    record.compressionMethod = central.method;
-    record.dosDateTime = central.dosDateTime;
-    record.crc32 = central.crc32;
-    record.compressedSize = central.compressedSize;
-    record.uncompressedSize = central.uncompressedSize;
-    record.nameSize = central.nameSize;
-    record.extraFieldSize = central.extraSize;
-    record.commentSize = central.commentSize;
-    record.diskNumberStart = central.diskNumberStart;
-    record.internalAttributes = central.internalAttributes;
-    record.externalAttributes = central.externalAttributes;
-    record.dateTime = ZipDateTimeFromDosDateTime(record.dosDateTime);
-    UtcTime modified;
-    record.hasUtcModificationTime = FindUtcModificationTime(extraField, &modified);
-    record.utcModificationTime = record.hasUtcModificationTime ? modified.seconds : 0;
-    record.utcModificationNanoseconds = record.hasUtcModificationTime ? modified.nanoseconds : 0;
-    record.nameInCodePageSize = static_cast<uint32_t>(entryName.size());
-    record.nameFitsCodePage = nameFits;
-  }
+  if (info != nullptr) FillEntryInfo(central, extraField, entryName.size(), nameFits, info);
   if (name != nullptr) *name = std::move(entryName);
   if (storedName != nullptr)
     storedName->assign(reinterpret_cast<const char*>(recordName), central.nameSize);

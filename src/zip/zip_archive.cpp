@@ -499,15 +499,7 @@ ZipStatus ZipArchive::Close() {
   // Buffered bytes reach the file only here; a failure to write them must
   // not pass for a finished archive.
   if (!io_->Close() && status == ZipStatus::kOk) status = ZipStatus::kIoError;
-  io_.reset();
-  deflater_.reset();
-  whole_.reset();
-  output_.reset();
-  held_.reset();
-  heldCapacity_ = 0;
-  wholeOut_.reset();
-  wholeOutCapacity_ = 0;
-  open_ = false;
+  Abandon();
   return status;
 }
 
