@@ -83,6 +83,17 @@ int main(void) {
   CHECK(info.size == strlen(kText) && strcmp(info.name, names[0]) == 0);
   zef_close(archive);
 
+  /* Opened with the character set of names without the UTF-8 flag: an
+   * ASCII name stays as it is; a set no converter knows is refused. */
+  zef_open_options options = {0};
+  options.names_charset = "CP437";
+  CHECK(zef_open_with_options("c_host.zef", &options, &archive, NULL) == ZEF_OK);
+  CHECK(zef_entry_info_at(archive, 0, &info) == ZEF_OK && strcmp(info.name, names[0]) == 0);
+  zef_close(archive);
+  options.names_charset = "NO-SUCH-CHARSET";
+  CHECK(zef_open_with_options("c_host.zef", &options, &archive, NULL) == ZEF_ERR_CHARSET);
+  CHECK(archive == NULL);
+
   remove("c_host.zef");
   remove("c_host_copy.txt");
   remove(sources[0]);
