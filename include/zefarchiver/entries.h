@@ -89,7 +89,8 @@ typedef struct zef_entry_info {
   size_t stored_name_length;
   /* The name as extraction would hand it to the file system (the path
    * under the extraction folder); zero-terminated, cut at a zero byte in
-   * the name. */
+   * the name. A file entry whose last component is "." is written as "_"
+   * there (a/. as a/_), as unzip writes it. */
   const char* file_name;
   uint64_t size;            /* uncompressed */
   uint64_t compressed_size; /* as stored */
@@ -99,10 +100,14 @@ typedef struct zef_entry_info {
   int encrypted;          /* flag bit 0 */
   int kind;               /* ZEF_KIND_FILE, ZEF_KIND_FOLDER or ZEF_KIND_LINK */
   uint32_t dos_date_time; /* local time, date in the high 16 bits */
-  /* dos_date_time decoded; month 1-12, seconds even. */
+  /* dos_date_time decoded; month 1-12, seconds even. All six are 0 when
+   * it names no moment (month 0 or 13 to 15, 30 February, hour 24, ...):
+   * extraction then gives the file no time from it. */
   unsigned year, month, day, hour, minute, second;
   int has_utc_time;         /* 1 when the entry carries a UTC time of its own
-                               (NTFS or extended timestamp extra field) */
+                               (NTFS or extended timestamp extra field; an
+                               NTFS time Windows would not take, top bit set,
+                               counts as none) */
   int64_t utc_time;         /* seconds since 1970-01-01 UTC, when has_utc_time */
   uint16_t version_made_by; /* the host system in the high byte (3 for Unix) */
   uint32_t external_attributes;

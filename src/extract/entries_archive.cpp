@@ -8,6 +8,7 @@
 
 #include "extract/entry_attributes.h"
 #include "extract/entry_path.h"
+#include "extract/target_file.h"
 #include "extract/target_folder.h"
 #include "platform/code_page_path.h"
 #include "platform/creation_mask.h"
@@ -94,7 +95,7 @@ int EntriesArchive::InfoAt(uint64_t index, zef_entry_info* info) {
   const size_t nameLength = std::min<size_t>(entry.nameInCodePageSize, kNameBufferSize);
   name_[nameLength] = '\0';
   const std::string stored(name_.get(), nameLength);
-  fileName_ = NativePath(stored.c_str());
+  fileName_ = NativePath(NameAsWritten(stored).c_str());
   *info = zef_entry_info{};
   info->index = index;
   info->name = name_.get();
@@ -109,12 +110,16 @@ int EntriesArchive::InfoAt(uint64_t index, zef_entry_info* info) {
   info->flags = static_cast<uint16_t>(entry.flags);
   info->encrypted = (entry.flags & kEncryptedFlag) != 0;
   info->dos_date_time = entry.dosDateTime;
-  info->year = entry.dateTime.year;
-  info->month = entry.dateTime.month + 1;
-  info->day = entry.dateTime.day;
-  info->hour = entry.dateTime.hour;
-  info->minute = entry.dateTime.minute;
-  info->second = entry.dateTime.second;
+  // A date/time that names no moment gives no fields, as extraction gives
+  // the file no time from it.
+  if (IsRealMoment(entry.dateTime)) {
+    info->year = entry.dateTime.year;
+    info->month = entry.dateTime.month + 1;
+    info->day = entry.dateTime.day;
+    info->hour = entry.dateTime.hour;
+    info->minute = entry.dateTime.minute;
+    info->second = entry.dateTime.second;
+  }
   info->name_in_code_page = entry.nameFitsCodePage ? 1 : 0;
   info->has_utc_time = entry.hasUtcModificationTime ? 1 : 0;
   info->utc_time = entry.hasUtcModificationTime ? entry.utcModificationTime : 0;
@@ -260,7 +265,7 @@ int EntriesArchive::Extract(uint64_t index, const zef_extract_options& options, 
   if (status != ZEF_OK) return status;
   // The driver refuses these too, but only after its messages; here the
   // status says why.
-  const std::string name(info.name, info.name_length);
+  const std::string name = NameAsWritten(std::string(info.name, info.name_length));
   const bool junk = options.junk_paths != 0;
   const std::string last = name.substr(LastComponentOffset(name));
   if (!info.name_in_code_page || name.find('\0') != std::string::npos ||

@@ -72,6 +72,12 @@ bool IsNameTheSystemRefuses(const std::string& written, bool usePaths) {
   return SystemRefusesNameIn(usePaths ? written : written.substr(LastComponentOffset(written)));
 }
 
+std::string NameAsWritten(const std::string& entryName) {
+  const size_t last = LastComponentOffset(entryName);
+  if (entryName.compare(last, std::string::npos, ".") != 0) return entryName;
+  return entryName.substr(0, last) + "_";
+}
+
 bool IsUsableFileName(const std::string& lastComponent) {
   return !lastComponent.empty() && lastComponent != "." && lastComponent != "..";
 }

@@ -46,6 +46,12 @@ bool IsContainedEntryName(const std::string& name);
 // usePaths every component of it counts, else only the last one.
 bool IsNameTheSystemRefuses(const std::string& written, bool usePaths);
 
+// The name a file entry is written under: the entry's name, except that a
+// last component "." (a/.), which would name the folder it stands in,
+// becomes "_" (a/_), as unzip writes it. A folder entry's name (ending in a
+// separator) is unchanged.
+std::string NameAsWritten(const std::string& entryName);
+
 // True when a file can be written under this name alone (the target when the
 // entry's folders are not used): not empty, "." or "..".
 bool IsUsableFileName(const std::string& lastComponent);

@@ -116,6 +116,7 @@ int32_t UnzipDriver::ExtractCurrentFile() {
 
   // A name with a zero byte is used up to it, as a C string would be.
   entryName.resize(std::min(entryName.size(), entryName.find('\0')));
+  entryName = NameAsWritten(entryName);
   fullPath += entryName;
   const std::string lastComponent = fullPath.substr(LastComponentOffset(fullPath));
 

@@ -19,16 +19,14 @@ uint32_t DaysInMonth(uint32_t month, uint32_t year) {
   return month == 1 && IsLeapYear(year) ? 29 : kDays[month];
 }
 
-// A DOS date/time that names a moment of the calendar: no month 0 or 13, no
-// 30 February, no hour 24, no second 60.
+}  // namespace
+
 bool IsRealMoment(const ZipDateTime& when) {
   // month counts from 0 and wraps below it for a stored month of 0.
   if (when.month > 11) return false;
   return when.day >= 1 && when.day <= DaysInMonth(when.month, when.year) && when.hour <= 23 &&
          when.minute <= 59 && when.second <= 59;
 }
-
-}  // namespace
 
 bool RemoveExistingFile(const HeldFolder& folder, const std::string& name, const char* path) {
   if (NodeTypeIn(folder, name) == NodeType::kFolder) return false;

@@ -18,6 +18,11 @@ namespace zef {
 // file is gone. A link is removed itself, never what it leads to.
 bool RemoveExistingFile(const HeldFolder& folder, const std::string& name, const char* path);
 
+// True when a DOS date/time names a moment of the calendar: no month 0 or
+// 13 to 15, no 30 February, no hour 24, no second 60. Extraction leaves the
+// time of a file whose entry has no such moment alone.
+bool IsRealMoment(const ZipDateTime& when);
+
 // Sets the last-write time of the file at path to the DOS date/time taken as
 // local time under the current offset. Nothing is reported: a file that
 // cannot be reached, or a date that does not exist, leaves the times alone.

@@ -49,7 +49,10 @@ bool DecodeNtfsTime(RecordReader data, UtcTime* time) {
       times.Remaining() < kNtfsTimesSize)
     return false;
   const uint64_t ticks = times.U64();
-  if (ticks == 0) return false;
+  // Windows takes no file time with the top bit set (its largest is in the
+  // year 30828): such a field is read as none, and the DOS time holds.
+  constexpr uint64_t kLargestFileTime = 0x7FFFFFFFFFFFFFFF;
+  if (ticks == 0 || ticks > kLargestFileTime) return false;
   time->seconds = static_cast<int64_t>(ticks / kNtfsTicksPerSecond) - kSecondsFrom1601To1970;
   time->nanoseconds = static_cast<uint32_t>(ticks % kNtfsTicksPerSecond) * 100;
   return true;

@@ -56,9 +56,8 @@ TEST(HostileArchiveTest, NamesOutsideTheFolderAreRefused) {
       {"..\t/blank-escape/f", true},
       {" /tmp/zef-blank-absolute-escape/f", true},
       {"../escape.txt", false},
-      {"a/.", false},
       {"a/..", false},
-      {".", false},
+      // "a/." and "." are written as "_" (see the table of zef_entries_test).
   };
   for (const auto& c : cases) {
     TempDir dir;

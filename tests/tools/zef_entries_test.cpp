@@ -15,6 +15,7 @@
 #include "support/test_support.h"
 #include "support/zip_builder.h"
 #include "tools/zef_run.h"
+#include "zefarchiver/entries.h"
 
 namespace {
 
@@ -419,5 +420,98 @@ TEST(ZefEntriesTest, EntriesWithoutAUnixModeListAsTheyExtract) {
   }
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+// An NTFS extra field whose three times are all ticks.
+std::string NtfsTimes(uint64_t ticks) {
+  std::string times;
+  for (int i = 0; i < 3; ++i) times += zef::test::Le64(ticks);
+  const std::string body = std::string(4, '\0') + zef::test::Le16(1) + zef::test::Le16(24) + times;
+  return zef::test::Le16(0x000a) + zef::test::Le16(static_cast<uint32_t>(body.size())) + body;
+}
+
+// Entries whose meaning was not plain, each with one answer for the
+// listing, the entries interface and extraction, as unzip or Python have it:
+// a last component "." is written as "_" (unzip), a folder mode with data is
+// a file with the mode's permission bits (unzip), an NTFS time Windows would
+// not take is none (both: the DOS time holds), a DOS date that names no
+// moment gives no date and no time (Python sets none).
+TEST(ZefEntriesTest, EntriesOfUnclearMeaningHaveOneAnswerEverywhere) {
+  zef::test::ScopedTimeZone zone("UTC0");
+  const int64_t dosTime = 1267798030;   // 2010-03-05 14:07:10, the sample time, in UTC
+  const int64_t ntfsTime = 1355526400;  // 2012-12-14 23:06:40
+  RawEntry folderMode = MakeStored("d", "xy", 040755);
+  RawEntry badNtfs = MakeStored("max.txt", "m");
+  badNtfs.extra = NtfsTimes(0xFFFFFFFFFFFFFFFF);
+  RawEntry goodNtfs = MakeStored("ntfs.txt", "n");
+  goodNtfs.extra = NtfsTimes(130000000000000000);
+  RawEntry month0 = MakeStored("m0.txt", "0");
+  month0.dosDateTime &= ~(0xFu << 21);
+  RawEntry month15 = MakeStored("m15.txt", "f");
+  month15.dosDateTime |= 0xFu << 21;
+  const struct {
+    RawEntry entry;
+    bool junkPaths;
+    int kind;
+    const char* fileName;  // of the entries interface: where the file goes
+    const char* listed;    // zef list's date and time
+    const char* written;   // the path under the extraction folder
+    uint32_t mode;
+    int64_t mtime;  // 0: left as extraction made it
+  } cases[] = {
+      {MakeStored("e/.", "dot"), false, ZEF_KIND_FILE, "e/_", "2010-03-05 14:07", "e/_", 0644,
+       dosTime},
+      {MakeStored(".", "dot"), false, ZEF_KIND_FILE, "_", "2010-03-05 14:07", "_", 0644, dosTime},
+      {MakeStored("j/.", "dot"), true, ZEF_KIND_FILE, "j/_", "2010-03-05 14:07", "_", 0644,
+       dosTime},
+      {folderMode, false, ZEF_KIND_FILE, "d", "2010-03-05 14:07", "d", 0755, dosTime},
+      {badNtfs, false, ZEF_KIND_FILE, "max.txt", "2010-03-05 14:07", "max.txt", 0644, dosTime},
+      {goodNtfs, false, ZEF_KIND_FILE, "ntfs.txt", "2012-12-14 23:06", "ntfs.txt", 0644, ntfsTime},
+      {month0, false, ZEF_KIND_FILE, "m0.txt", "0000-00-00 00:00", "m0.txt", 0644, 0},
+      {month15, false, ZEF_KIND_FILE, "m15.txt", "0000-00-00 00:00", "m15.txt", 0644, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry.name + (c.junkPaths ? " -j" : ""));
+    TempDir dir;
+    WriteFile(dir / "a.zip", BuildZip({c.entry}));
+    zef_archive* archive = nullptr;
+    ASSERT_EQ(zef_open((dir / "a.zip").c_str(), &archive, nullptr), ZEF_OK);
+    zef_entry_info info;
+    ASSERT_EQ(zef_entry_info_at(archive, 0, &info), ZEF_OK);
+    EXPECT_EQ(info.kind, c.kind);
+    EXPECT_STREQ(info.file_name, c.fileName);
+    EXPECT_EQ(info.has_utc_time, c.mtime == ntfsTime ? 1 : 0);
+    if (c.mtime == 0) {
+      EXPECT_EQ(std::vector<unsigned>(
+                    {info.year, info.month, info.day, info.hour, info.minute, info.second}),
+                std::vector<unsigned>(6, 0));
+    }
+    zef_close(archive);
+
+    const ZefRun list = RunZef(dir, "list a.zip", "", "TZ=UTC0");
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    const std::vector<std::string> rows = zef::test::ListingRows(list.out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].substr(11, 16), c.listed) << rows[0];
+    EXPECT_EQ(rows[0].substr(30), c.entry.name);
+
+    const time_t before = time(nullptr);
+    const ZefRun extract =
+        RunZef(dir, std::string("extract -q ") + (c.junkPaths ? "-j " : "") + "-d out a.zip", "",
+               "TZ=UTC0");
+    EXPECT_EQ(extract.exitCode, 0) << extract.err;
+    const std::string written = dir / ("out/" + std::string(c.written));
+    EXPECT_EQ(ReadFile(written), c.entry.data);
+    EXPECT_EQ(zef::test::ModeOf(written), c.mode);
+    if (c.mtime != 0) {
+      EXPECT_EQ(zef::test::MtimeOf(written), c.mtime);
+    } else {
+      EXPECT_GE(zef::test::MtimeOf(written), static_cast<int64_t>(before) - 1);
+    }
+  }
+}
 
 }  // namespace
