@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: a plain build
 # with warnings as errors and the fast codecs (ISA-L, libdeflate), the same
-# with zlib in every codec role (as the Windows build has it), and one under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# with zlib in every codec role (as the Windows build has it), one under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the tests that use
+# threads under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,6 +32,14 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZEF_WERROR=ON -DZEF_SANITIZE
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# The tests that build on several threads, under ThreadSanitizer: only
+# their target, so that the step takes a minute or two on two cores.
+echo "== thread sanitizer build"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEF_WERROR=ON -DZEF_TSAN=ON \
+  -DZEF_BUILD_TESTS=ON "${fast_codecs[@]}" >/dev/null
+cmake --build build-tsan -j "$jobs" --target create_parallel_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/bin/create_parallel_tests
 
 # The Windows build under Wine; ZEF_WINDOWS=0 skips this step.
 if [ "${ZEF_WINDOWS:-1}" != 0 ]; then

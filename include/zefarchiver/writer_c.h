@@ -20,9 +20,19 @@
  * (zef_writer_open_stream) is handed out as it is made, never going back:
  * each entry's CRC and sizes follow its data in a data descriptor.
  *
- * The writer is used by one thread at a time and starts no thread. Memory
- * stays within some hundred KiB, plus the central directory (about 60
- * bytes and the name for each entry) and the set of names added. */
+ * The writer is used by one thread at a time. With options.threads other
+ * than 1 it compresses on threads of its own: each entry's data is cut into
+ * blocks of 1 MiB, compressed on those threads and written in the order the
+ * entries were given, so that the archive's bytes are the same for every
+ * thread count (a build with one thread makes the same file as one with
+ * eight). Sources are read and the archive written on the caller's thread;
+ * callbacks come on it too. An entry's data may then still be compressed or
+ * written when the call that added it has answered: a failure there is
+ * answered by a later call or by zef_writer_close, and options.failed names
+ * the entry. Memory stays within 2 MiB, or 2 MiB for each thread and 4 MiB
+ * more with threads, plus about 1 MiB of codec state per thread, the
+ * central directory (about 60 bytes and the name for each entry) and the
+ * set of names added. */
 #ifndef ZEFARCHIVER_WRITER_C_H
 #define ZEFARCHIVER_WRITER_C_H
 
@@ -55,13 +65,18 @@ typedef struct zef_writer_options {
   /* Non-zero: zef_writer_open answers ZEF_ERR_EXISTS when something is
    * under the path already. Default 0 (it is replaced at close). */
   int keep_existing;
-  /* Reserved for building on several threads: every value builds on the
-   * caller's thread today. Default 1. */
+  /* Threads that compress: 1 (the default) compresses on the caller's
+   * thread and starts none; 0 one for each core; at most 64 are used. The
+   * archive is the same whatever the number. */
   unsigned threads;
-  /* When not null: called after each piece of an entry's data is written,
+  /* When not null: called after each piece of an entry's data is taken,
    * with the entry's name and the bytes of it taken so far. */
   void (*progress)(void* context, const char* name, uint64_t bytes_done);
-  void* context; /* handed to progress */
+  void* context; /* handed to progress and failed */
+  /* When not null: called once, before the call that found it answers,
+   * with the name of the first entry (in the order given) whose data could
+   * not be read, compressed or written, and that call's status. */
+  void (*failed)(void* context, const char* name, int status);
 } zef_writer_options;
 
 /* What one entry gets other than the writer's settings; every function that

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <new>
+#include <thread>
 
 #include "create/build_services.h"
 #include "platform/file_status.h"
@@ -68,13 +71,19 @@ int ArchiveBuilder::OpenPath(const char* path, int* systemError) {
     DiscardWorkingFile();
     return ZEF_ERR_WRITE;
   }
-  return ZEF_OK;
+  const int started = StartPipeline();
+  if (started != ZEF_OK) DiscardWorkingFile();
+  return started;
 }
 
 int ArchiveBuilder::OpenStream(zef_write_function write, void* context) {
-  stream_ = new StreamFileIO(write, context);
+  // The host's sink is called through the builder, which so knows of a
+  // stop even after the archive has let its stream go.
+  hostWrite_ = write;
+  hostContext_ = context;
+  stream_ = new StreamFileIO(&ArchiveBuilder::ForwardWrite, this);
   if (!zip_.Open("", stream_, ZipArchive::Output::kStreaming)) return ZEF_ERR_WRITE;
-  return ZEF_OK;
+  return StartPipeline();
 }
 
 int ArchiveBuilder::CheckName(const char* name, bool folder, std::string* stored) const {
@@ -113,33 +122,69 @@ void ArchiveBuilder::ApplySettings(const zef_entry_settings& settings, uint32_t 
   }
 }
 
-int ArchiveBuilder::OpenEntry(const EntryMeta& meta) {
-  ZipNewEntryInfo info;
-  info.externalAttributes = meta.mode << 16;
-  if ((meta.mode & kTypeMask) == kTypeFolder) info.externalAttributes |= kDosFolder;
-  info.externalAttributes |= meta.dosAttributes;
-  info.expectedSize = meta.expectedSize;
-  if (meta.hasTime) {
-    info.dosDateTime = DosDateTimeOfLocalFields(meta.localFields);
-    info.hasUtcModificationTime = options_.utc_times != 0;
-    info.utcModificationTime = meta.utcTime;
+int ArchiveBuilder::StartPipeline() {
+  // 0 asks for one thread per core; one thread is the caller's own. More
+  // than 64 would only cost memory (2 MiB a block).
+  unsigned threads = options_.threads;
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  threads = std::min(threads, 64u);
+  try {
+    if (!tail_) tail_.reset(new uint8_t[kDictionarySize]);
+  } catch (const std::bad_alloc&) {
+    return ZEF_ERR_NO_MEMORY;
   }
-  const int method = meta.level != 0 ? 8 : 0;
-  const ZipStatus status = zip_.OpenFileInZip(meta.name.c_str(), &info, method, meta.level);
-  if (status == ZipStatus::kOk) return ZEF_OK;
-  // The local header may be partly out: nothing more can be added.
-  return Spoil(status == ZipStatus::kInternalError ? ZEF_ERR_NO_MEMORY : StatusOfWriteFailure());
+  return pipeline_.Start(threads == 1 ? 0 : threads) ? ZEF_OK : ZEF_ERR_NO_MEMORY;
 }
 
-int ArchiveBuilder::WriteData(const EntryMeta& meta, const void* data, size_t size,
-                              uint64_t* done) {
+int ArchiveBuilder::BeginEntry(const EntryMeta& meta) {
+  pending_.push_back(meta);
+  names_.insert(meta.name);
+  return NewBlock(true);
+}
+
+int ArchiveBuilder::NewBlock(bool first) {
+  DataBlock* block = nullptr;
+  while ((block = pipeline_.Next()) == nullptr) {
+    // Every block is out: the oldest is written, once compressed, to make room.
+    const int written = WriteBlock(*pipeline_.Oldest(true));
+    if (written != ZEF_OK) return written;
+  }
+  const EntryMeta& meta = pending_.back();
+  block->size = 0;
+  block->deflate = meta.level != 0;
+  block->level = meta.level;
+  block->first = first;
+  block->last = false;
+  block->dictionarySize = first ? 0 : tailSize_;
+  if (!first) std::memcpy(block->dictionary.get(), tail_.get(), tailSize_);
+  block_ = block;
+  return ZEF_OK;
+}
+
+int ArchiveBuilder::SubmitBlock(bool last) {
+  DataBlock& block = *block_;
+  block.last = last;
+  if (!last) {
+    // The next block starts with this one's end as its dictionary.
+    tailSize_ = static_cast<uint32_t>(std::min<size_t>(block.size, kDictionarySize));
+    std::memcpy(tail_.get(), block.input.get() + block.size - tailSize_, tailSize_);
+  }
+  block_ = nullptr;
+  pipeline_.Submit();
+  return Drain(false);
+}
+
+int ArchiveBuilder::TakeData(const EntryMeta& meta, const void* data, size_t size, uint64_t* done) {
   const unsigned char* in = static_cast<const unsigned char*>(data);
   while (size > 0) {
-    const uint32_t piece = static_cast<uint32_t>(std::min<size_t>(size, kPieceSize));
-    const ZipStatus status = zip_.WriteFileInZip(in, piece);
-    if (status != ZipStatus::kOk)
-      return Spoil(status == ZipStatus::kInternalError ? ZEF_ERR_NO_MEMORY
-                                                       : StatusOfWriteFailure());
+    if (block_->size == kDataBlockSize) {
+      int status = SubmitBlock(false);
+      if (status == ZEF_OK) status = NewBlock(false);
+      if (status != ZEF_OK) return status;
+    }
+    const size_t piece = std::min({size, size_t{kPieceSize}, kDataBlockSize - block_->size});
+    std::memcpy(block_->input.get() + block_->size, in, piece);
+    block_->size += piece;
     in += piece;
     size -= piece;
     *done += piece;
@@ -148,20 +193,77 @@ int ArchiveBuilder::WriteData(const EntryMeta& meta, const void* data, size_t si
   return ZEF_OK;
 }
 
-int ArchiveBuilder::CloseEntry(const EntryMeta& meta) {
-  const ZipStatus status = zip_.CloseFileInZip();
-  if (status != ZipStatus::kOk) return Spoil(StatusOfWriteFailure());
-  names_.insert(meta.name);
+int ArchiveBuilder::EndEntry() { return SubmitBlock(true); }
+
+int ArchiveBuilder::Drain(bool wait) {
+  while (!incomplete_ && pipeline_.HasSubmitted()) {
+    DataBlock* block = pipeline_.Oldest(wait);
+    if (block == nullptr) break;
+    const int status = WriteBlock(*block);
+    if (status != ZEF_OK) return status;
+  }
+  return incomplete_ ? ZEF_ERR_INCOMPLETE : ZEF_OK;
+}
+
+int ArchiveBuilder::WriteBlock(const DataBlock& block) {
+  const EntryMeta& meta = pending_.front();
+  if (block.failed) return Spoil(meta.name, ZEF_ERR_NO_MEMORY);
+  ZipStatus status = ZipStatus::kOk;
+  if (block.first) {
+    ZipNewEntryInfo info;
+    info.externalAttributes = meta.mode << 16;
+    if ((meta.mode & kTypeMask) == kTypeFolder) info.externalAttributes |= kDosFolder;
+    info.externalAttributes |= meta.dosAttributes;
+    info.expectedSize = meta.expectedSize;
+    if (meta.hasTime) {
+      info.dosDateTime = DosDateTimeOfLocalFields(meta.localFields);
+      info.hasUtcModificationTime = options_.utc_times != 0;
+      info.utcModificationTime = meta.utcTime;
+    }
+    const int method = meta.level != 0 ? 8 : 0;
+    status = zip_.OpenFileInZip(meta.name.c_str(), &info, method, meta.level, true);
+  }
+  if (status == ZipStatus::kOk)
+    status = zip_.WriteCompressedInZip(block.Data(), static_cast<uint32_t>(block.DataSize()),
+                                       block.crc, block.size);
+  if (status == ZipStatus::kOk && block.first && block.text) zip_.MarkTextInZip();
+  if (status == ZipStatus::kOk && block.last) status = zip_.CloseFileInZip();
+  if (status != ZipStatus::kOk)
+    return Spoil(meta.name,
+                 status == ZipStatus::kInternalError ? ZEF_ERR_NO_MEMORY : StatusOfWriteFailure());
+  if (block.last) pending_.pop_front();
+  pipeline_.Release();
   return ZEF_OK;
 }
 
-int ArchiveBuilder::Spoil(int status) {
+int ArchiveBuilder::Spoil(const std::string& name, int status) {
+  if (!incomplete_) {
+    failedName_ = name;
+    if (options_.failed != nullptr) options_.failed(options_.context, name.c_str(), status);
+  }
   incomplete_ = true;
+  block_ = nullptr;
+  // Blocks still being compressed are of no use now.
+  pipeline_.Stop();
   return status;
 }
 
+int ArchiveBuilder::SpoilCurrent(const std::string& name, int status) {
+  if (incomplete_) return ZEF_ERR_INCOMPLETE;
+  const int earlier = Drain(true);
+  if (earlier != ZEF_OK) return earlier;
+  return Spoil(name, status);
+}
+
 int ArchiveBuilder::StatusOfWriteFailure() const {
-  return stream_ != nullptr && stream_->Stopped() ? ZEF_ERR_STOPPED : ZEF_ERR_WRITE;
+  return sinkStopped_ ? ZEF_ERR_STOPPED : ZEF_ERR_WRITE;
+}
+
+int ArchiveBuilder::ForwardWrite(void* context, const void* data, size_t size) {
+  ArchiveBuilder& builder = *static_cast<ArchiveBuilder*>(context);
+  const int answer = builder.hostWrite_(builder.hostContext_, data, size);
+  if (answer != 0) builder.sinkStopped_ = true;
+  return answer;
 }
 
 int ArchiveBuilder::AddBytes(const char* name, const void* data, size_t size,
@@ -174,9 +276,9 @@ int ArchiveBuilder::AddBytes(const char* name, const void* data, size_t size,
   meta.expectedSize = size;
   ApplySettings(settings, 0644, &meta);
   uint64_t done = 0;
-  status = OpenEntry(meta);
-  if (status == ZEF_OK) status = WriteData(meta, data, size, &done);
-  if (status == ZEF_OK) status = CloseEntry(meta);
+  status = BeginEntry(meta);
+  if (status == ZEF_OK) status = TakeData(meta, data, size, &done);
+  if (status == ZEF_OK) status = EndEntry();
   return status;
 }
 
@@ -187,8 +289,8 @@ int ArchiveBuilder::AddFolder(const char* name, const zef_entry_settings& settin
   if (status != ZEF_OK) return status;
   meta.mode = kTypeFolder;
   ApplySettings(settings, 0755, &meta);
-  status = OpenEntry(meta);
-  if (status == ZEF_OK) status = CloseEntry(meta);
+  status = BeginEntry(meta);
+  if (status == ZEF_OK) status = EndEntry();
   return status;
 }
 
@@ -204,9 +306,9 @@ int ArchiveBuilder::AddLink(const char* name, const char* target,
   meta.expectedSize = data.size();
   ApplySettings(settings, 0777, &meta);
   uint64_t done = 0;
-  status = OpenEntry(meta);
-  if (status == ZEF_OK) status = WriteData(meta, data.data(), data.size(), &done);
-  if (status == ZEF_OK) status = CloseEntry(meta);
+  status = BeginEntry(meta);
+  if (status == ZEF_OK) status = TakeData(meta, data.data(), data.size(), &done);
+  if (status == ZEF_OK) status = EndEntry();
   return status;
 }
 
@@ -239,14 +341,14 @@ int ArchiveBuilder::AddFile(const char* sourcePath, const char* name,
   if (isLink) {
     meta.expectedSize = linkTarget.size();
     uint64_t done = 0;
-    result = OpenEntry(meta);
-    if (result == ZEF_OK) result = WriteData(meta, linkTarget.data(), linkTarget.size(), &done);
-    if (result == ZEF_OK) result = CloseEntry(meta);
+    result = BeginEntry(meta);
+    if (result == ZEF_OK) result = TakeData(meta, linkTarget.data(), linkTarget.size(), &done);
+    if (result == ZEF_OK) result = EndEntry();
     return result;
   }
   if (folder) {
-    result = OpenEntry(meta);
-    if (result == ZEF_OK) result = CloseEntry(meta);
+    result = BeginEntry(meta);
+    if (result == ZEF_OK) result = EndEntry();
     return result;
   }
   meta.expectedSize = status.size;
@@ -257,20 +359,24 @@ int ArchiveBuilder::CopyFile(const std::string& nativePath, const FileStatus& st
                              EntryMeta& meta) {
   SourceFile source{OpenNativeFile(nativePath.c_str(), NativeFileAccess::kRead)};
   if (source.file == kNoNativeFile) return ZEF_ERR_CANNOT_OPEN;
-  int result = OpenEntry(meta);
+  int result = BeginEntry(meta);
   if (result != ZEF_OK) return result;
 
   // The entry takes at most the size the file had when it was examined, so
   // that a file that keeps growing cannot keep the build going; a byte
-  // beyond it, or an end before it, says the file changed.
+  // beyond it, or an end before it, says the file changed. Pieces are read
+  // straight into the block while it has room.
   uint64_t offset = 0;
   uint64_t done = 0;
   bool changed = false;
   for (;;) {
     const uint64_t left = status.size - offset;
-    const size_t want = left == 0 ? 1 : static_cast<size_t>(std::min<uint64_t>(left, kPieceSize));
-    const int64_t got = ReadNativeFileAt(source.file, buffer_.get(), want, offset);
-    if (got < 0) return Spoil(ZEF_ERR_READ);
+    const bool spill = left == 0 || block_->size == kDataBlockSize;
+    size_t want = left == 0 ? 1 : static_cast<size_t>(std::min<uint64_t>(left, kPieceSize));
+    if (!spill) want = std::min(want, kDataBlockSize - block_->size);
+    unsigned char* into = spill ? buffer_.get() : block_->input.get() + block_->size;
+    const int64_t got = ReadNativeFileAt(source.file, into, want, offset);
+    if (got < 0) return SpoilCurrent(meta.name, ZEF_ERR_READ);
     if (got == 0) {
       changed = left != 0;
       break;
@@ -279,11 +385,18 @@ int ArchiveBuilder::CopyFile(const std::string& nativePath, const FileStatus& st
       changed = true;
       break;
     }
-    result = WriteData(meta, buffer_.get(), static_cast<size_t>(got), &done);
-    if (result != ZEF_OK) return result;
+    if (spill) {
+      result = TakeData(meta, buffer_.get(), static_cast<size_t>(got), &done);
+      if (result != ZEF_OK) return result;
+    } else {
+      block_->size += static_cast<size_t>(got);
+      done += static_cast<uint64_t>(got);
+      if (options_.progress != nullptr)
+        options_.progress(options_.context, meta.name.c_str(), done);
+    }
     offset += static_cast<uint64_t>(got);
   }
-  result = CloseEntry(meta);
+  result = EndEntry();
   if (result != ZEF_OK) return result;
   FileStatus after;
   if (!changed && GetFileStatus(nativePath.c_str(), after))
@@ -293,10 +406,12 @@ int ArchiveBuilder::CopyFile(const std::string& nativePath, const FileStatus& st
 
 int ArchiveBuilder::Close() {
   if (!zip_.IsOpen()) return ZEF_ERR_INCOMPLETE;
-  if (incomplete_) {
+  const int drained = incomplete_ ? ZEF_ERR_INCOMPLETE : Drain(true);
+  if (drained != ZEF_OK) {
     Abort();
-    return ZEF_ERR_INCOMPLETE;
+    return drained;
   }
+  pipeline_.Stop();
   const ZipStatus status = zip_.Close();
   int result = ZEF_OK;
   if (status != ZipStatus::kOk) {
@@ -315,6 +430,7 @@ int ArchiveBuilder::Close() {
 }
 
 void ArchiveBuilder::Abort() {
+  pipeline_.Stop();
   // The working file goes before the archive's buffered bytes are let go.
   DiscardWorkingFile();
   zip_.Abandon();

@@ -2,17 +2,24 @@
 // archive that goes to a working file (named only when it is complete) or
 // to a stream. It prints nothing; every result is an entries-interface
 // status (ZEF_OK, ZEF_ERR_...).
+//
+// Data is cut into blocks (block_deflate.h) compressed on the pipeline's
+// worker threads, or on the caller's thread for one thread, and written in
+// the order given: the archive's bytes are the same for every thread count.
+// Reading sources and writing the archive stay on the caller's thread.
 #ifndef ZEF_CREATE_ARCHIVE_BUILDER_H
 #define ZEF_CREATE_ARCHIVE_BUILDER_H
 
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_set>
 
 #include "zefarchiver/writer_c.h"
+#include "zip/block_pipeline.h"
 #include "zip/stream_file_io.h"
 #include "zip/zip_archive.h"
 
@@ -40,6 +47,10 @@ class ArchiveBuilder {
   int Close();
   void Abort();
 
+  // The first entry, in the order given, whose data could not be made or
+  // written; empty while none failed.
+  const std::string& FailedName() const { return failedName_; }
+
  private:
   // What an entry is made of besides its data.
   struct EntryMeta {
@@ -57,24 +68,46 @@ class ArchiveBuilder {
   int CheckName(const char* name, bool folder, std::string* stored) const;
   void ApplySettings(const zef_entry_settings& settings, uint32_t defaultPermissions,
                      EntryMeta* meta) const;
-  int OpenEntry(const EntryMeta& meta);
-  int WriteData(const EntryMeta& meta, const void* data, size_t size, uint64_t* done);
-  int CloseEntry(const EntryMeta& meta);
+  int StartPipeline();
+  // An entry's blocks: BeginEntry, TakeData for its data, EndEntry.
+  int BeginEntry(const EntryMeta& meta);
+  int TakeData(const EntryMeta& meta, const void* data, size_t size, uint64_t* done);
+  int EndEntry();
+  int NewBlock(bool first);
+  int SubmitBlock(bool last);
+  // Writes the compressed blocks at the front of the pipeline: all of them
+  // (wait) or those ready now.
+  int Drain(bool wait);
+  int WriteBlock(const DataBlock& block);
   int CopyFile(const std::string& nativePath, const FileStatus& status, EntryMeta& meta);
-  // A failure inside an entry's data: the archive cannot be finished.
-  int Spoil(int status);
+  // A failure inside an entry's data: the archive cannot be finished. The
+  // first failing entry in order is the one named.
+  int Spoil(const std::string& name, int status);
+  // A failure of the entry being added, once every earlier one is written:
+  // an earlier failure comes first.
+  int SpoilCurrent(const std::string& name, int status);
   int StatusOfWriteFailure() const;
+  static int ForwardWrite(void* context, const void* data, size_t size);
   void DiscardWorkingFile();
 
   zef_writer_options options_;
   ZipArchive zip_;
   StreamFileIO* stream_ = nullptr;  // owned by zip_ while it is open
-  std::string workingName_;         // native; empty for a stream
+  zef_write_function hostWrite_ = nullptr;
+  void* hostContext_ = nullptr;
+  bool sinkStopped_ = false;
+  std::string workingName_;  // native; empty for a stream
   std::string targetName_;
   bool inPlace_ = false;  // a device or a pipe written directly
   bool incomplete_ = false;
   std::unordered_set<std::string> names_;
   std::unique_ptr<unsigned char[]> buffer_;
+  BlockPipeline pipeline_;
+  std::deque<EntryMeta> pending_;    // entries with blocks in the pipeline, oldest first
+  DataBlock* block_ = nullptr;       // being filled
+  std::unique_ptr<uint8_t[]> tail_;  // the end of the block before, the next one's dictionary
+  uint32_t tailSize_ = 0;
+  std::string failedName_;
 };
 
 }  // namespace zef

@@ -14,6 +14,10 @@ namespace zef::codec {
 
 // The CRC-32 of ZIP (reflected 0xEDB88320), continued from crc.
 uint32_t Crc32(uint32_t crc, const void* data, size_t size);
+// The CRC-32 of two runs of bytes one after the other, from the CRC of
+// each and the length of the second (below 2 GiB, which zlib's z_off_t
+// holds everywhere).
+uint32_t Crc32Combine(uint32_t first, uint32_t second, uint32_t secondSize);
 
 // The libraries each role uses, for reports and benchmarks.
 const char* InflateLibrary();
@@ -64,6 +68,13 @@ class DeflateStream {
   // Compresses from in into out, advancing both; finish ends the data.
   // zlib's codes: Z_OK, Z_STREAM_END after finish, or an error.
   int Deflate(const uint8_t*& in, uint32_t& inSize, uint8_t*& out, uint32_t& outSize, bool finish);
+  // The same with zlib's sync flush: all of in is compressed and the data so
+  // far ends on a byte boundary (an empty stored block), so that another
+  // stream can follow it as the rest of the same deflate data.
+  int DeflateSync(const uint8_t*& in, uint32_t& inSize, uint8_t*& out, uint32_t& outSize);
+  // After Begin: the bytes that precede the data (at most 32 KiB are used),
+  // which matches may refer to without being part of the output.
+  int SetDictionary(const uint8_t* data, uint32_t size);
   // zlib's data type once the first block was made: Z_TEXT, Z_BINARY or
   // Z_UNKNOWN.
   int DataType() const;

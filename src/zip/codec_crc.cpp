@@ -30,4 +30,8 @@ uint32_t Crc32(uint32_t crc, const void* data, size_t size) {
 #endif
 }
 
+uint32_t Crc32Combine(uint32_t first, uint32_t second, uint32_t secondSize) {
+  return static_cast<uint32_t>(crc32_combine(first, second, static_cast<z_off_t>(secondSize)));
+}
+
 }  // namespace zef::codec

@@ -42,15 +42,15 @@ int DeflateStream::Begin(int level) {
   return result;
 }
 
-int DeflateStream::Deflate(const uint8_t*& in, uint32_t& inSize, uint8_t*& out, uint32_t& outSize,
-                           bool finish) {
-  if (!state_ || !state_->ready) return Z_STREAM_ERROR;
-  z_stream& s = state_->stream;
+namespace {
+
+int Run(z_stream& s, const uint8_t*& in, uint32_t& inSize, uint8_t*& out, uint32_t& outSize,
+        int flush) {
   s.next_in = const_cast<uint8_t*>(in);
   s.avail_in = inSize;
   s.next_out = out;
   s.avail_out = outSize;
-  const int result = deflate(&s, finish ? Z_FINISH : Z_NO_FLUSH);
+  const int result = deflate(&s, flush);
   in = s.next_in;
   inSize = s.avail_in;
   out = s.next_out;
@@ -59,6 +59,25 @@ int DeflateStream::Deflate(const uint8_t*& in, uint32_t& inSize, uint8_t*& out, 
   s.next_in = nullptr;
   s.avail_in = 0;
   return result;
+}
+
+}  // namespace
+
+int DeflateStream::Deflate(const uint8_t*& in, uint32_t& inSize, uint8_t*& out, uint32_t& outSize,
+                           bool finish) {
+  if (!state_ || !state_->ready) return Z_STREAM_ERROR;
+  return Run(state_->stream, in, inSize, out, outSize, finish ? Z_FINISH : Z_NO_FLUSH);
+}
+
+int DeflateStream::DeflateSync(const uint8_t*& in, uint32_t& inSize, uint8_t*& out,
+                               uint32_t& outSize) {
+  if (!state_ || !state_->ready) return Z_STREAM_ERROR;
+  return Run(state_->stream, in, inSize, out, outSize, Z_SYNC_FLUSH);
+}
+
+int DeflateStream::SetDictionary(const uint8_t* data, uint32_t size) {
+  if (!state_ || !state_->ready) return Z_STREAM_ERROR;
+  return deflateSetDictionary(&state_->stream, data, size);
 }
 
 int DeflateStream::DataType() const { return state_ ? state_->stream.data_type : Z_UNKNOWN; }

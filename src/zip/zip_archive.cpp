@@ -80,6 +80,8 @@ struct ZipArchive::EntryState {
   // The local header has a ZIP64 block for both sizes; without one, data
   // that takes a size to 4 GiB is refused.
   bool zip64Local = false;
+  // The data comes compressed (WriteCompressedInZip).
+  bool precompressed = false;
   // Both records carry an extended timestamp block with this time.
   bool timestamp = false;
   int64_t utcModificationTime = 0;
@@ -200,7 +202,7 @@ ZipStatus ZipArchive::CompressHeld(bool* done) {
 }
 
 ZipStatus ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* info, int method,
-                                    int level) {
+                                    int level, bool precompressed) {
   if (!open_) return ZipStatus::kParamError;
   if (method != 0 && method != kMethodDeflated) return ZipStatus::kParamError;
   if (entry_) {
@@ -238,6 +240,7 @@ ZipStatus ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* inf
   }
   e->method = static_cast<uint32_t>(method);
   e->level = EffectiveLevel(level);
+  e->precompressed = precompressed;
   e->localHeaderPos = io_->Tell();
   e->zip64Local = !SizesFit(info != nullptr ? info->expectedSize : 0, e->method);
   e->timestamp = info != nullptr && info->hasUtcModificationTime &&
@@ -282,7 +285,7 @@ ZipStatus ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* inf
   const ZipStatus status = WriteLocalHeader(*e);
   if (status != ZipStatus::kOk) return status;
 
-  if (method == kMethodDeflated) {
+  if (method == kMethodDeflated && !precompressed) {
     if (!IsZlibLevel(level)) return ZipStatus::kStreamError;
     // Levels 1 to 9 may go to the whole-buffer codec; zlib's level 0
     // (stored deflate blocks) has no counterpart there.
@@ -299,7 +302,7 @@ ZipStatus ZipArchive::OpenFileInZip(const char* name, const ZipNewEntryInfo* inf
 }
 
 ZipStatus ZipArchive::WriteFileInZip(const void* buffer, uint32_t length) {
-  if (!open_ || !entry_) return ZipStatus::kParamError;
+  if (!open_ || !entry_ || entry_->precompressed) return ZipStatus::kParamError;
   if (length == 0) return ZipStatus::kOk;
   EntryState& e = *entry_;
   // Without a ZIP64 block the uncompressed size must stay below the ZIP64
@@ -396,12 +399,31 @@ ZipStatus ZipArchive::WriteDataDescriptor() {
   return Append(bytes, static_cast<uint32_t>(out.Written()));
 }
 
+ZipStatus ZipArchive::WriteCompressedInZip(const void* data, uint32_t size, uint32_t crc,
+                                           uint64_t rawSize) {
+  if (!open_ || !entry_ || !entry_->precompressed || rawSize > 0x7FFFFFFFu)
+    return ZipStatus::kParamError;
+  EntryState& e = *entry_;
+  // As for data compressed here: sizes that need a ZIP64 block the local
+  // header lacks are refused before anything is written.
+  if (!e.zip64Local && (!Fits32(e.totalIn + rawSize) || !Fits32(e.totalOut + size)))
+    return ZipStatus::kParamError;
+  e.crc = codec::Crc32Combine(e.crc, crc, static_cast<uint32_t>(rawSize));
+  e.totalIn += rawSize;
+  e.totalOut += size;
+  return Append(data, size);
+}
+
+void ZipArchive::MarkTextInZip() {
+  if (entry_) entry_->central.internalAttributes = 1;
+}
+
 ZipStatus ZipArchive::CloseFileInZip() {
   if (!open_ || !entry_) return ZipStatus::kParamError;
   EntryState& e = *entry_;
   ZipStatus status = ZipStatus::kOk;
 
-  if (e.method == kMethodDeflated) {
+  if (e.method == kMethodDeflated && !e.precompressed) {
     bool done = false;
     if (e.holding) status = CompressHeld(&done);
     if (status == ZipStatus::kOk && !done) {

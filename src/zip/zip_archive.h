@@ -30,9 +30,17 @@ class ZipArchive {
   // Creates or truncates path; takes ownership of io (a new ZipFileIO when null).
   bool Open(const char* path, ZipFileIO* io = nullptr, Output output = Output::kSeekable);
   bool IsOpen() const { return open_; }
-  // method 0 (stored) or 8 (deflate); info may be null.
-  ZipStatus OpenFileInZip(const char* name, const ZipNewEntryInfo* info, int method, int level);
+  // method 0 (stored) or 8 (deflate); info may be null. A precompressed
+  // entry takes its data already in its method's form, through
+  // WriteCompressedInZip instead of WriteFileInZip.
+  ZipStatus OpenFileInZip(const char* name, const ZipNewEntryInfo* info, int method, int level,
+                          bool precompressed = false);
   ZipStatus WriteFileInZip(const void* buffer, uint32_t length);
+  // Data of a precompressed entry as it goes into the archive, standing for
+  // rawSize bytes whose CRC-32 is crc.
+  ZipStatus WriteCompressedInZip(const void* data, uint32_t size, uint32_t crc, uint64_t rawSize);
+  // The open entry's data is text by zlib's rule.
+  void MarkTextInZip();
   ZipStatus CloseFileInZip();
   ZipStatus Close();
   // Lets the archive go without its central directory: bytes still
