@@ -289,7 +289,10 @@ ZEF_API int zef_entry_test(zef_archive* archive, uint64_t index);
  * that a read-only folder still takes the files extracted into it; links
  * get their own time at once. When system_error is not
  * null it receives, for ZEF_ERR_WRITE, the C library's errno that the
- * failed file or folder operation left (0 when none is known), else 0. */
+ * failed file or folder operation left (0 when none is known), for
+ * ZEF_ERR_READ the errno of the failed read of the archive, else 0. A
+ * failure is classified where it happens: a read of the archive that fails
+ * once is ZEF_ERR_READ, not a write failure. */
 ZEF_API int zef_entry_extract(zef_archive* archive, uint64_t index,
                               const zef_extract_options* options, int* system_error);
 

@@ -52,7 +52,8 @@ int EntriesStatus(ZipStatus zipStatus) {
 EntriesArchive::EntriesArchive()
     : name_(new char[kNameBufferSize + 1]), piece_(new unsigned char[kPieceSize]) {}
 
-int EntriesArchive::Open(const char* path, int* systemError) {
+int EntriesArchive::Open(const char* path, int* systemError, ZipFileIO* io) {
+  std::unique_ptr<ZipFileIO> owned(io);
   int probeError = 0;
   switch (ProbeFileForReading(NativePath(path).c_str(), &probeError)) {
     case FileProbe::kReadable:
@@ -67,7 +68,7 @@ int EntriesArchive::Open(const char* path, int* systemError) {
       *systemError = probeError;
       return ZEF_ERR_CANNOT_OPEN;
   }
-  if (!archive_.Open(path, nullptr, UnzipArchive::RecordAtStart::kAccepted)) {
+  if (!archive_.Open(path, owned.release(), UnzipArchive::RecordAtStart::kAccepted)) {
     return archive_.OverlapRefused() ? ZEF_ERR_OVERLAPPED : ZEF_ERR_NOT_ZIP;
   }
   ZipGlobalInfo global;
@@ -308,9 +309,13 @@ int EntriesArchive::Extract(uint64_t index, const zef_extract_options& options, 
   driver_.SetExisting(UnzipDriver::Existing::Ask);
   if (options.existing == ZEF_EXISTING_ASK && driver_.GetOverwrite()) replaceAll_ = true;
   if (result == 0) return driver_.LastKept() ? ZEF_KEPT : ZEF_OK;
-  // Either the data is at fault, or the file system.
-  const int data = WriteTo(index, nullptr, nullptr);
-  if (data != ZEF_OK) return data;
+  // Either the data was at fault, as the driver saw it happen, or the file
+  // system.
+  if (driver_.LastDataFailure() != ZipStatus::kOk) {
+    const int data = EntriesStatus(driver_.LastDataFailure());
+    if (data == ZEF_ERR_READ) *systemError = driver_.LastDataFailureError();
+    return data;
+  }
   *systemError = error;
   return ZEF_ERR_WRITE;
 }

@@ -32,7 +32,9 @@ class EntriesArchive {
   // Before Open: the character set of names without a UTF-8 form; false
   // when the system cannot convert from it.
   bool SetNamesCharset(const std::string& charset) { return archive_.SetNamesCharset(charset); }
-  int Open(const char* path, int* systemError);
+  // io: the file object to read the archive through, owned from here on
+  // (a new one when null).
+  int Open(const char* path, int* systemError, ZipFileIO* io = nullptr);
   uint64_t EntryCount() const { return entryCount_; }
   uint64_t ClaimedEntryCount() const { return claimedEntryCount_; }
   int InfoAt(uint64_t index, zef_entry_info* info);

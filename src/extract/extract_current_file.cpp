@@ -96,13 +96,22 @@ int32_t UnzipDriver::RefuseLinkInPath(const TargetPlace& place, size_t linkIndex
   return UNZIPDRIVER_CANNOT_OPEN_TARGET;
 }
 
+void UnzipDriver::NoteDataFailure(ZipStatus status) {
+  // Before any message is reported, which may leave errno changed.
+  dataFailureError_ = errno;
+  dataFailure_ = status;
+}
+
 int32_t UnzipDriver::ExtractCurrentFile() {
   lastKept_ = false;
+  dataFailure_ = ZipStatus::kOk;
+  dataFailureError_ = 0;
   std::string fullPath = extractionFolder_;
   ZipEntryInfo info;
   std::string entryName;
   ZipStatus status = archive_.GetCurrentFileInfo(&info, &entryName);
   if (status != ZipStatus::kOk) {
+    NoteDataFailure(status);
     ReportZipFailure(UNZIPDRIVER_ZIPFILE_GETCURRENTFILEINFO, status);
     return InterfaceStatus(status);
   }
@@ -149,6 +158,7 @@ int32_t UnzipDriver::ExtractCurrentFile() {
   const std::string targetPath = usePaths_ ? fullPath : lastComponent;
   status = archive_.OpenCurrentFile();
   if (status != ZipStatus::kOk) {
+    NoteDataFailure(status);
     ReportZipFailure(UNZIPDRIVER_ZIPFILE_OPENCURRENTFILE);
     Report(UNZIPDRIVER_ERROR_OPENING_FILE, entryName);
     archive_.CloseCurrentFile();
@@ -195,6 +205,7 @@ int32_t UnzipDriver::ExtractCurrentFile() {
   // A file kept as it was: its entry is closed unread.
   status = archive_.CloseCurrentFile();
   if (status != ZipStatus::kOk) {
+    NoteDataFailure(status);
     ReportZipFailure(UNZIPDRIVER_ZIPFILE_IN_CLOSECURRENTFILE);
     return InterfaceStatus(status);
   }
@@ -208,6 +219,7 @@ int32_t UnzipDriver::ReadLinkTarget(std::string* target) {
     uint32_t n = 0;
     const ZipStatus read = archive_.ReadCurrentFile(piece, sizeof piece, &n);
     if (read != ZipStatus::kOk || (n == 0 && archive_.CurrentFileRemaining() != 0)) {
+      NoteDataFailure(read != ZipStatus::kOk ? read : ZipStatus::kShortData);
       ReportZipFailure(UNZIPDRIVER_ZIPFILE_IN_UNZREADCURRENTFILE);
       status = read != ZipStatus::kOk ? read : ZipStatus::kBadArchive;
       break;
@@ -217,6 +229,7 @@ int32_t UnzipDriver::ReadLinkTarget(std::string* target) {
   }
   const ZipStatus closeStatus = archive_.CloseCurrentFile();
   if (status == ZipStatus::kOk && closeStatus != ZipStatus::kOk) {
+    NoteDataFailure(closeStatus);
     ReportZipFailure(UNZIPDRIVER_ZIPFILE_IN_CLOSECURRENTFILE);
     return InterfaceStatus(closeStatus);
   }
@@ -299,6 +312,7 @@ int32_t UnzipDriver::WriteTargetFile(const TargetPlace& place, const ZipEntryInf
   // close compares the CRC.
   const ZipStatus closed = archive_.CloseCurrentFile();
   if (status == kInterfaceOk && closed != ZipStatus::kOk) {
+    NoteDataFailure(closed);
     ReportZipFailure(UNZIPDRIVER_ZIPFILE_IN_CLOSECURRENTFILE);
     status = InterfaceStatus(closed);
   }
@@ -346,6 +360,7 @@ int32_t UnzipDriver::CopyEntryData(const ZipEntryInfo& info, char* readBuffer, s
     const ZipStatus read = archive_.ReadCurrentFile(readBuffer, kReadBufferSize, &n);
     if (read != ZipStatus::kOk || (n == 0 && delivered != info.uncompressedSize)) {
       // Data that ends before its declared size was not read whole.
+      NoteDataFailure(read != ZipStatus::kOk ? read : ZipStatus::kShortData);
       ReportZipFailure(UNZIPDRIVER_ZIPFILE_IN_UNZREADCURRENTFILE);
       return InterfaceStatus(read != ZipStatus::kOk ? read : ZipStatus::kBadArchive);
     }

@@ -74,6 +74,13 @@ class UnzipDriver : public ZEFArchReader {
   void SetPieceHook(std::function<void(uint64_t)> hook) { pieceHook_ = std::move(hook); }
   // Whether the last ExtractCurrentFile kept an existing file.
   bool LastKept() const { return lastKept_; }
+  // The ZIP status of what failed in reading the entry during the last
+  // ExtractCurrentFile (kShortData for data that ended before its size),
+  // kOk when its data was not at fault; and errno as the failed read left
+  // it. A failure is classified where it happens, so that a read error
+  // that does not come back is not taken for a write error.
+  ZipStatus LastDataFailure() const { return dataFailure_; }
+  int LastDataFailureError() const { return dataFailureError_; }
   // Ends a walk: the folder held open for the next entry is let go.
   void EndWalk() {
     FinishFolders();
@@ -111,6 +118,8 @@ class UnzipDriver : public ZEFArchReader {
   // Reaches (and makes) the folders of place, reporting a failure; 0 or
   // the entry's status.
   int32_t ReachTargetFolder(const TargetPlace& place, const HeldFolder** folder);
+  // Records a failure of reading the entry, with errno as it is now.
+  void NoteDataFailure(ZipStatus status);
   // Reads the open entry's data, a link's target, and closes the entry.
   int32_t ReadLinkTarget(std::string* target);
   // Makes the folders and the link, replacing what has its name, and gives
@@ -157,6 +166,8 @@ class UnzipDriver : public ZEFArchReader {
   std::function<bool(const std::string&)> decide_;
   std::function<void(uint64_t)> pieceHook_;
   bool lastKept_ = false;
+  ZipStatus dataFailure_ = ZipStatus::kOk;
+  int dataFailureError_ = 0;
   bool creationMaskKnown_ = false;
   uint32_t creationMask_ = 0;
   // Kept small (one path for each folder entry of the walk), and taken

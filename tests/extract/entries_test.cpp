@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "extract/entries_archive.h"
 #include "paths/code_page_scope.h"
 #include "support/channel_capture.h"
 #include "support/test_support.h"
@@ -708,6 +709,59 @@ TEST(EntriesTest, PeerArchivesMatchPythonsView) {
     EXPECT_EQ(actual.str(), expected);
   }
 #endif
+}
+
+// The archive's file, except that once armed, one read at or after from
+// fails (EIO), as a one-off error of the disk would.
+class OneFailingReadIO : public ZipFileIO {
+ public:
+  explicit OneFailingReadIO(uint64_t from) : from_(from) {}
+  void Arm() { armed_ = true; }
+  uint32_t Read(void* buffer, uint32_t size) override {
+    if (armed_ && !failed_ && Tell() >= from_) {
+      failed_ = true;
+      errno = EIO;
+      return 0;
+    }
+    return ZipFileIO::Read(buffer, size);
+  }
+
+ private:
+  uint64_t from_;
+  bool armed_ = false;
+  bool failed_ = false;
+};
+
+// The failure is the read's, where it happened: not taken for a write
+// failure because a second read would succeed.
+TEST(EntriesTest, AReadErrorWhileExtractingIsTheReads) {
+  for (const bool deflate : {false, true}) {
+    SCOPED_TRACE(deflate ? "deflated" : "stored");
+    TempDir dir;
+    const std::string data = test::PatternData(100000, 3);
+    const RawEntry entry = deflate ? test::MakeDeflated("a.bin", data) : MakeStored("a.bin", data);
+    WriteFile(dir / "a.zip", BuildZip({entry}));
+    test::MakeDirs(dir / "out");
+    EntriesArchive archive;
+    int openError = 0;
+    const uint64_t dataStart = 30 + entry.name.size();
+    OneFailingReadIO* io = new OneFailingReadIO(dataStart);  // the archive's from here on
+    ASSERT_EQ(archive.Open((dir / "a.zip").c_str(), &openError, io), ZEF_OK);
+    io->Arm();
+    zef_extract_options options{};
+    const std::string folder = dir / "out";
+    options.folder = folder.c_str();
+    test::ChannelCapture capture;
+    int error = 0;
+    EXPECT_EQ(archive.Extract(0, options, &error), ZEF_ERR_READ);
+    EXPECT_EQ(error, EIO);
+    EXPECT_EQ(capture.ErrorText(), "Error\nwith zipfile in unzReadCurrentFile\n");
+    EXPECT_EQ(test::NamesIn(dir / "out"), std::vector<std::string>{});
+    // Once: the next extraction reads it whole.
+    error = 0;
+    EXPECT_EQ(archive.Extract(0, options, &error), ZEF_OK);
+    EXPECT_EQ(test::ReadFile(dir / "out/a.bin"), data);
+  }
 }
 
 }  // namespace
