@@ -24,9 +24,15 @@ struct UtcTime {
 //    0  1  flags: bit 0 modification time, bit 1 access, bit 2 creation
 //    1  4  modification time, seconds since 1970 (when bit 0 is set)
 //    ...   access and creation times, in local headers only
-// The seconds are read unsigned, as Go reads them: 1970 to 2106.
+// The four bytes are the low 32 bits of the time: Info-ZIP writes a time
+// before 1970 as a negative number and one after 2106 wrapped, Go reads
+// them unsigned (1970 to 2106). Of the times with these low bits, the one
+// nearest the entry's MS-DOS date and time is taken (the choices lie 136
+// years apart; the local time is off by hours at most, and the MS-DOS
+// range clamps at 1980 and 2107). Without an MS-DOS time that names a
+// moment (dosDateTime 0, month 0), the bits are read unsigned.
 constexpr uint32_t kExtendedTimestampId = 0x5455;
-bool DecodeExtendedTimestamp(RecordReader data, UtcTime* time);
+bool DecodeExtendedTimestamp(RecordReader data, uint32_t dosDateTime, UtcTime* time);
 
 // The block as the writer makes it, header included: the modification time
 // alone, the same in the local header and the central record. Only times
@@ -46,8 +52,9 @@ constexpr uint32_t kNtfsId = 0x000A;
 bool DecodeNtfsTime(RecordReader data, UtcTime* time);
 
 // The entry's UTC modification time: the NTFS block's, which is the finer,
-// else the extended timestamp's. False when neither holds one.
-bool FindUtcModificationTime(RecordReader extra, UtcTime* time);
+// else the extended timestamp's (read beside dosDateTime, the record's
+// MS-DOS date and time). False when neither holds one.
+bool FindUtcModificationTime(RecordReader extra, uint32_t dosDateTime, UtcTime* time);
 
 // Info-ZIP Unicode path, id 0x7075:
 //    0  1  version, 1

@@ -295,7 +295,8 @@ void FillEntryInfo(const Record& r, RecordReader extraField, size_t nameInCodePa
   record.externalAttributes = r.externalAttributes;
   record.dateTime = ZipDateTimeFromDosDateTime(record.dosDateTime);
   UtcTime modified;
-  record.hasUtcModificationTime = FindUtcModificationTime(extraField, &modified);
+  record.hasUtcModificationTime =
+      FindUtcModificationTime(extraField, record.dosDateTime, &modified);
   record.utcModificationTime = record.hasUtcModificationTime ? modified.seconds : 0;
   record.utcModificationNanoseconds = record.hasUtcModificationTime ? modified.nanoseconds : 0;
   record.nameInCodePageSize = static_cast<uint32_t>(nameInCodePageSize);

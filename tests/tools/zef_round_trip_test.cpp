@@ -220,6 +220,32 @@ TEST_F(RoundTrip, PeerArchivesReadByZef) {
   ExpectSameTree(Source(), dir_ / "python/tree", Times::kTwoSeconds);
 }
 
+// Info-ZIP stores a time before 1970 as a negative number, one after
+// January 2038 as a number past the signed range; zef reads each as the
+// time it was. (Past 2107 Info-ZIP's MS-DOS time wraps too: nothing tells.)
+TEST_F(RoundTrip, InfoZipTimesBefore1970AndAfter2038) {
+  MakeDirs(dir_ / "old");
+  const std::vector<std::pair<std::string, int64_t>> times = {
+      {"1960", -302443199}, {"1975", 163141567}, {"2040", 2211760922}, {"2106", 4294967295}};
+  for (const auto& [name, when] : times) {
+    const std::string path = dir_ / ("old/" + name);
+    WriteFile(path, name);
+    const struct timespec both[2] = {{static_cast<time_t>(when), 0},
+                                     {static_cast<time_t>(when), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), both, 0), 0) << name;
+  }
+  const std::string at = "cd " + ShellQuote(dir_.path()) + " && ";
+  CommandResult made = RunCommand(at + "TZ=UTC0 zip -qr old.zip old");
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  ZefRun run = RunZef(dir_, "extract -q -d out old.zip", "", "TZ=JST-9");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (const auto& [name, when] : times) {
+    struct stat info {};
+    ASSERT_EQ(stat((dir_ / ("out/old/" + name)).c_str(), &info), 0) << name;
+    EXPECT_EQ(static_cast<int64_t>(info.st_mtime), when) << name;
+  }
+}
+
 // A user who is not root: a read-only folder still takes its files, and
 // the folder's own modes and times come after them.
 TEST_F(RoundTrip, AsAUserWithoutPrivileges) {

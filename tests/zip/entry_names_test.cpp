@@ -102,10 +102,45 @@ TEST(ExtraFieldsTest, UtcTimeFromNtfsOrExtendedTimestamp) {
   };
   for (const Case& c : cases) {
     UtcTime time;
-    EXPECT_EQ(FindUtcModificationTime(Bytes(c.extra), &time), c.found) << c.label;
+    EXPECT_EQ(FindUtcModificationTime(Bytes(c.extra), 0, &time), c.found) << c.label;
     if (!c.found) continue;
     EXPECT_EQ(time.seconds, c.seconds) << c.label;
     EXPECT_EQ(time.nanoseconds, c.nanoseconds) << c.label;
+  }
+}
+
+// The MS-DOS date and time of a record (local time; here as written in UTC).
+uint32_t Dos(uint32_t year, uint32_t month, uint32_t day, uint32_t hour = 12) {
+  return ((year - 1980) << 25) | (month << 21) | (day << 16) | (hour << 11);
+}
+
+// Info-ZIP writes the low 32 bits of the time: before 1970 negative, after
+// 2106 wrapped. The MS-DOS time beside it (clamped to 1980-2107, hours off
+// in another zone) tells which time the bits are.
+TEST(ExtraFieldsTest, TheExtendedTimestampIsTheTimeNearestTheDosTime) {
+  struct Case {
+    const char* label;
+    int64_t time;          // what was written, as its low 32 bits
+    uint32_t dosDateTime;  // the record's MS-DOS time
+    int64_t expected;
+  } cases[] = {
+      {"1960, the DOS time clamped to 1980", -302443199, Dos(1980, 1, 1, 0), -302443199},
+      {"1975, the DOS time clamped to 1980", 163141567, Dos(1980, 1, 1, 0), 163141567},
+      {"2024", kSummerNoon, Dos(2024, 7, 15), kSummerNoon},
+      {"2024, the DOS time 14 hours off", kSummerNoon, Dos(2024, 7, 15, 22), kSummerNoon},
+      {"2040", 2211760922, Dos(2040, 2, 2), 2211760922},
+      {"2106", 4294967295, Dos(2106, 2, 7), 4294967295},
+      {"2110, the DOS time clamped to 2107", 4417977600, Dos(2107, 12, 31, 23), 4417977600},
+      {"2040 without a DOS time", 2211760922, 0, 2211760922},
+      {"a DOS month 0 names no date", 4417977600, Dos(2107, 0, 31),
+       4417977600 - (int64_t{1} << 32)},
+  };
+  for (const Case& c : cases) {
+    UtcTime time;
+    ASSERT_TRUE(FindUtcModificationTime(Bytes(Timestamp(static_cast<uint32_t>(c.time))),
+                                        c.dosDateTime, &time))
+        << c.label;
+    EXPECT_EQ(time.seconds, c.expected) << c.label;
   }
 }
 
