@@ -30,9 +30,10 @@ bool UnnamedFilesCanBeLinked() {
   return unnamedAllowed && reachable;
 }
 
-// A name of the process's own, new each time.
+// A name of the process's own, new each time, also when two threads
+// extract into separate folders at once.
 std::string NextWorkingName() {
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter{0};
   return WorkingFileNamePrefix(static_cast<long>(getpid())) + std::to_string(++counter) + ".tmp";
 }
 

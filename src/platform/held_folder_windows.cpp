@@ -27,9 +27,10 @@ std::string PathIn(const HeldFolder& folder, const std::string& name) {
 
 constexpr int kNameAttempts = 100;
 
-// A name of the process's own, new each time.
+// A name of the process's own, new each time, also when two threads
+// extract into separate folders at once.
 std::string NextWorkingName() {
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter{0};
   return WorkingFileNamePrefix(static_cast<long>(GetCurrentProcessId())) +
          std::to_string(++counter) + ".tmp";
 }

@@ -505,7 +505,9 @@ TEST(ZefEntriesTest, EntriesOfUnclearMeaningHaveOneAnswerEverywhere) {
     EXPECT_EQ(extract.exitCode, 0) << extract.err;
     const std::string written = dir / ("out/" + std::string(c.written));
     EXPECT_EQ(ReadFile(written), c.entry.data);
+#ifndef _WIN32  // Unix modes
     EXPECT_EQ(zef::test::ModeOf(written), c.mode);
+#endif
     if (c.mtime != 0) {
       EXPECT_EQ(zef::test::MtimeOf(written), c.mtime);
     } else {
