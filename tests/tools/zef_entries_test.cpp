@@ -440,6 +440,7 @@ std::string NtfsTimes(uint64_t ticks) {
 // not take is none (both: the DOS time holds), a DOS date that names no
 // moment gives no date and no time (Python sets none).
 TEST(ZefEntriesTest, EntriesOfUnclearMeaningHaveOneAnswerEverywhere) {
+  ZEF_SKIP_ON_WINDOWS("Unix modes and TZ for the listed times");
   zef::test::ScopedTimeZone zone("UTC0");
   const int64_t dosTime = 1267798030;   // 2010-03-05 14:07:10, the sample time, in UTC
   const int64_t ntfsTime = 1355526400;  // 2012-12-14 23:06:40
