@@ -9,7 +9,7 @@ calls='CreateFileA|GetFileAttributesA|GetFileAttributesExA|SetFileAttributesA|De
 # zef::DeleteFileA and zef::SetFileAttributesA are the library's own names
 # for the W calls (platform/file_ops.h): their definitions are no A calls.
 found=$(grep -nE "\\b($calls)\\(|std::fopen\\(|[^w]fopen\\(|\\b_stat(64)?\\(|std::remove\\(" \
-  "$1"/src/platform/*_windows.cpp |
+  "$1"/src/platform/*_windows.cpp "$1"/tools/platform/*_windows.cpp |
   grep -vE '^[^:]*:[0-9]+:bool (DeleteFileA|SetFileAttributesA)\(const char\* path')
 if [ -n "$found" ]; then
   echo "narrow file calls in the Windows bodies (use the W call with WidePath):"

@@ -1,7 +1,7 @@
 // What a host walking a source tree asks of the file system: which file a
 // name is, and what a folder holds. Used by zef, not by the library.
-#ifndef ZEF_PLATFORM_SOURCE_WALK_H
-#define ZEF_PLATFORM_SOURCE_WALK_H
+#ifndef ZEF_TOOLS_PLATFORM_SOURCE_WALK_H
+#define ZEF_TOOLS_PLATFORM_SOURCE_WALK_H
 
 #include <cstdint>
 #include <string>

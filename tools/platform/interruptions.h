@@ -1,8 +1,8 @@
 // Interruptions of a command-line host: SIGINT, SIGTERM and SIGHUP on
 // Linux; Ctrl+C, Ctrl+Break and a closed console on Windows. Used by zef,
 // not by the library.
-#ifndef ZEF_PLATFORM_INTERRUPTIONS_H
-#define ZEF_PLATFORM_INTERRUPTIONS_H
+#ifndef ZEF_TOOLS_PLATFORM_INTERRUPTIONS_H
+#define ZEF_TOOLS_PLATFORM_INTERRUPTIONS_H
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
 // Process services of a command-line host: its console, its current
 // folder. Used by zef, not by the library.
-#ifndef ZEF_PLATFORM_HOST_PROCESS_H
-#define ZEF_PLATFORM_HOST_PROCESS_H
+#ifndef ZEF_TOOLS_PLATFORM_HOST_PROCESS_H
+#define ZEF_TOOLS_PLATFORM_HOST_PROCESS_H
 
 #include <ctime>
 #include <string>
