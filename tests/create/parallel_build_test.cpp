@@ -163,6 +163,7 @@ std::string BuildIntoStream(const TempDir& dir, const std::vector<Item>& items, 
   return sink.bytes;
 }
 
+#ifndef _WIN32
 // Every entry as Python's zipfile reads it, against the sources.
 std::string PythonMismatches(const TempDir& dir, const std::string& archive) {
   const CommandResult result =
@@ -176,6 +177,7 @@ std::string PythonMismatches(const TempDir& dir, const std::string& archive) {
                 ShellQuote(archive) + " " + ShellQuote(dir / "src"));
   return result.output + (result.exitCode == 0 ? "" : " (python failed)");
 }
+#endif
 
 struct Corpus {
   const char* name;
@@ -197,9 +199,11 @@ TEST_P(ParallelBuildTest, EveryThreadCountGivesTheSameBytesWhichEveryPeerReads) 
   const std::string streamed = BuildIntoStream(dir, items, 1);
   EXPECT_TRUE(BuildIntoStream(dir, items, 4) == streamed);
 
-  EXPECT_EQ(PythonMismatches(dir, dir / "t8.zip"), "");
   WriteFile(dir / "streamed.zip", streamed);
+#ifndef _WIN32
+  EXPECT_EQ(PythonMismatches(dir, dir / "t8.zip"), "");
   EXPECT_EQ(PythonMismatches(dir, dir / "streamed.zip"), "");
+#endif
   if (MissingPeerCheckers().empty()) {
     EXPECT_EQ(PeerComplaints(dir / "t8.zip"), "");
     EXPECT_EQ(PeerComplaints(dir / "streamed.zip"), "");
@@ -241,7 +245,9 @@ TEST(ParallelBuildSizeTest, AnEntryJoinedFromBlocksIsAboutTheSizeOfOneStream) {
   const uint64_t joined = CompressedSize(archive);
   ASSERT_GT(joined, 0u);
   EXPECT_LT(static_cast<double>(joined), static_cast<double>(single) * 1.005);
+#ifndef _WIN32
   EXPECT_EQ(PythonMismatches(dir, archive).find("differs"), std::string::npos);
+#endif
 }
 
 // A stream that stops part way: the call that meets it answers
@@ -304,6 +310,8 @@ TEST(ParallelBuildFailureTest, AnAbortWhileThreadsCompressLeavesTheOldArchiveAnd
 TEST(ParallelBuildLargeTest, AnEntryOfManyBlocksPastFourGiBIsReadByEveryPeer) {
   const char* large = std::getenv("ZEF_LARGE_TESTS");
   if (large == nullptr || std::string(large) != "1") GTEST_SKIP() << "set ZEF_LARGE_TESTS=1";
+  ZEF_SKIP_ON_WINDOWS("the peers run on Linux");
+#ifndef _WIN32
   TempDir dir;
   const std::string source = dir / "large.bin";
   const uint64_t size = (uint64_t{9} << 29) + 12345;  // 4.5 GiB and a bit
@@ -332,6 +340,7 @@ TEST(ParallelBuildLargeTest, AnEntryOfManyBlocksPastFourGiBIsReadByEveryPeer) {
     const CommandResult result = RunCommand("unzip -tq " + ShellQuote(archive));
     EXPECT_EQ(result.exitCode, 0) << result.output;
   }
+#endif
 }
 
 }  // namespace
