@@ -77,6 +77,15 @@ typedef struct zef_writer_options {
    * with the name of the first entry (in the order given) whose data could
    * not be read, compressed or written, and that call's status. */
   void (*failed)(void* context, const char* name, int status);
+  /* Non-zero: when the folder of the path takes no new file but the file
+   * under the path may be written, zef_writer_open writes the archive into
+   * that file itself, which a failed or aborted build leaves empty. Default
+   * 0 (ZEF_ERR_WRITE). */
+  int rewrite_in_place;
+  /* When not null: after each call that fails with ZEF_ERR_CANNOT_OPEN,
+   * ZEF_ERR_READ or ZEF_ERR_WRITE, the operating system's error number
+   * behind it (0 when none is known); 0 after every other call. */
+  int* system_error;
 } zef_writer_options;
 
 /* What one entry gets other than the writer's settings; every function that
@@ -92,7 +101,8 @@ typedef struct zef_entry_settings {
 } zef_entry_settings;
 
 /* The default options: level 6, UTC times on, links followed, an existing
- * file replaced, one thread, no progress. */
+ * file replaced, one thread, no progress, no rewriting in place, no error
+ * number. */
 ZEF_API void zef_writer_options_init(zef_writer_options* options);
 
 /* Fills *settings with the defaults (level -1, no time, mode 0). */
@@ -120,7 +130,8 @@ ZEF_API int zef_writer_open_stream(zef_write_function write, void* context,
 /* Adds the file, folder or (with options.store_links) symbolic link at
  * source_path under name (a folder's name gets a final '/'). The entry
  * takes the source's time and permission bits unless settings say
- * otherwise. A folder adds only its own entry, not what it holds.
+ * otherwise; a source whose name ends in .com, .bat, .exe, .dll, .cmd or
+ * .btm (any case) also gets the execute bits. A folder adds only its own entry, not what it holds.
  * ZEF_OK; ZEF_ERR_SOURCE_CHANGED when the file's size or time changed while
  * it was read (the entry holds what was read, and its CRC matches that:
  * the archive stays whole); failures that add nothing and leave the writer

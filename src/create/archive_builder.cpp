@@ -25,6 +25,7 @@ constexpr uint32_t kTypeLink = 0120000;
 constexpr uint32_t kTypeMask = 0170000;
 constexpr uint32_t kPermissionMask = 07777;
 constexpr uint32_t kDosFolder = 0x10;
+constexpr uint32_t kExecuteBits = 0111;
 
 // Closes a source however the copy ends.
 struct SourceFile {
@@ -59,6 +60,12 @@ int ArchiveBuilder::OpenPath(const char* path, int* systemError) {
   inPlace_ = state == TargetState::Special;
   errno = 0;
   workingName_ = inPlace_ ? target : CreateWorkingFile(target);
+  // A folder that takes no new file may still let the file be rewritten
+  // where it is, at the price of losing it on failure.
+  if (workingName_.empty() && options_.rewrite_in_place != 0 && state == TargetState::Replaceable) {
+    workingName_ = target;
+    rewritten_ = true;
+  }
   if (workingName_.empty()) {
     *systemError = errno;
     return ZEF_ERR_WRITE;
@@ -68,6 +75,7 @@ int ArchiveBuilder::OpenPath(const char* path, int* systemError) {
   const auto output = inPlace_ ? ZipArchive::Output::kStreaming : ZipArchive::Output::kSeekable;
   if (!zip_.Open(workingName_.c_str(), nullptr, output)) {
     *systemError = errno;
+    if (rewritten_) workingName_.clear();  // it was not touched
     DiscardWorkingFile();
     return ZEF_ERR_WRITE;
   }
@@ -256,7 +264,13 @@ int ArchiveBuilder::SpoilCurrent(const std::string& name, int status) {
 }
 
 int ArchiveBuilder::StatusOfWriteFailure() const {
-  return sinkStopped_ ? ZEF_ERR_STOPPED : ZEF_ERR_WRITE;
+  if (sinkStopped_) return ZEF_ERR_STOPPED;
+  SetSystemError(errno);
+  return ZEF_ERR_WRITE;
+}
+
+void ArchiveBuilder::SetSystemError(int error) const {
+  if (options_.system_error != nullptr) *options_.system_error = error;
 }
 
 int ArchiveBuilder::ForwardWrite(void* context, const void* data, size_t size) {
@@ -268,6 +282,7 @@ int ArchiveBuilder::ForwardWrite(void* context, const void* data, size_t size) {
 
 int ArchiveBuilder::AddBytes(const char* name, const void* data, size_t size,
                              const zef_entry_settings& settings) {
+  SetSystemError(0);
   if (incomplete_) return ZEF_ERR_INCOMPLETE;
   EntryMeta meta;
   int status = CheckName(name, false, &meta.name);
@@ -283,6 +298,7 @@ int ArchiveBuilder::AddBytes(const char* name, const void* data, size_t size,
 }
 
 int ArchiveBuilder::AddFolder(const char* name, const zef_entry_settings& settings) {
+  SetSystemError(0);
   if (incomplete_) return ZEF_ERR_INCOMPLETE;
   EntryMeta meta;
   int status = CheckName(name, true, &meta.name);
@@ -296,6 +312,7 @@ int ArchiveBuilder::AddFolder(const char* name, const zef_entry_settings& settin
 
 int ArchiveBuilder::AddLink(const char* name, const char* target,
                             const zef_entry_settings& settings) {
+  SetSystemError(0);
   if (incomplete_) return ZEF_ERR_INCOMPLETE;
   EntryMeta meta;
   int status = CheckName(name, false, &meta.name);
@@ -314,6 +331,7 @@ int ArchiveBuilder::AddLink(const char* name, const char* target,
 
 int ArchiveBuilder::AddFile(const char* sourcePath, const char* name,
                             const zef_entry_settings& settings) {
+  SetSystemError(0);
   if (incomplete_) return ZEF_ERR_INCOMPLETE;
   const std::string nativePath = NativePath(sourcePath);
   FileStatus status;
@@ -335,7 +353,10 @@ int ArchiveBuilder::AddFile(const char* sourcePath, const char* name,
     meta.utcTime = status.lastWriteUtcSeconds;
     meta.localFields = status.lastWriteLocalFields;
   }
-  ApplySettings(settings, status.mode & kPermissionMask, &meta);
+  uint32_t permissions = status.mode & kPermissionMask;
+  // Programs stay runnable where they come from a system without modes.
+  if (!isLink && IsExecutableName(sourcePath)) permissions |= kExecuteBits;
+  ApplySettings(settings, permissions, &meta);
   meta.dosAttributes = status.dosAttributes;
 
   if (isLink) {
@@ -357,8 +378,12 @@ int ArchiveBuilder::AddFile(const char* sourcePath, const char* name,
 
 int ArchiveBuilder::CopyFile(const std::string& nativePath, const FileStatus& status,
                              EntryMeta& meta) {
+  errno = 0;
   SourceFile source{OpenNativeFile(nativePath.c_str(), NativeFileAccess::kRead)};
-  if (source.file == kNoNativeFile) return ZEF_ERR_CANNOT_OPEN;
+  if (source.file == kNoNativeFile) {
+    SetSystemError(errno);
+    return ZEF_ERR_CANNOT_OPEN;
+  }
   int result = BeginEntry(meta);
   if (result != ZEF_OK) return result;
 
@@ -375,8 +400,14 @@ int ArchiveBuilder::CopyFile(const std::string& nativePath, const FileStatus& st
     size_t want = left == 0 ? 1 : static_cast<size_t>(std::min<uint64_t>(left, kPieceSize));
     if (!spill) want = std::min(want, kDataBlockSize - block_->size);
     unsigned char* into = spill ? buffer_.get() : block_->input.get() + block_->size;
+    errno = 0;
     const int64_t got = ReadNativeFileAt(source.file, into, want, offset);
-    if (got < 0) return SpoilCurrent(meta.name, ZEF_ERR_READ);
+    if (got < 0) {
+      const int readError = errno;
+      const int spoiled = SpoilCurrent(meta.name, ZEF_ERR_READ);
+      if (spoiled == ZEF_ERR_READ) SetSystemError(readError);
+      return spoiled;
+    }
     if (got == 0) {
       changed = left != 0;
       break;
@@ -405,6 +436,7 @@ int ArchiveBuilder::CopyFile(const std::string& nativePath, const FileStatus& st
 }
 
 int ArchiveBuilder::Close() {
+  SetSystemError(0);
   if (!zip_.IsOpen()) return ZEF_ERR_INCOMPLETE;
   const int drained = incomplete_ ? ZEF_ERR_INCOMPLETE : Drain(true);
   if (drained != ZEF_OK) {
@@ -421,17 +453,24 @@ int ArchiveBuilder::Close() {
     if (CommitWorkingFile(workingName_, targetName_)) {
       workingName_.clear();
     } else {
+      SetSystemError(errno);
       result = ZEF_ERR_WRITE;
     }
   }
+  // The clean-up after a failure must not change the reason handed out.
+  const int reason = options_.system_error != nullptr ? *options_.system_error : 0;
   stream_ = nullptr;
   DiscardWorkingFile();
+  SetSystemError(result == ZEF_OK ? 0 : reason);
   return result;
 }
 
 void ArchiveBuilder::Abort() {
   pipeline_.Stop();
-  // The working file goes before the archive's buffered bytes are let go.
+  // The working file goes before the archive's buffered bytes are let go;
+  // a file rewritten in place is emptied after them, which would land in
+  // it otherwise.
+  if (rewritten_) zip_.Abandon();
   DiscardWorkingFile();
   zip_.Abandon();
   stream_ = nullptr;

@@ -87,6 +87,8 @@ class ArchiveBuilder {
   // an earlier failure comes first.
   int SpoilCurrent(const std::string& name, int status);
   int StatusOfWriteFailure() const;
+  // The system's error number behind a failure, handed to the host.
+  void SetSystemError(int error) const;
   static int ForwardWrite(void* context, const void* data, size_t size);
   void DiscardWorkingFile();
 
@@ -98,7 +100,8 @@ class ArchiveBuilder {
   bool sinkStopped_ = false;
   std::string workingName_;  // native; empty for a stream
   std::string targetName_;
-  bool inPlace_ = false;  // a device or a pipe written directly
+  bool inPlace_ = false;    // a device or a pipe written directly
+  bool rewritten_ = false;  // the file under the name written where it is
   bool incomplete_ = false;
   std::unordered_set<std::string> names_;
   std::unique_ptr<unsigned char[]> buffer_;

@@ -8,12 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "support/test_support.h"
+#include "support/unprivileged.h"
 #include "support/zip_peers.h"
 
 namespace zef::test {
@@ -274,6 +276,120 @@ TEST(CWriterTest, ASourceThatChangesWhileItIsReadIsSaidSoAndTheEntryStaysWhole) 
   ASSERT_EQ(zef_writer_close(raw), ZEF_OK);
   // What was read, and the CRC of that.
   EXPECT_EQ(PythonListing(dir, archive), "growing 0o100644 200000 0 b'ggggggggg'\n");
+}
+
+// Programs keep their execute bits wherever they come from; a mode given
+// for the entry is taken as it is.
+TEST(CWriterTest, ProgramNamesGetTheExecuteBits) {
+  TempDir dir;
+  const struct {
+    const char* name;
+    uint32_t given;  // the entry's settings.mode
+    const char* stored;
+  } cases[] = {
+      {"tool.exe", 0, "0o100744"}, {"SETUP.BAT", 0, "0o100744"}, {"lib.Dll", 0, "0o100744"},
+      {"x.btm", 0, "0o100744"},    {"exe", 0, "0o100644"},       {"a.exe.txt", 0, "0o100644"},
+      {"y.cmd", 0600, "0o100600"},
+  };
+  const std::string archive = dir / "out.zip";
+  zef_writer* raw = nullptr;
+  ASSERT_EQ(zef_writer_open(archive.c_str(), nullptr, &raw, nullptr), ZEF_OK);
+  WriterPtr writer(raw);
+  std::string expected;
+  for (const auto& c : cases) {
+    const std::string path = dir / c.name;
+    WriteFile(path, "x");
+    chmod(path.c_str(), 0644);
+    zef_entry_settings settings;
+    zef_entry_settings_init(&settings);
+    settings.mode = c.given;
+    if (c.given == 0) chmod(path.c_str(), 0644);
+    ASSERT_EQ(zef_writer_add_file(writer.get(), path.c_str(), c.name, &settings), ZEF_OK);
+    expected += std::string(c.name) + " " + c.stored + " 1 0 b'x'\n";
+  }
+  ASSERT_EQ(zef_writer_close(writer.release()), ZEF_OK);
+  // 0644 and the three execute bits.
+  for (size_t at; (at = expected.find("0o100744")) != std::string::npos;)
+    expected.replace(at, 8, "0o100755");
+  EXPECT_EQ(PythonListing(dir, archive), expected);
+}
+
+// The system's error number behind a failure reaches the host, and is 0
+// after a call that succeeds.
+TEST(CWriterTest, TheSystemErrorOfAFailureIsHandedOut) {
+  TempDir dir;
+  int systemError = -1;
+  zef_writer_options options;
+  zef_writer_options_init(&options);
+  options.system_error = &systemError;
+  zef_writer* raw = nullptr;
+  // /dev/full takes the archive in place and refuses every byte.
+  ASSERT_EQ(zef_writer_open("/dev/full", &options, &raw, nullptr), ZEF_OK);
+  WriterPtr writer(raw);
+  const std::string noise(1 << 20, 'n');
+  int status = zef_writer_add_bytes(writer.get(), "n", noise.data(), noise.size(), nullptr);
+  if (status == ZEF_OK) {
+    EXPECT_EQ(systemError, 0);
+    status = zef_writer_close(writer.release());
+  }
+  EXPECT_EQ(status, ZEF_ERR_WRITE);
+  EXPECT_EQ(systemError, ENOSPC);
+
+  WriteFile(dir / "secret", "s");
+  chmod((dir / "secret").c_str(), 0600);
+  chmod(dir.path().c_str(), 0777);
+  const std::string archive = dir / "out.zip";
+  const std::string report = RunUnprivileged([&] {
+    int error = -1;
+    zef_writer_options unprivileged;
+    zef_writer_options_init(&unprivileged);
+    unprivileged.system_error = &error;
+    zef_writer* opened = nullptr;
+    if (zef_writer_open(archive.c_str(), &unprivileged, &opened, nullptr) != ZEF_OK)
+      return std::string("open failed");
+    const int added = zef_writer_add_file(opened, (dir / "secret").c_str(), "secret", nullptr);
+    std::string result = std::to_string(added) + " " + std::to_string(error);
+    zef_writer_add_bytes(opened, "a", "a", 1, nullptr);
+    result += " " + std::to_string(error);
+    zef_writer_abort(opened);
+    return result;
+  });
+  if (report == "skip") GTEST_SKIP() << "cannot drop to an unprivileged user";
+  EXPECT_EQ(report, std::to_string(ZEF_ERR_CANNOT_OPEN) + " " + std::to_string(EACCES) + " 0");
+}
+
+// A folder that takes no new file: with rewrite_in_place the file under the
+// name is written where it is, and emptied when the build fails; without,
+// the open is refused and the file stays.
+TEST(CWriterTest, AFileInAFolderThatTakesNoNewFileIsRewrittenInPlaceWhenAsked) {
+  TempDir dir;
+  chmod(dir.path().c_str(), 0777);
+  MakeDirs(dir / "locked");
+  const std::string archive = dir / "locked/out.zip";
+  WriteFile(archive, "an older archive");
+  chmod(archive.c_str(), 0666);
+  chmod((dir / "locked").c_str(), 0555);
+  const std::string report = RunUnprivileged([&] {
+    zef_writer_options options;
+    zef_writer_options_init(&options);
+    zef_writer* raw = nullptr;
+    std::string result = std::to_string(zef_writer_open(archive.c_str(), &options, &raw, nullptr));
+    result += "|" + ReadFile(archive);
+    options.rewrite_in_place = 1;
+    if (zef_writer_open(archive.c_str(), &options, &raw, nullptr) != ZEF_OK) return result;
+    zef_writer_add_bytes(raw, "a.txt", "a", 1, nullptr);
+    zef_writer_abort(raw);
+    result += "|" + ReadFile(archive);
+    if (zef_writer_open(archive.c_str(), &options, &raw, nullptr) != ZEF_OK) return result;
+    zef_writer_add_bytes(raw, "a.txt", "a", 1, nullptr);
+    result += "|" + std::to_string(zef_writer_close(raw));
+    return result;
+  });
+  chmod((dir / "locked").c_str(), 0755);
+  if (report == "skip") GTEST_SKIP() << "cannot drop to an unprivileged user";
+  EXPECT_EQ(report, std::to_string(ZEF_ERR_WRITE) + "|an older archive||" + std::to_string(ZEF_OK));
+  EXPECT_EQ(PythonListing(dir, archive), "a.txt 0o100644 1 0 b'a'\n");
+  EXPECT_EQ(RunCommand("ls -A " + ShellQuote(dir / "locked")).output, "out.zip\n");
 }
 
 }  // namespace
