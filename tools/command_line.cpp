@@ -210,8 +210,9 @@ std::string UsageText(Command command) {
       return "Usage: zef create [-0 ... -9] [-x PATTERN]... [--no-overwrite] [-q] [-y]\n"
              "                  [--strict] ARCHIVE PATH...\n"
              "Builds ARCHIVE from the files and folders given; folders are added with\n"
-             "everything in them. An ARCHIVE name without any '.' gets \".zef\". What\n"
-             "cannot be stored is named with its reason and left out (exit status 1).\n"
+             "everything in them. An ARCHIVE name without any '.' gets \".zef\"; '-'\n"
+             "writes the archive to standard output. What cannot be stored is named\n"
+             "with its reason and left out (exit status 1).\n"
              "  -0 ... -9        compression level (0 stores, default 6)\n"
              "  -x PATTERN       leave out entries whose name matches PATTERN ('*.o',\n"
              "                   'build/*'); may be given more than once\n"
@@ -220,7 +221,8 @@ std::string UsageText(Command command) {
              "  -y, --symlinks   store symbolic links as links, not what they lead to\n"
              "  --strict         build nothing when anything would be left out\n"
              "Example:\n"
-             "  zef create app.zef bin config -x '*.bak'\n";
+             "  zef create app.zef bin config -x '*.bak'\n"
+             "  zef create - src | ssh host 'cat > src.zip'\n";
     case Command::kExtract:
       return "Usage: zef extract [-d DIR] [-o | -n | --no-overwrite] [-j] [-x PATTERN]...\n"
              "                   [-O CHARSET] [-q]\n"

@@ -1,32 +1,57 @@
-// zef create: walks the paths, then hands the sources to the writer in
-// batches so that progress can be shown between them.
+// zef create: walks the paths, then hands each source to the C writer,
+// showing progress from its progress callback.
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <map>
+#include <cstring>
 #include <memory>
 
-#include "channels.h"
 #include "commands.h"
 #include "entry_selection.h"
+#include "platform/code_page.h"
 #include "platform/host_process.h"
 #include "platform/interruptions.h"
 #include "platform/source_walk.h"
 #include "platform/working_file.h"
 #include "progress.h"
 #include "source_tree.h"
-#include "zefarchiver/zefarchiver.h"
+#include "zefarchiver/writer_c.h"
 
 namespace zef::tool {
 namespace {
 
-constexpr size_t kBatchEntries = 64;
-constexpr uint64_t kBatchBytes = 8u << 20;
+// True when name is a descriptor of the process (/dev/stdout, /dev/fd/3,
+// /proc/self/fd/1), or a device or a pipe that is there (/dev/null, a
+// FIFO): it takes the archive as a stream, whatever is behind it.
+bool IsDeviceOrPipe(const std::string& name) {
+  static const char* const kDescriptorFolders[] = {"/dev/fd/", "/proc/self/fd/"};
+  if (name == "/dev/stdout" || name == "/dev/stderr") return true;
+  for (const char* folder : kDescriptorFolders) {
+    if (name.compare(0, std::strlen(folder), folder) == 0) return true;
+  }
+  SourceStatus status;
+  std::string reason;
+  return GetSourceStatus(name, status, reason) && !status.isRegular && !status.isFolder;
+}
 
 // The file the writer creates for a name: at most 255 bytes of it, with
-// ".zef" added when it has no '.' at all.
+// ".zef" added when it has no '.' at all; a device or a pipe keeps its
+// name.
 std::string ResolvedArchiveName(const std::string& name) {
+  if (IsDeviceOrPipe(name)) return name;
   std::string resolved = name.substr(0, 255);
   if (resolved.find('.') == std::string::npos) resolved += ".zef";
   return resolved;
+}
+
+// The file behind standard output, as a path the walk's status call takes:
+// an archive sent there must not be read as a source either.
+std::string StandardOutputPath() {
+#ifdef _WIN32
+  return "";
+#else
+  return "/dev/stdout";
+#endif
 }
 
 // A build must not read the archive it is writing.
@@ -65,113 +90,111 @@ void ForgetExcluded(LeftOutSources& leftOut, const std::vector<std::string>& pat
   });
 }
 
-// The next run of sources from it on, small enough to keep the progress
-// display moving; it ends up behind the run.
-ZEFEntryMap NextBatch(SourceList::const_iterator& it, SourceList::const_iterator end,
-                      uint64_t& batchBytes) {
-  ZEFEntryMap batch;
-  batchBytes = 0;
-  for (; it != end && batch.size() < kBatchEntries && batchBytes < kBatchBytes; ++it) {
-    ZEFEntry entry;
-    entry.param.flag = 0;
-    entry.archiveName = EntryNameOf(*it);
-    batch.emplace(it->first, entry);
-    batchBytes += it->second.size;
+// The name the archive has in the messages of a build to standard output.
+constexpr char kStandardOutputName[] = "-";
+
+// The entry name as stored: '/' between components, also where a path on
+// Windows had '\' (never the trail byte of a double-byte character).
+std::string StoredName(const std::string& name) {
+  std::string stored = name;
+  const int codePage = CurrentCodePage();
+  for (size_t i = 0; i < stored.size(); ++i) {
+    if (IsLeadByteInCodePage(codePage, static_cast<unsigned char>(stored[i]))) {
+      ++i;
+    } else if (stored[i] == '\\') {
+      stored[i] = '/';
+    }
   }
-  return batch;
+  return stored;
 }
 
-// The progress inside a batch, from the writer's piece hook: the sources
-// come in the batch's order, so a new path means the last one is done.
-struct BatchProgress {
+// The build's progress, from the writer's progress callback: the bytes of
+// the entry being written, on top of the sources done.
+struct BuildProgress {
   Progress* progress = nullptr;
-  const size_t* filesBefore = nullptr;  // of the batches done
-  const uint64_t* bytesBefore = nullptr;
-  const ZEFEntryMap* batch = nullptr;
-  std::string path;  // the source being read
   size_t filesDone = 0;
-  uint64_t bytesDone = 0;  // of the sources of this batch done
-  uint64_t bytesOfPath = 0;
-  std::map<std::string, uint64_t> bytesRead;  // of each source of the batch read from
+  uint64_t bytesDone = 0;  // of the sources done
+  uint64_t bytesOfEntry = 0;
 
-  void Start(const ZEFEntryMap& entries) {
-    batch = &entries;
-    path.clear();
-    filesDone = 0;
-    bytesDone = 0;
-    bytesOfPath = 0;
-    bytesRead.clear();
+  static void OnPiece(void* context, const char* name, uint64_t bytes) {
+    BuildProgress& state = *static_cast<BuildProgress*>(context);
+    state.bytesOfEntry = bytes;
+    state.progress->Show(state.filesDone, state.bytesDone + bytes, name);
   }
 };
 
-void OnSourcePiece(void* context, const char* sourcePath, uint64_t bytesRead) {
-  BatchProgress& state = *static_cast<BatchProgress*>(context);
-  if (state.path != sourcePath) {
-    if (!state.path.empty()) {
-      ++state.filesDone;
-      state.bytesDone += state.bytesOfPath;
-    }
-    state.path = sourcePath;
+// Standard output, a device or a pipe as the archive: written in order as
+// the writer hands it out, never going back. The first failure is kept
+// for the message.
+struct OutputStream {
+  std::FILE* file = nullptr;
+  int error = 0;
+
+  ~OutputStream() {
+    if (file != nullptr && file != stdout) std::fclose(file);
   }
-  state.bytesOfPath = bytesRead;
-  state.bytesRead[state.path] = bytesRead;
-  const auto entry =
-      state.batch != nullptr ? state.batch->find(state.path) : ZEFEntryMap::const_iterator();
-  const std::string name = state.batch != nullptr && entry != state.batch->end()
-                               ? entry->second.archiveName
-                               : state.path;
-  state.progress->Show(*state.filesBefore + state.filesDone,
-                       *state.bytesBefore + state.bytesDone + bytesRead, name);
-}
 
-// Whether the source at path is still there, as the build would look at
-// it: the link itself when links are stored.
-bool StillThere(const std::string& path, bool storeLinks) {
-  SourceStatus status;
-  std::string reason;
-  return (storeLinks && GetLinkStatus(path, status)) || GetSourceStatus(path, status, reason);
-}
-
-// After a batch, the sources of it that were not stored as the walk found
-// them. One that went away before it was read is skipped by the writer
-// without a word: it is left out (added to leftOut, named now). A file
-// whose size was not what the walk found when the build read it (it grew
-// or shrank while it was read) holds bytes of no one version of it: its
-// entry agrees with its CRC, but the user must know. False when one of
-// the sources from first to last is such a file.
-bool SourcesReadWhole(SourceList::const_iterator first, SourceList::const_iterator last,
-                      const BatchProgress& inBatch, bool storeLinks, Progress& progress,
-                      LeftOutSources& leftOut) {
-  bool whole = true;
-  for (auto it = first; it != last; ++it) {
-    const Source& source = it->second;
-    const auto read = inBatch.bytesRead.find(it->first);
-    const uint64_t bytesRead = read == inBatch.bytesRead.end() ? 0 : read->second;
-    const bool readAsFound = source.isDirectory || source.isLink || bytesRead == source.size;
-    // Only what was not read at all can have been skipped.
-    if (readAsFound && bytesRead != 0) continue;
-    if (bytesRead == 0 && !StillThere(it->first, storeLinks)) {
-      leftOut.Add(it->first, "it went away before it was read");
-      progress.Interrupt();
-      std::fprintf(stderr, "zef: %s\n", LeftOutLine(leftOut.items().back()).c_str());
-      continue;
-    }
-    if (readAsFound) continue;
-    progress.Interrupt();
-    std::fprintf(stderr, "zef: '%s' changed while it was read\n", it->first.c_str());
-    whole = false;
+  static int Write(void* context, const void* data, size_t size) {
+    OutputStream& stream = *static_cast<OutputStream*>(context);
+    errno = 0;
+    if (std::fwrite(data, 1, size, stream.file) == size) return 0;
+    stream.error = errno != 0 ? errno : EIO;
+    return 1;
   }
-  return whole;
+
+  // Whatever stdio holds goes out; false when it could not.
+  bool Finish() {
+    errno = 0;
+    if (std::fflush(file) == 0 && !std::ferror(file)) return true;
+    if (error == 0) error = errno != 0 ? errno : EIO;
+    return false;
+  }
+};
+
+// The receiver of a stream that failed holds part of an archive.
+void SayStreamIsIncomplete(Progress& progress, const std::string& archive) {
+  progress.Interrupt();
+  if (archive == kStandardOutputName) {
+    std::fprintf(stderr, "zef: the archive written to standard output is incomplete\n");
+  } else {
+    std::fprintf(stderr, "zef: the archive written to '%s' is incomplete\n", archive.c_str());
+  }
 }
 
+void PrintSystemError(int error) {
+  if (error != 0) std::fprintf(stderr, "zef: System error text: '%s'\n", std::strerror(error));
+}
+
+// A failure of the archive itself: its name, the system's reason, and for
+// a file the close that can no longer happen, as the build has always said.
+void SayArchiveWriteFailed(const std::string& archive, int error, bool stream) {
+  std::fprintf(stderr, "zef: Error in writing '%s'\n", archive.c_str());
+  PrintSystemError(error);
+  if (stream) return;
+  std::fprintf(stderr, "zef: Error in closing '%s'\n", archive.c_str());
+  PrintSystemError(error);
+}
 }  // namespace
 
 int RunCreate(const CommandLine& line) {
-  const std::string archiveFile = ResolvedArchiveName(line.archive);
+  const bool toStandardOutput = line.archive == kStandardOutputName;
+  const std::string archiveFile =
+      toStandardOutput ? line.archive : ResolvedArchiveName(line.archive);
   // A build killed outright (SIGKILL, a power cut) leaves its working file:
   // gone before the walk, which would take it for a source.
-  for (const std::string& stale : RemoveStaleWorkingFiles(archiveFile)) {
-    std::fprintf(stderr, "zef: removed '%s', left by a build that did not finish\n", stale.c_str());
+  const bool toStream = toStandardOutput || IsDeviceOrPipe(archiveFile);
+  // As zip refuses it: an archive is no text for a terminal.
+  if (toStandardOutput && StandardOutputIsTerminal()) {
+    std::fprintf(stderr,
+                 "zef: the archive would go to a terminal; send standard output to a file or a "
+                 "pipe\n");
+    return 1;
+  }
+  if (!toStream) {
+    for (const std::string& stale : RemoveStaleWorkingFiles(archiveFile)) {
+      std::fprintf(stderr, "zef: removed '%s', left by a build that did not finish\n",
+                   stale.c_str());
+    }
   }
 
   SourceList sources;
@@ -193,23 +216,77 @@ int RunCreate(const CommandLine& line) {
 
   // Interrupted, the build leaves nothing: the working file has no name
   // where the file system allows it, and is removed here where it has one.
-  // The archive that was there stays as it was.
-  HandleInterruptions([archiveFile](int number) {
+  // The archive that was there stays as it was. A stream has gone out
+  // in part.
+  HandleInterruptions([archiveFile, toStandardOutput, toStream](int number) {
+    const char* lineStart = StandardErrorIsTerminal() ? "\n" : "";
+    if (toStandardOutput) {
+      std::fprintf(stderr,
+                   "%szef: interrupted by %s; the archive written to standard output is "
+                   "incomplete\n",
+                   lineStart, InterruptionName(number));
+      return;
+    }
+    if (toStream) {
+      std::fprintf(stderr, "%szef: interrupted by %s; the archive written to '%s' is incomplete\n",
+                   lineStart, InterruptionName(number), archiveFile.c_str());
+      return;
+    }
     RemoveFilesBeside(archiveFile, WorkingFileNamePrefix(CurrentProcessId()));
     // Behind a progress line, on a line of its own.
-    std::fprintf(stderr, "%szef: interrupted by %s; '%s' is as it was\n",
-                 StandardErrorIsTerminal() ? "\n" : "", InterruptionName(number),
-                 archiveFile.c_str());
+    std::fprintf(stderr, "%szef: interrupted by %s; '%s' is as it was\n", lineStart,
+                 InterruptionName(number), archiveFile.c_str());
   });
 
-  std::unique_ptr<ZEFArchWriter> writer(getZipWriter());
-  writer->SetOverwrite(line.overwrite);
-  writer->SetCompressionLevel(line.level);
-  writer->SetStoreLinks(line.storeLinks);
+  BuildProgress state;
+  int systemError = 0;
+  zef_writer_options options;
+  zef_writer_options_init(&options);
+  options.level = line.level;
+  options.store_links = line.storeLinks ? 1 : 0;
+  options.keep_existing = line.overwrite ? 0 : 1;
   // Times that mean the same in every time zone.
-  writer->SetStoreUtcTimes(true);
-  if (writer->Open(line.archive.c_str()) != 0) return 1;
-  LeaveOutFile(sources, archiveFile);
+  options.utc_times = 1;
+  options.rewrite_in_place = 1;
+  options.progress = BuildProgress::OnPiece;
+  options.context = &state;
+  options.system_error = &systemError;
+  OutputStream out;
+  zef_writer* opened = nullptr;
+  int status = ZEF_OK;
+  // A receiver that goes away is a write that fails (said as such), not
+  // a silent end.
+#ifdef SIGPIPE
+  if (toStream) std::signal(SIGPIPE, SIG_IGN);
+#endif
+  if (toStandardOutput) {
+    SetStandardOutputBinary();
+    out.file = stdout;
+    status = zef_writer_open_stream(OutputStream::Write, &out, &options, &opened);
+  } else if (toStream) {
+    // Nothing to replace, no name to give at the end: it takes the archive
+    // as it is made.
+    out.file = std::fopen(archiveFile.c_str(), "wb");
+    status = out.file == nullptr
+                 ? ZEF_ERR_WRITE
+                 : zef_writer_open_stream(OutputStream::Write, &out, &options, &opened);
+  } else {
+    status = zef_writer_open(archiveFile.c_str(), &options, &opened, &systemError);
+  }
+  if (status == ZEF_ERR_EXISTS) {
+    std::fprintf(stderr,
+                 "zef: The file '%s' already exists and overwrite is not enabled. Stopping.\n",
+                 archiveFile.c_str());
+    return 1;
+  }
+  if (status != ZEF_OK) {
+    std::fprintf(stderr, "zef: Error opening '%s'\n", archiveFile.c_str());
+    return 1;
+  }
+  // Whatever way the build ends, nothing of an unfinished archive stays.
+  std::unique_ptr<zef_writer, void (*)(zef_writer*)> writer(opened, zef_writer_abort);
+
+  LeaveOutFile(sources, toStandardOutput ? StandardOutputPath() : archiveFile);
   if (sources.empty()) {
     // As zip does: an archive without entries is one the reader refuses.
     writer.reset();
@@ -221,39 +298,82 @@ int RunCreate(const CommandLine& line) {
   for (const auto& item : sources) totalBytes += item.second.size;
   Progress progress(!line.quiet && StandardErrorIsTerminal(), sources.size(), totalBytes,
                     StandardErrorColumns());
-  BeforeErrorText hook([&progress] { progress.Interrupt(); });
-
-  ZEFSourceContext context;
-  size_t filesDone = 0;
-  uint64_t bytesDone = 0;
-  BatchProgress inBatch;
-  inBatch.progress = &progress;
-  inBatch.filesBefore = &filesDone;
-  inBatch.bytesBefore = &bytesDone;
-  writer->SetPieceHook(OnSourcePiece, &inBatch);
-  progress.Show(filesDone, bytesDone, sources.empty() ? "" : EntryNameOf(*sources.begin()), true);
-  // One batch at a time, each source dropped once it is in: the list of a
-  // big build would otherwise stay whole beside the writer's directory.
-  SourceList::const_iterator next = sources.begin();
-  bool allWhole = true;
-  while (next != sources.end()) {
-    const SourceList::const_iterator first = next;
-    uint64_t batchBytes = 0;
-    const ZEFEntryMap batch = NextBatch(next, sources.end(), batchBytes);
-    const bool last = next == sources.end();
-    inBatch.Start(batch);
-    if (writer->AddFiles(batch, context, last) != 0) {
-      // The writer abandons an archive it has not finished: no partial
-      // archive is left, and one that was there before stays as it was.
-      writer.reset();
-      return 1;
+  state.progress = &progress;
+  // A failed build says what failed; to standard output, also that the
+  // receiver holds part of an archive.
+  const auto fail = [&]() {
+    writer.reset();
+    if (toStream) {
+      out.Finish();
+      SayStreamIsIncomplete(progress, archiveFile);
     }
-    if (!SourcesReadWhole(first, next, inBatch, line.storeLinks, progress, walk.leftOut))
+    return 1;
+  };
+
+  progress.Show(0, 0, EntryNameOf(*sources.begin()), true);
+  bool allWhole = true;
+  // Each source is dropped once it is in: the list of a big build would
+  // otherwise stay whole beside the writer's directory.
+  while (!sources.empty()) {
+    const auto& [path, source] = *sources.begin();
+    const std::string name = StoredName(EntryNameOf(*sources.begin()));
+    state.bytesOfEntry = 0;
+    status = zef_writer_add_file(writer.get(), path.c_str(), name.c_str(), nullptr);
+    const bool aFile = !source.isDirectory && !source.isLink;
+    if (status == ZEF_ERR_NO_FILE) {
+      walk.leftOut.Add(path, "it went away before it was read");
+      progress.Interrupt();
+      std::fprintf(stderr, "zef: %s\n", LeftOutLine(walk.leftOut.items().back()).c_str());
+    } else if (status == ZEF_ERR_SOURCE_KIND) {
+      // Reading a pipe or a device could block or never end.
+      walk.leftOut.Add(path, "not a regular file or folder");
+      progress.Interrupt();
+      std::fprintf(stderr, "zef: %s\n", LeftOutLine(walk.leftOut.items().back()).c_str());
+    } else if (status == ZEF_ERR_SOURCE_CHANGED ||
+               (status == ZEF_OK && aFile && state.bytesOfEntry != source.size)) {
+      // The entry agrees with its CRC, but holds no one version of the
+      // file: the user must know.
+      progress.Interrupt();
+      std::fprintf(stderr, "zef: '%s' changed while it was read\n", path.c_str());
       allWhole = false;
-    filesDone += batch.size();
-    bytesDone += batchBytes;
-    next = sources.erase(first, next);
-    progress.Show(filesDone, bytesDone, next == sources.end() ? "" : EntryNameOf(*next), true);
+    } else if (status == ZEF_ERR_CANNOT_OPEN) {
+      progress.Interrupt();
+      std::fprintf(stderr, "zef: Error opening file '%s' for reading.\n", path.c_str());
+      PrintSystemError(systemError);
+      return fail();
+    } else if (status == ZEF_ERR_READ) {
+      progress.Interrupt();
+      std::fprintf(stderr, "zef: Error reading file '%s'\n", path.c_str());
+      return fail();
+    } else if (status == ZEF_ERR_WRITE || status == ZEF_ERR_STOPPED) {
+      progress.Interrupt();
+      SayArchiveWriteFailed(archiveFile, toStream ? out.error : systemError, toStream);
+      return fail();
+    } else if (status == ZEF_ERR_NO_MEMORY) {
+      progress.Interrupt();
+      std::fprintf(stderr, "zef: Error allocating memory\n");
+      return fail();
+    } else if (status != ZEF_OK) {
+      progress.Interrupt();
+      std::fprintf(stderr, "zef: Error in opening '%s' in zipfile\n", path.c_str());
+      return fail();
+    }
+    ++state.filesDone;
+    state.bytesDone += source.size;
+    sources.erase(sources.begin(), sources.begin() + 1);
+    progress.Show(state.filesDone, state.bytesDone,
+                  sources.empty() ? "" : EntryNameOf(*sources.begin()));
+  }
+  progress.Show(state.filesDone, state.bytesDone, "", true);
+
+  status = zef_writer_close(writer.release());
+  if (status == ZEF_OK && toStream && !out.Finish()) status = ZEF_ERR_WRITE;
+  if (status != ZEF_OK) {
+    progress.Interrupt();
+    std::fprintf(stderr, "zef: Error in closing '%s'\n", archiveFile.c_str());
+    PrintSystemError(toStream ? out.error : systemError);
+    if (toStream) SayStreamIsIncomplete(progress, archiveFile);
+    return 1;
   }
   // A build never ends well with a source left out.
   if (!walk.leftOut.empty()) {

@@ -11,6 +11,9 @@ namespace zef {
 // True when standard error is a terminal (a console on Windows).
 bool StandardErrorIsTerminal();
 
+// True when standard output is a terminal (a console on Windows).
+bool StandardOutputIsTerminal();
+
 // True when standard input is a terminal (a console on Windows): someone
 // is there to answer a question.
 bool StandardInputIsTerminal();
