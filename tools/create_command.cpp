@@ -108,6 +108,15 @@ std::string StoredName(const std::string& name) {
   return stored;
 }
 
+// Why the writer refused an entry name: a ".." component (leading ones
+// are gone already), or a length no archive holds.
+std::string NameRefusal(const std::string& name) {
+  const std::string framed = "/" + name + "/";
+  return framed.find("/../") != std::string::npos
+             ? "a name with a '..' component cannot be stored in an archive"
+             : "the name is too long for an archive";
+}
+
 // The build's progress, from the writer's progress callback: the bytes of
 // the entry being written, on top of the sources done.
 struct BuildProgress {
@@ -324,9 +333,11 @@ int RunCreate(const CommandLine& line) {
       walk.leftOut.Add(path, "it went away before it was read");
       progress.Interrupt();
       std::fprintf(stderr, "zef: %s\n", LeftOutLine(walk.leftOut.items().back()).c_str());
-    } else if (status == ZEF_ERR_SOURCE_KIND) {
-      // Reading a pipe or a device could block or never end.
-      walk.leftOut.Add(path, "not a regular file or folder");
+    } else if (status == ZEF_ERR_SOURCE_KIND || status == ZEF_ERR_NAME) {
+      // Reading a pipe or a device could block or never end; a name that
+      // climbs with ".." inside would be refused by every extraction.
+      walk.leftOut.Add(path,
+                       status == ZEF_ERR_NAME ? NameRefusal(name) : "not a regular file or folder");
       progress.Interrupt();
       std::fprintf(stderr, "zef: %s\n", LeftOutLine(walk.leftOut.items().back()).c_str());
     } else if (status == ZEF_ERR_SOURCE_CHANGED ||

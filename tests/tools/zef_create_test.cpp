@@ -1,6 +1,7 @@
 // zef create writing its archive as a stream: to standard output ("-"),
 // to /dev/stdout, to a FIFO or a device. The archive carries each entry's
-// CRC and sizes after its data, and every peer must read it exactly.
+// CRC and sizes after its data, and every peer must read it exactly. And
+// the names the writer refuses.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,7 +89,7 @@ void ExpectPeersReadTheTree(const TempDir& dir, const std::string& path) {
   }
 }
 
-TEST(ZefCreateStreamTest, AnArchiveThroughAPipeIsReadByEveryPeer) {
+TEST(ZefCreateTest, AnArchiveThroughAPipeIsReadByEveryPeer) {
   const struct {
     const char* name;
     const char* level;
@@ -113,7 +114,7 @@ TEST(ZefCreateStreamTest, AnArchiveThroughAPipeIsReadByEveryPeer) {
 
 // Standard output into a file in the tree: the archive is not taken for a
 // source of itself.
-TEST(ZefCreateStreamTest, StandardOutputIntoAFileOfTheTreeIsNoSource) {
+TEST(ZefCreateTest, StandardOutputIntoAFileOfTheTreeIsNoSource) {
   TempDir dir;
   MakeStreamTree(dir / "tree");
   const std::string at = "cd " + ShellQuote(dir.path()) + " && ";
@@ -129,7 +130,7 @@ TEST(ZefCreateStreamTest, StandardOutputIntoAFileOfTheTreeIsNoSource) {
 
 // A receiver that stops reading leaves it a part of an archive: zef says so
 // and fails.
-TEST(ZefCreateStreamTest, AStreamCutShortFailsAndSaysSo) {
+TEST(ZefCreateTest, AStreamCutShortFailsAndSaysSo) {
   TempDir dir;
   MakeStreamTree(dir / "tree");
   std::string big;
@@ -145,7 +146,7 @@ TEST(ZefCreateStreamTest, AStreamCutShortFailsAndSaysSo) {
       << run.err;
 }
 
-TEST(ZefCreateStreamTest, AFifoOrADeviceUnderTheNameTakesTheArchive) {
+TEST(ZefCreateTest, AFifoOrADeviceUnderTheNameTakesTheArchive) {
   TempDir dir;
   MakeStreamTree(dir / "tree");
   ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
@@ -173,7 +174,7 @@ TEST(ZefCreateStreamTest, AFifoOrADeviceUnderTheNameTakesTheArchive) {
 }
 
 // As zip refuses it: the bytes of an archive are no text for a terminal.
-TEST(ZefCreateStreamTest, StandardOutputOnATerminalIsRefused) {
+TEST(ZefCreateTest, StandardOutputOnATerminalIsRefused) {
   if (!HaveProgram("script")) GTEST_SKIP() << "script (util-linux) is not installed";
   TempDir dir;
   MakeStreamTree(dir / "tree");
@@ -185,6 +186,20 @@ TEST(ZefCreateStreamTest, StandardOutputOnATerminalIsRefused) {
             std::string::npos)
       << run.output;
   EXPECT_EQ(run.output.find("PK"), std::string::npos) << run.output;
+}
+
+// A ".." inside a name (a leading one is dropped) would be refused by any
+// extraction: such a source is left out like any that cannot be stored.
+TEST(ZefCreateTest, ANameThatClimbsInsideIsLeftOut) {
+  TempDir dir;
+  MakeStreamTree(dir / "tree");
+  const ZefRun run = RunZef(dir, "create t.zip tree/../tree/a.txt tree/zero");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err,
+            "zef: 'tree/../tree/a.txt' left out: a name with a '..' component cannot be stored "
+            "in an archive\n"
+            "zef: 1 file left out\n");
+  EXPECT_EQ(ListedNames(RunZef(dir, "list t.zip").out), std::vector<std::string>{"tree/zero"});
 }
 
 }  // namespace
