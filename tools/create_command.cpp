@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "channels.h"
 #include "commands.h"
 #include "entry_selection.h"
 #include "platform/code_page.h"
@@ -174,13 +175,9 @@ void PrintSystemError(int error) {
   if (error != 0) std::fprintf(stderr, "zef: System error text: '%s'\n", std::strerror(error));
 }
 
-// A failure of the archive itself: its name, the system's reason, and for
-// a file the close that can no longer happen, as the build has always said.
-void SayArchiveWriteFailed(const std::string& archive, int error, bool stream) {
+// A failure of a stream: its name and the system's reason.
+void SayArchiveWriteFailed(const std::string& archive, int error) {
   std::fprintf(stderr, "zef: Error in writing '%s'\n", archive.c_str());
-  PrintSystemError(error);
-  if (stream) return;
-  std::fprintf(stderr, "zef: Error in closing '%s'\n", archive.c_str());
   PrintSystemError(error);
 }
 }  // namespace
@@ -260,6 +257,10 @@ int RunCreate(const CommandLine& line) {
   options.progress = BuildProgress::OnPiece;
   options.context = &state;
   options.system_error = &systemError;
+  // An archive with a name has its failures told by the writer, in the
+  // catalog's words and the user's language; the tool tells a stream's.
+  const bool told = !toStream;
+  options.report_messages = told ? 1 : 0;
   OutputStream out;
   zef_writer* opened = nullptr;
   int status = ZEF_OK;
@@ -282,14 +283,8 @@ int RunCreate(const CommandLine& line) {
   } else {
     status = zef_writer_open(archiveFile.c_str(), &options, &opened, &systemError);
   }
-  if (status == ZEF_ERR_EXISTS) {
-    std::fprintf(stderr,
-                 "zef: The file '%s' already exists and overwrite is not enabled. Stopping.\n",
-                 archiveFile.c_str());
-    return 1;
-  }
   if (status != ZEF_OK) {
-    std::fprintf(stderr, "zef: Error opening '%s'\n", archiveFile.c_str());
+    if (!told) std::fprintf(stderr, "zef: Error opening '%s'\n", archiveFile.c_str());
     return 1;
   }
   // Whatever way the build ends, nothing of an unfinished archive stays.
@@ -308,10 +303,16 @@ int RunCreate(const CommandLine& line) {
   Progress progress(!line.quiet && StandardErrorIsTerminal(), sources.size(), totalBytes,
                     StandardErrorColumns());
   state.progress = &progress;
-  // A failed build says what failed; to standard output, also that the
-  // receiver holds part of an archive.
-  const auto fail = [&]() {
-    writer.reset();
+  BeforeErrorText hook([&progress] { progress.Interrupt(); });
+  // A failed build says what failed; to a stream, also that the receiver
+  // holds part of an archive. An archive that could not be written is
+  // closed, which tells that it cannot be; any other is let go.
+  const auto fail = [&](bool close = false) {
+    if (close) {
+      zef_writer_close(writer.release());
+    } else {
+      writer.reset();
+    }
     if (toStream) {
       out.Finish();
       SayStreamIsIncomplete(progress, archiveFile);
@@ -348,21 +349,29 @@ int RunCreate(const CommandLine& line) {
       std::fprintf(stderr, "zef: '%s' changed while it was read\n", path.c_str());
       allWhole = false;
     } else if (status == ZEF_ERR_CANNOT_OPEN) {
-      progress.Interrupt();
-      std::fprintf(stderr, "zef: Error opening file '%s' for reading.\n", path.c_str());
-      PrintSystemError(systemError);
+      if (!told) {
+        progress.Interrupt();
+        std::fprintf(stderr, "zef: Error opening file '%s' for reading.\n", path.c_str());
+        PrintSystemError(systemError);
+      }
       return fail();
     } else if (status == ZEF_ERR_READ) {
-      progress.Interrupt();
-      std::fprintf(stderr, "zef: Error reading file '%s'\n", path.c_str());
+      if (!told) {
+        progress.Interrupt();
+        std::fprintf(stderr, "zef: Error reading file '%s'\n", path.c_str());
+      }
       return fail();
     } else if (status == ZEF_ERR_WRITE || status == ZEF_ERR_STOPPED) {
-      progress.Interrupt();
-      SayArchiveWriteFailed(archiveFile, toStream ? out.error : systemError, toStream);
-      return fail();
+      if (!told) {
+        progress.Interrupt();
+        SayArchiveWriteFailed(archiveFile, out.error);
+      }
+      return fail(told);
     } else if (status == ZEF_ERR_NO_MEMORY) {
-      progress.Interrupt();
-      std::fprintf(stderr, "zef: Error allocating memory\n");
+      if (!told) {
+        progress.Interrupt();
+        std::fprintf(stderr, "zef: Error allocating memory\n");
+      }
       return fail();
     } else if (status != ZEF_OK) {
       progress.Interrupt();
@@ -380,10 +389,12 @@ int RunCreate(const CommandLine& line) {
   status = zef_writer_close(writer.release());
   if (status == ZEF_OK && toStream && !out.Finish()) status = ZEF_ERR_WRITE;
   if (status != ZEF_OK) {
-    progress.Interrupt();
-    std::fprintf(stderr, "zef: Error in closing '%s'\n", archiveFile.c_str());
-    PrintSystemError(toStream ? out.error : systemError);
-    if (toStream) SayStreamIsIncomplete(progress, archiveFile);
+    if (!told) {
+      progress.Interrupt();
+      std::fprintf(stderr, "zef: Error in closing '%s'\n", archiveFile.c_str());
+      PrintSystemError(out.error);
+      SayStreamIsIncomplete(progress, archiveFile);
+    }
     return 1;
   }
   // A build never ends well with a source left out.

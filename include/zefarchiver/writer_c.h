@@ -86,6 +86,13 @@ typedef struct zef_writer_options {
    * ZEF_ERR_READ or ZEF_ERR_WRITE, the operating system's error number
    * behind it (0 when none is known); 0 after every other call. */
   int* system_error;
+  /* Non-zero: besides its status, each failure to open the archive, to open
+   * or read a source, to write or close the archive, and running out of
+   * memory is told on the library's error channel (the handler a C++ host
+   * sets with set_zefarchiver_error_handler), in the catalog's words and
+   * the user's language, as the C++ writer tells them. Default 0: nothing
+   * is told. */
+  int report_messages;
 } zef_writer_options;
 
 /* What one entry gets other than the writer's settings; every function that
@@ -102,7 +109,7 @@ typedef struct zef_entry_settings {
 
 /* The default options: level 6, UTC times on, links followed, an existing
  * file replaced, one thread, no progress, no rewriting in place, no error
- * number. */
+ * number, no messages. */
 ZEF_API void zef_writer_options_init(zef_writer_options* options);
 
 /* Fills *settings with the defaults (level -1, no time, mode 0). */

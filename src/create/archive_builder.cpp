@@ -13,6 +13,7 @@
 #include "platform/native_file.h"
 #include "platform/native_path.h"
 #include "platform/working_file.h"
+#include "reporting/report.h"
 
 namespace zef {
 namespace {
@@ -43,6 +44,7 @@ ArchiveBuilder::ArchiveBuilder(const zef_writer_options& options)
 ArchiveBuilder::~ArchiveBuilder() { Abort(); }
 
 int ArchiveBuilder::OpenPath(const char* path, int* systemError) {
+  givenName_ = path;
   const std::string target = FollowLinks(NativePath(path));
   const TargetState state = ExamineTarget(target);
   FileStatus status;
@@ -263,14 +265,60 @@ int ArchiveBuilder::SpoilCurrent(const std::string& name, int status) {
   return Spoil(name, status);
 }
 
-int ArchiveBuilder::StatusOfWriteFailure() const {
+int ArchiveBuilder::StatusOfWriteFailure() {
   if (sinkStopped_) return ZEF_ERR_STOPPED;
   SetSystemError(errno);
   return ZEF_ERR_WRITE;
 }
 
-void ArchiveBuilder::SetSystemError(int error) const {
+void ArchiveBuilder::SetSystemError(int error) {
+  lastSystemError_ = error;
   if (options_.system_error != nullptr) *options_.system_error = error;
+}
+
+namespace {
+
+void TellSystemError(int error) {
+  if (error != 0) Report(ZEFARCHIVER_ERROR_SYSTEM_ERROR_TEXT, std::strerror(error));
+}
+
+}  // namespace
+
+void ArchiveBuilder::TellFailure(int status, const char* subject) {
+  if (options_.report_messages == 0) return;
+  switch (status) {
+    case ZEF_ERR_CANNOT_OPEN:
+      Report(ZEFARCHIVER_ERROR_OPENING_FILE_FOR_READ, subject);
+      TellSystemError(lastSystemError_);
+      break;
+    case ZEF_ERR_READ:
+      Report(ZEFARCHIVER_ERROR_READING_FILE, subject);
+      break;
+    case ZEF_ERR_WRITE:
+      // The archive is what could not be written (a full disk, say), not
+      // the source.
+      Report(ZEFARCHIVER_ERROR_WRITING_FILE, givenName_);
+      TellSystemError(lastSystemError_);
+      archiveWriteFailed_ = true;
+      archiveWriteError_ = lastSystemError_;
+      break;
+    case ZEF_ERR_NO_MEMORY:
+      Report(ZEFARCHIVER_MEM_ALLOC_ERROR);
+      break;
+    default:
+      break;
+  }
+}
+
+void ArchiveBuilder::TellOpenFailure(int status, const char* path) const {
+  if (options_.report_messages == 0 || status == ZEF_OK) return;
+  Report(status == ZEF_ERR_EXISTS ? ZEFARCHIVER_FILE_EXISTS : ZEFARCHIVER_ERROR_OPENING_FILE, path);
+}
+
+void ArchiveBuilder::TellClosingFailure(int error) const {
+  if (options_.report_messages == 0) return;
+  Report(ZEFARCHIVER_ERROR_CLOSING_FILE, givenName_);
+  TellSystemError(error);
 }
 
 int ArchiveBuilder::ForwardWrite(void* context, const void* data, size_t size) {
@@ -440,6 +488,8 @@ int ArchiveBuilder::Close() {
   if (!zip_.IsOpen()) return ZEF_ERR_INCOMPLETE;
   const int drained = incomplete_ ? ZEF_ERR_INCOMPLETE : Drain(true);
   if (drained != ZEF_OK) {
+    // An archive whose data could not be written cannot be closed either.
+    if (archiveWriteFailed_) TellClosingFailure(archiveWriteError_);
     Abort();
     return drained;
   }
@@ -462,6 +512,7 @@ int ArchiveBuilder::Close() {
   stream_ = nullptr;
   DiscardWorkingFile();
   SetSystemError(result == ZEF_OK ? 0 : reason);
+  if (result == ZEF_ERR_WRITE) TellClosingFailure(reason);
   return result;
 }
 

@@ -47,6 +47,12 @@ class ArchiveBuilder {
   int Close();
   void Abort();
 
+  // With options().report_messages: tells a failed call's status on the
+  // error channel (subject: the source, or the entry's name), or a failed
+  // open of path. Refusals are the host's to tell.
+  void TellFailure(int status, const char* subject);
+  void TellOpenFailure(int status, const char* path) const;
+
   // The first entry, in the order given, whose data could not be made or
   // written; empty while none failed.
   const std::string& FailedName() const { return failedName_; }
@@ -86,9 +92,10 @@ class ArchiveBuilder {
   // A failure of the entry being added, once every earlier one is written:
   // an earlier failure comes first.
   int SpoilCurrent(const std::string& name, int status);
-  int StatusOfWriteFailure() const;
+  int StatusOfWriteFailure();
   // The system's error number behind a failure, handed to the host.
-  void SetSystemError(int error) const;
+  void SetSystemError(int error);
+  void TellClosingFailure(int error) const;
   static int ForwardWrite(void* context, const void* data, size_t size);
   void DiscardWorkingFile();
 
@@ -102,6 +109,10 @@ class ArchiveBuilder {
   std::string targetName_;
   bool inPlace_ = false;    // a device or a pipe written directly
   bool rewritten_ = false;  // the file under the name written where it is
+  std::string givenName_;   // the archive's path as the host gave it, for messages
+  int lastSystemError_ = 0;
+  bool archiveWriteFailed_ = false;  // told: the close that cannot happen is told too
+  int archiveWriteError_ = 0;
   bool incomplete_ = false;
   std::unordered_set<std::string> names_;
   std::unique_ptr<unsigned char[]> buffer_;

@@ -69,6 +69,7 @@ int zef_writer_open(const char* path, const zef_writer_options* given, zef_write
   try {
     std::unique_ptr<zef_writer> made(new zef_writer(options));
     const int status = made->builder.OpenPath(path, &error);
+    made->builder.TellOpenFailure(status, path);
     if (system_error != nullptr) *system_error = status == ZEF_OK ? 0 : error;
     if (status == ZEF_OK) *writer = made.release();
     return status;
@@ -97,7 +98,9 @@ int zef_writer_add_file(zef_writer* writer, const char* source_path, const char*
                         const zef_entry_settings* settings) {
   if (source_path == nullptr || name == nullptr) return ZEF_ERR_ARGUMENT;
   return Guarded(writer, settings, [&](const zef_entry_settings& s) {
-    return writer->builder.AddFile(source_path, name, s);
+    const int status = writer->builder.AddFile(source_path, name, s);
+    writer->builder.TellFailure(status, source_path);
+    return status;
   });
 }
 
@@ -105,22 +108,29 @@ int zef_writer_add_bytes(zef_writer* writer, const char* name, const void* data,
                          const zef_entry_settings* settings) {
   if (name == nullptr || (data == nullptr && size != 0)) return ZEF_ERR_ARGUMENT;
   return Guarded(writer, settings, [&](const zef_entry_settings& s) {
-    return writer->builder.AddBytes(name, data, size, s);
+    const int status = writer->builder.AddBytes(name, data, size, s);
+    writer->builder.TellFailure(status, name);
+    return status;
   });
 }
 
 int zef_writer_add_folder(zef_writer* writer, const char* name,
                           const zef_entry_settings* settings) {
   if (name == nullptr) return ZEF_ERR_ARGUMENT;
-  return Guarded(writer, settings,
-                 [&](const zef_entry_settings& s) { return writer->builder.AddFolder(name, s); });
+  return Guarded(writer, settings, [&](const zef_entry_settings& s) {
+    const int status = writer->builder.AddFolder(name, s);
+    writer->builder.TellFailure(status, name);
+    return status;
+  });
 }
 
 int zef_writer_add_link(zef_writer* writer, const char* name, const char* target,
                         const zef_entry_settings* settings) {
   if (name == nullptr || target == nullptr) return ZEF_ERR_ARGUMENT;
   return Guarded(writer, settings, [&](const zef_entry_settings& s) {
-    return writer->builder.AddLink(name, target, s);
+    const int status = writer->builder.AddLink(name, target, s);
+    writer->builder.TellFailure(status, name);
+    return status;
   });
 }
 

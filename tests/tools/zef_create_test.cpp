@@ -202,5 +202,24 @@ TEST(ZefCreateTest, ANameThatClimbsInsideIsLeftOut) {
   EXPECT_EQ(ListedNames(RunZef(dir, "list t.zip").out), std::vector<std::string>{"tree/zero"});
 }
 
+// The writer tells a failed build in the catalog's words, in the user's
+// language as the library speaks it.
+TEST(ZefCreateTest, AFailedBuildIsToldInTheUsersLanguage) {
+  if (RunCommand("locale -a | grep -qi '^ja_JP\\.utf-\\?8$'").exitCode != 0)
+    GTEST_SKIP() << "no ja_JP.UTF-8 locale";
+  TempDir dir;
+  MakeStreamTree(dir / "tree");
+  const ZefRun english = RunZef(dir, "create no-such-folder/x.zef tree", "", "LC_ALL=C.UTF-8");
+  EXPECT_EQ(english.exitCode, 1);
+  EXPECT_EQ(english.err, "zef: Error opening 'no-such-folder/x.zef'\n");
+  const ZefRun japanese =
+      RunZef(dir, "create no-such-folder/x.zef tree", "", "LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8");
+  EXPECT_EQ(japanese.exitCode, 1);
+  EXPECT_EQ(japanese.err,
+            "zef: 'no-such-folder/x.zef' \xE3\x82\x92\xE9\x96\x8B\xE3\x81\x8F\xE3\x81\xA8\xE3\x81"
+            "\x8D\xE3\x81\xAB\xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC\xE3\x81\x8C\xE7\x99\xBA\xE7\x94"
+            "\x9F\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x97\xE3\x81\x9F\n");
+}
+
 }  // namespace
 }  // namespace zef::test
