@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "hxpv/hx_multibyte.h"
 #include "platform/ascii_case.h"
 #include "platform/file_status.h"
-#include "platform/hx_multibyte.h"
 #include "platform/native_path.h"
 
 namespace zef {

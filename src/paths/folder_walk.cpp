@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/pv_path.h"
+#include "hxpv/pv_path.h"
 
 namespace zef {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/pv_path.h"
+#include "hxpv/pv_path.h"
 
 namespace zef {
 namespace {

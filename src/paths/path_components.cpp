@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/pv_path.h"
+#include "hxpv/pv_path.h"
 
 namespace zef {
 

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/hx_multibyte.h"
-#include "platform/pv_path.h"
+#include "hxpv/hx_multibyte.h"
+#include "hxpv/pv_path.h"
 
 namespace zef {
 

@@ -12,10 +12,10 @@
 #include <initializer_list>
 #include <string>
 
+#include "hxpv/pv_path.h"
 #include "paths/mbcs_safe_string.h"
 #include "paths/path_components.h"
 #include "paths/path_normalizer.h"
-#include "platform/pv_path.h"
 
 namespace zef {
 

@@ -1,7 +1,7 @@
 // The exported handler setters.
 #include "zefarchiver/handlers.h"
 
-#include "platform/hx_messages.h"
+#include "hxpv/hx_messages.h"
 #include "reporting/channels.h"
 
 namespace {

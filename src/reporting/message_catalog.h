@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/hx_messages.h"
+#include "hxpv/hx_messages.h"
 #include "reporting/message_ids.h"
 
 namespace zef {

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "platform/hx_messages.h"
+#include "hxpv/hx_messages.h"
 
 namespace zef {
 

@@ -1,4 +1,4 @@
-#include "platform/hx_messages.h"
+#include "hxpv/hx_messages.h"
 #include "reporting/message_catalog.h"
 #include "reporting/message_emitter.h"
 

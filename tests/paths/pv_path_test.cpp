@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "hxpv/pv_path.h"
 #include "paths/code_page_scope.h"
 #include "paths/mbcs_safe_string.h"
 #include "platform/pv_error.h"
-#include "platform/pv_path.h"
 
 namespace zef {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "hxpv/hx_multibyte.h"
 #include "platform/code_page.h"
-#include "platform/hx_multibyte.h"
 #include "platform/native_path.h"
 #include "platform/text_conversion.h"
 

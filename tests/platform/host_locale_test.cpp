@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "hxpv/hx_multibyte.h"
 #include "platform/code_page.h"
-#include "platform/hx_multibyte.h"
 #include "platform/text_conversion.h"
 #include "reporting/message_emitter.h"
 #include "support/channel_capture.h"

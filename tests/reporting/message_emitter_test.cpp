@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/hx_messages.h"
+#include "hxpv/hx_messages.h"
 #include "support/channel_capture.h"
 #include "zefarchiver/handlers.h"
 

@@ -1,8 +1,8 @@
 // Double-byte character tests of the current code page. In a single-byte
 // code page every test answers false and the search is a plain byte search.
 // The hx names are those of libhx, the closed utility library this file stands in for.
-#ifndef ZEF_PLATFORM_HX_MULTIBYTE_H
-#define ZEF_PLATFORM_HX_MULTIBYTE_H
+#ifndef ZEF_HXPV_HX_MULTIBYTE_H
+#define ZEF_HXPV_HX_MULTIBYTE_H
 
 namespace zef {
 

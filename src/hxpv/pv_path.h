@@ -1,8 +1,8 @@
 // Character tests of the path-services layer: separators, double-byte lead
 // bytes of the current code page, and the comparison key of a character.
 // The pv names are those of libpv, the closed path-services library this file stands in for.
-#ifndef ZEF_PLATFORM_PV_PATH_H
-#define ZEF_PLATFORM_PV_PATH_H
+#ifndef ZEF_HXPV_PV_PATH_H
+#define ZEF_HXPV_PV_PATH_H
 
 #include <cstddef>
 #include <cstdint>

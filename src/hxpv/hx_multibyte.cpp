@@ -1,4 +1,4 @@
-#include "platform/hx_multibyte.h"
+#include "hxpv/hx_multibyte.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "platform/pv_path.h"
+#include "hxpv/pv_path.h"
 
 #include <cctype>
 

@@ -1,8 +1,8 @@
 // The message service: catalogs registered as tables, formatted in the
 // language of the message context, and the host's console.
 // The hx names are those of libhx, the closed utility library this file stands in for.
-#ifndef ZEF_PLATFORM_HX_MESSAGES_H
-#define ZEF_PLATFORM_HX_MESSAGES_H
+#ifndef ZEF_HXPV_HX_MESSAGES_H
+#define ZEF_HXPV_HX_MESSAGES_H
 
 #include <cstdarg>
 #include <cstddef>
