@@ -9,8 +9,7 @@ namespace zef {
 bool hxIsMultiByteCharSet() { return CurrentCodePage() != 0; }
 
 bool hxIsMultiByteLeadEx(const char* byte) {
-  return byte != nullptr &&
-         IsLeadByteInCodePage(CurrentCodePage(), static_cast<unsigned char>(*byte));
+  return byte != nullptr && hxIsMultiByteLead(static_cast<unsigned char>(*byte));
 }
 
 const char* hxMultiByteNextChar(const char* lead) {

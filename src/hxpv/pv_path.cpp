@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/code_page.h"
+#include "platform/code_page_path.h"
 
 namespace zef {
 
@@ -10,9 +11,7 @@ bool pvIsPathSep(int byte) { return byte == '\\' || byte == '/'; }
 
 bool pvIsMultiByteLead(unsigned char byte) { return IsLeadByteInCodePage(CurrentCodePage(), byte); }
 
-size_t pvCharLength(const char* at, const char* end) {
-  return (pvIsMultiByteLead(static_cast<unsigned char>(*at)) && at + 1 < end) ? 2 : 1;
-}
+size_t pvCharLength(const char* at, const char* end) { return CharacterLengthIn(at, end); }
 
 const char* pvFindLastNotSep(const char* first, const char* last) {
   if (first == nullptr || last == nullptr || last < first) return nullptr;

@@ -10,9 +10,13 @@ bool IsSeparatorByte(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace
 
+size_t CharacterLengthIn(const char* at, const char* end) {
+  const auto byte = static_cast<unsigned char>(*at);
+  return IsLeadByteInCodePage(CurrentCodePage(), byte) && at + 1 < end ? 2 : 1;
+}
+
 size_t CharacterLengthAt(const std::string& text, size_t at) {
-  const auto byte = static_cast<unsigned char>(text[at]);
-  return IsLeadByteInCodePage(CurrentCodePage(), byte) && at + 1 < text.size() ? 2 : 1;
+  return CharacterLengthIn(text.data() + at, text.data() + text.size());
 }
 
 bool EndsWithSeparator(const std::string& path) {

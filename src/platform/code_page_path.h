@@ -10,8 +10,12 @@
 
 namespace zef {
 
-// Bytes taken by the character at offset at of text: 2 for a lead byte of
-// the current code page with a byte after it, else 1.
+// Bytes taken by the character at `at` in the range that ends before end:
+// 2 for a lead byte of the current code page with a byte after it in the
+// range, else 1.
+size_t CharacterLengthIn(const char* at, const char* end);
+
+// CharacterLengthIn for the character at offset at of text.
 size_t CharacterLengthAt(const std::string& text, size_t at);
 
 // True when the last character of path is '/' or '\'.
