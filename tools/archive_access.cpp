@@ -12,7 +12,7 @@
 namespace zef::tool {
 
 OpenedArchive::OpenedArchive(const std::string& name, const std::string& namesCharset)
-    : name_(name) {
+    : name_(name), path_(name) {
   zef_open_options options{};
   options.names_charset = namesCharset.c_str();
   int systemError = 0;
@@ -28,6 +28,7 @@ OpenedArchive::OpenedArchive(const std::string& name, const std::string& namesCh
         zef_open_with_options((name + ".zef").c_str(), &options, &archive_, &otherError);
     // A missing name.zef says nothing new: the first reason stands.
     if (other != ZEF_ERR_NO_FILE) {
+      path_ = name + ".zef";
       status = other;
       systemError = otherError;
     }

@@ -28,9 +28,12 @@ class OpenedArchive {
   uint64_t EntryCount() const { return zef_entry_count(archive_); }
   // The name as the user gave it, for messages.
   const std::string& name() const { return name_; }
+  // The path that was opened: name, or name with ".zef".
+  const std::string& path() const { return path_; }
 
  private:
   std::string name_;
+  std::string path_;
   zef_archive* archive_ = nullptr;
 };
 

@@ -20,6 +20,14 @@ const char* NameOf(Command command) {
   return "";
 }
 
+// A thread count: decimal digits, at most 4 of them.
+bool TakeThreadCount(const std::string& text, unsigned& threads) {
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  threads = static_cast<unsigned>(std::stoul(text));
+  return true;
+}
+
 bool IsLevelOption(const std::string& arg) {
   return arg.size() == 2 && arg[0] == '-' && arg[1] >= '0' && arg[1] <= '9';
 }
@@ -94,6 +102,19 @@ bool TakeOption(CommandLine& line, const std::string& arg, int& index, int argc,
     }
     if (arg == "-o" || arg == "--overwrite") {
       line.replaceExisting = true;
+      return true;
+    }
+    if (arg == "-T" || arg == "--threads" || (arg.compare(0, 2, "-T") == 0 && arg.size() > 2)) {
+      const bool attached = arg.size() > 2 && arg[1] == 'T';
+      if (!attached && index + 1 >= argc) {
+        line.usageError = "option " + arg + " needs a number of threads";
+        return false;
+      }
+      const std::string count = attached ? arg.substr(2) : argv[++index];
+      if (!TakeThreadCount(count, line.threads)) {
+        line.usageError = "option -T needs a number of threads, not '" + count + "'";
+        return false;
+      }
       return true;
     }
     if (arg == "--junk-paths" || arg == "-j") {
@@ -225,7 +246,7 @@ std::string UsageText(Command command) {
              "  zef create - src | ssh host 'cat > src.zip'\n";
     case Command::kExtract:
       return "Usage: zef extract [-d DIR] [-o | -n | --no-overwrite] [-j] [-x PATTERN]...\n"
-             "                   [-O CHARSET] [-q]\n"
+             "                   [-O CHARSET] [-T N] [-q]\n"
              "                   ARCHIVE [ENTRY | DIR/ | PATTERN]...\n"
              "Unpacks the whole archive, or the entries selected, into DIR. An ENTRY is\n"
              "looked up as the library looks names up; DIR/ selects everything below it;\n"
@@ -242,6 +263,7 @@ std::string UsageText(Command command) {
              "  -x PATTERN       leave out entries whose name matches PATTERN\n"
              "  -O CHARSET       names without the UTF-8 flag are in CHARSET (CP932,\n"
              "                   SHIFT_JIS, CP437...), converted to the locale's\n"
+             "  -T, --threads N  write files on N threads (default 0: one per core)\n"
              "  -q, --quiet      no progress line and no summary\n"
              "Example:\n"
              "  zef extract -d /opt/app app.zef 'config/*' -x '*.bak'\n";

@@ -29,6 +29,7 @@ struct CommandLine {
   bool junkPaths = false;
   bool keepExisting = false;     // -n: existing files are kept, no question
   bool replaceExisting = false;  // -o: existing files are replaced, no question
+  unsigned threads = 0;          // -T N: 0 for one per core
   // extract, list, test and cat
   std::string namesCharset;  // -O CHARSET: of names without a UTF-8 form
   // list and test

@@ -88,6 +88,64 @@ int KeepUnasked(void* context, const char* path) {
   return 0;
 }
 
+// True unless path starts at a root ("/x", "\\x", "C:\\x", "C:/x"): a
+// relative path means another file once the current folder changes.
+bool IsRelativePath(const std::string& path) {
+  if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return false;
+  return !(path.size() > 2 && path[1] == ':' && (path[2] == '/' || path[2] == '\\'));
+}
+
+// The counts of a run, and the report of each entry's outcome.
+struct Tally {
+  const OpenedArchive& archive;
+  Progress& progress;
+  Run& run;
+  const std::string& archiveName;
+  size_t extracted = 0, kept = 0, failed = 0;
+  uint64_t bytesExtracted = 0;
+  size_t handedOn = 0;
+  // With threads the progress line moves when an outcome arrives, not
+  // before each entry.
+  bool showAfter = false;
+
+  // The directory is read in order: no entry after the one at index can be
+  // reached either. Said once, and all of them counted.
+  void Unreachable(uint64_t index, size_t count) {
+    zef_entry_info info;
+    const int status = zef_entry_info_at(archive.get(), index, &info);
+    progress.Interrupt();
+    std::fprintf(stderr, "zef: %s: entry %llu and the %zu selected after it: %s\n",
+                 DisplayName(archiveName).c_str(), static_cast<unsigned long long>(index + 1),
+                 count - 1, zef_status_text(status));
+    failed += count;
+  }
+};
+
+// An entry's outcome, in entry order whichever thread extracted it.
+int OnExtracted(void* context, uint64_t index, int status, int systemError) {
+  Tally& tally = *static_cast<Tally*>(context);
+  ++tally.handedOn;
+  zef_entry_info info{};
+  zef_entry_info_at(tally.archive.get(), index, &info);
+  const std::string name(info.name, info.name_length);
+  if (status == ZEF_OK) {
+    ++tally.extracted;
+    tally.bytesExtracted += info.size;
+  } else if (status == ZEF_KEPT) {
+    ++tally.kept;
+  } else {
+    ++tally.failed;
+    tally.progress.Interrupt();
+    const std::string detail =
+        systemError != 0 ? std::string(" (") + std::strerror(systemError) + ")" : "";
+    ReportEntryFailure(tally.archive, name, status, info, detail);
+  }
+  ++tally.run.filesDone;
+  if (status == ZEF_OK || status == ZEF_KEPT) tally.run.bytesBefore += info.size;
+  if (tally.showAfter) tally.progress.Show(tally.run.filesDone, tally.run.bytesBefore, name);
+  return 0;
+}
+
 }  // namespace
 
 int RunExtract(const CommandLine& line) {
@@ -149,42 +207,46 @@ int RunExtract(const CommandLine& line) {
   options.progress = OnPiece;
   options.context = &run;
 
-  size_t extracted = 0, kept = 0, failed = unmatched.size();
-  uint64_t bytesExtracted = 0;
-  for (size_t i = 0; i < selected.size(); ++i) {
+  Tally tally{archive, progress, run, line.archive};
+  tally.failed = unmatched.size();
+  // Every entry's record is read before anything is written: the entries
+  // before the first that cannot be read are extracted, and that one and
+  // those after it are not (see Tally::Unreachable).
+  size_t reachable = 0;
+  while (reachable < selected.size()) {
+    zef_entry_info info;
+    if (zef_entry_info_at(archive.get(), selected[reachable], &info) != ZEF_OK) break;
+    ++reachable;
+  }
+  // Without paths the files land in the current folder, which was changed
+  // to the target: a relative archive path no longer names the archive
+  // there, so the work stays with the archive already open.
+  const bool pathHolds =
+      !(line.junkPaths && !line.folder.empty() && IsRelativePath(archive.path()));
+  if (line.threads != 1 && pathHolds && reachable > 1) {
+    zef_open_options openOptions{};
+    openOptions.names_charset = line.namesCharset.c_str();
+    tally.showAfter = true;
+    zef_extract_entries(archive.path().c_str(), &openOptions, selected.data(), reachable, &options,
+                        line.threads, OnExtracted, &tally, nullptr);
+  }
+  // What was not handed on (the archive could not be opened anew, memory
+  // ran out) is done here, entry by entry, as without threads.
+  for (size_t i = tally.handedOn; i < reachable; ++i) {
     const uint64_t index = selected[i];
     zef_entry_info info{};
-    int status = zef_entry_info_at(archive.get(), index, &info);
-    if (status != ZEF_OK) {
-      // The directory is read in order: no entry after this one can be
-      // reached either. Said once, and all of them counted.
-      progress.Interrupt();
-      std::fprintf(stderr, "zef: %s: entry %llu and the %zu selected after it: %s\n",
-                   DisplayName(line.archive).c_str(), static_cast<unsigned long long>(index + 1),
-                   selected.size() - i - 1, zef_status_text(status));
-      failed += selected.size() - i;
-      break;
-    }
-    int systemError = 0;
+    zef_entry_info_at(archive.get(), index, &info);
     const std::string name(info.name, info.name_length);
     run.current = name;
     progress.Show(run.filesDone, run.bytesBefore, name);
-    status = zef_entry_extract(archive.get(), index, &options, &systemError);
-    if (status == ZEF_OK) {
-      ++extracted;
-      bytesExtracted += info.size;
-    } else if (status == ZEF_KEPT) {
-      ++kept;
-    } else {
-      ++failed;
-      progress.Interrupt();
-      const std::string detail =
-          systemError != 0 ? std::string(" (") + std::strerror(systemError) + ")" : "";
-      ReportEntryFailure(archive, name, status, info, detail);
-    }
-    ++run.filesDone;
-    if (status == ZEF_OK || status == ZEF_KEPT) run.bytesBefore += info.size;
+    int systemError = 0;
+    const int status = zef_entry_extract(archive.get(), index, &options, &systemError);
+    OnExtracted(&tally, index, status, systemError);
   }
+  if (reachable < selected.size())
+    tally.Unreachable(selected[reachable], selected.size() - reachable);
+  const size_t extracted = tally.extracted, kept = tally.kept, failed = tally.failed;
+  const uint64_t bytesExtracted = tally.bytesExtracted;
   progress.Show(run.filesDone, run.bytesBefore, "", true);
   progress.Interrupt();
 

@@ -296,6 +296,48 @@ ZEF_API int zef_entry_test(zef_archive* archive, uint64_t index);
 ZEF_API int zef_entry_extract(zef_archive* archive, uint64_t index,
                               const zef_extract_options* options, int* system_error);
 
+/* Called by zef_extract_entries once for each entry, in the order of the
+ * indexes given, on the caller's thread: the entry's status and system
+ * error as zef_entry_extract answers them. Messages the extraction of the
+ * entry reported reach the error channel just before the call. Answers 0
+ * to go on, anything else to stop: no further entry is started, and no
+ * further call is made. */
+typedef int (*zef_extracted_function)(void* context, uint64_t index, int status, int system_error);
+
+/* Extracts count entries of the archive at path (the indexes, in the order
+ * given; all entries in their order when indexes is null), each as
+ * zef_entry_extract does with options, on up to threads threads: 1 works
+ * on the caller's thread alone and starts no thread; 0 one per core; at
+ * most 64. The archive is opened (open_options as zef_open_with_options
+ * takes them; may be null) once for the caller and once for each thread,
+ * and read with positioned reads. With several threads, folder entries
+ * are made first on the caller's thread, files are shared out among the
+ * threads, links come after every file (they may point at one), and the
+ * folders get their modes and times after everything; every entry's
+ * outcome is handed to extracted (which may be null) in the order of the
+ * indexes, whichever thread made it. The calls of ask, progress and
+ * extracted never overlap; ask and progress may come on any of the
+ * threads, and questions come one at a time, in the order of the entries
+ * as far as they can. The work stays on one thread when options->existing
+ * is ZEF_EXISTING_ASK without an ask function (the question on standard
+ * input), and when two of the entries would write the same path or one a
+ * path below the other's (a later entry replaces an earlier one, or
+ * fails, by the order of the entries). A failing entry stops nothing (its
+ * status goes to extracted); extracted answering non-zero, or an
+ * interruption (zef_remove_unfinished_files), lets each thread finish the
+ * entry it writes and start no other. ZEF_OK when every entry was
+ * handed to extracted (whatever their statuses); ZEF_ERR_STOPPED when
+ * extracted stopped the work; the statuses of zef_open_with_options (then
+ * nothing was extracted, and system_error as it gives it); ZEF_ERR_NO_INDEX
+ * for an index beyond the entries (nothing was extracted);
+ * ZEF_ERR_ARGUMENT for a null path or options, an existing value out of
+ * range, or indexes null with a count other than the entry count's;
+ * ZEF_ERR_NO_MEMORY. */
+ZEF_API int zef_extract_entries(const char* path, const zef_open_options* open_options,
+                                const uint64_t* indexes, uint64_t count,
+                                const zef_extract_options* options, unsigned threads,
+                                zef_extracted_function extracted, void* context, int* system_error);
+
 /* For a host that is about to end because it was interrupted (a signal,
  * Ctrl+C): removes the file that an extraction of the process (this
  * interface's or the reader interface's) is writing at this moment, where

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "extract/entries_archive.h"
+#include "extract/extract_entries.h"
 #include "platform/held_folder.h"
 #include "zefarchiver/entries.h"
 
@@ -171,3 +172,19 @@ int zef_entry_extract(zef_archive* archive, uint64_t index, const zef_extract_op
 }
 
 void zef_remove_unfinished_files(void) { zef::RemoveUnfinishedPendingFiles(); }
+
+int zef_extract_entries(const char* path, const zef_open_options* open_options,
+                        const uint64_t* indexes, uint64_t count, const zef_extract_options* options,
+                        unsigned threads, zef_extracted_function extracted, void* context,
+                        int* system_error) {
+  int ignored = 0;
+  int& error = system_error != nullptr ? *system_error : ignored;
+  error = 0;
+  if (path == nullptr || options == nullptr) return ZEF_ERR_ARGUMENT;
+  if (options->existing < ZEF_EXISTING_REPLACE || options->existing > ZEF_EXISTING_ASK)
+    return ZEF_ERR_ARGUMENT;
+  return Guarded([&] {
+    return zef::ExtractEntries(path, open_options, indexes, count, *options, threads, extracted,
+                               context, &error);
+  });
+}

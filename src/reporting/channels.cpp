@@ -3,6 +3,7 @@
 #include <boost/iostreams/stream_buffer.hpp>
 #include <ostream>
 
+#include "reporting/channel_streams.h"
 #include "reporting/message_emitter.h"
 #include "reporting/puts_fn_device.h"
 
@@ -26,10 +27,23 @@ struct Channel {
 Channel error_channel;
 Channel output_channel;
 
+// A thread whose messages are kept for later (ChannelCapture) writes here.
+thread_local std::ostream* thread_error = nullptr;
+thread_local std::ostream* thread_output = nullptr;
+
 }  // namespace
 
-std::ostream& GetErrorStream() { return error_channel.stream; }
-std::ostream& GetOutputStream() { return output_channel.stream; }
+std::ostream& GetErrorStream() {
+  return thread_error != nullptr ? *thread_error : error_channel.stream;
+}
+std::ostream& GetOutputStream() {
+  return thread_output != nullptr ? *thread_output : output_channel.stream;
+}
+
+void SetThreadChannels(std::ostream* error, std::ostream* output) {
+  thread_error = error;
+  thread_output = output;
+}
 
 void SetErrorHandler(const ChannelHandler& handler) { error_channel.buffer->set_handler(handler); }
 void SetOutputHandler(const ChannelHandler& handler) {

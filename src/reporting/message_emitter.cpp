@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <mutex>
 
 #include "hxpv/hx_messages.h"
 
@@ -26,7 +27,18 @@ void MessageEmitter::Write(std::ostream& channel) {
   channel.flush();
 }
 
+namespace {
+
+// One text buffer for every thread that reports: one message at a time.
+std::mutex& EmitterLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+}  // namespace
+
 void MessageEmitter::Emit(std::ostream& channel, uint32_t messageId, ...) {
+  std::lock_guard<std::mutex> hold(EmitterLock());
   va_list args;
   va_start(args, messageId);
   const int length = Format(messageId, args);
@@ -42,6 +54,7 @@ void MessageEmitter::Emit(std::ostream& channel, uint32_t messageId, ...) {
 }
 
 void MessageEmitter::EmitNoNewline(std::ostream& channel, uint32_t messageId, ...) {
+  std::lock_guard<std::mutex> hold(EmitterLock());
   va_list args;
   va_start(args, messageId);
   Format(messageId, args);

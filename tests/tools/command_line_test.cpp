@@ -35,6 +35,9 @@ TEST(CommandLineTest, UsageErrorsGiveOneLineReasons) {
       {{"extract", "a.zef", "-d"}, "option -d needs a folder"},
       {{"extract", "-d", "", "a.zef"}, "option -d needs a folder"},
       {{"extract", "-5", "a.zef"}, "unknown option '-5' for extract"},
+      {{"extract", "a.zef", "-T"}, "option -T needs a number of threads"},
+      {{"extract", "-Tx", "a.zef"}, "option -T needs a number of threads, not 'x'"},
+      {{"extract", "--threads", "-1", "a.zef"}, "option -T needs a number of threads, not '-1'"},
       {{"list"}, "list: missing archive name"},
       {{"list", "a.zef", "b"}, "list: too many arguments"},
       {{"list", "--no-overwrite", "a.zef"}, "unknown option '--no-overwrite' for list"},
@@ -93,6 +96,11 @@ TEST(CommandLineTest, ExtractTakesFolderJunkPathsAndEntries) {
   EXPECT_TRUE(line.overwrite);
   EXPECT_EQ(line.archive, "a.zef");
   EXPECT_EQ(line.operands, (std::vector<std::string>{"x/y", "z"}));
+
+  EXPECT_EQ(line.threads, 0u);
+  EXPECT_EQ(Parse({"extract", "-T1", "a.zef"}).threads, 1u);
+  EXPECT_EQ(Parse({"extract", "-T", "8", "a.zef"}).threads, 8u);
+  EXPECT_EQ(Parse({"extract", "a.zef", "--threads", "3"}).threads, 3u);
 
   line = Parse({"extract", "-dout/sub", "--no-overwrite", "a.zef"});
   EXPECT_TRUE(line.usageError.empty());

@@ -1,0 +1,349 @@
+#include "extract/extract_entries.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "extract/entries_archive.h"
+#include "reporting/channel_capture.h"
+
+namespace zef {
+namespace {
+
+// The pending files' names are remembered in 16 slots for an interruption;
+// more threads than that could write files nobody would remove.
+constexpr unsigned kMostThreads = 16;
+
+struct ArchiveCloser {
+  void operator()(zef_archive* archive) const { zef_close(archive); }
+};
+using OpenArchive = std::unique_ptr<zef_archive, ArchiveCloser>;
+
+enum class Role { kFolder, kFile, kLink };
+
+// One entry's outcome, kept until it is handed on in entry order.
+struct Outcome {
+  bool done = false;
+  int status = ZEF_OK;
+  int systemError = 0;
+  std::vector<ChannelPiece> messages;
+};
+
+// The path an entry writes, as a list of components compared without
+// regard to ASCII case (some file systems do so): "." and empty ones left
+// out, so that "a/./b" and "a//b" are "a/b".
+std::string PathKey(const char* fileName, bool junk) {
+  std::string key;
+  std::string component;
+  auto add = [&] {
+    if (!component.empty() && component != ".") {
+      if (junk) key.clear();
+      if (!key.empty()) key += '/';
+      key += component;
+    }
+    component.clear();
+  };
+  for (const char* c = fileName; *c != '\0'; ++c) {
+    if (*c == '/' || *c == '\\') {
+      add();
+    } else {
+      component += (*c >= 'A' && *c <= 'Z') ? static_cast<char>(*c - 'A' + 'a') : *c;
+    }
+  }
+  add();
+  return key;
+}
+
+// True when entries would meet on disk: two of the same path, or one below
+// another that is not a folder. Their order then decides the outcome, which
+// only one thread keeps.
+bool PathsMeet(const std::vector<std::string>& keys, const std::vector<Role>& roles) {
+  std::unordered_set<std::string> paths;
+  std::unordered_set<std::string> parents;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (!paths.insert(keys[i]).second) return true;
+    for (size_t slash = keys[i].find('/'); slash != std::string::npos;
+         slash = keys[i].find('/', slash + 1)) {
+      parents.insert(keys[i].substr(0, slash));
+    }
+  }
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (roles[i] != Role::kFolder && parents.count(keys[i]) != 0) return true;
+  }
+  return false;
+}
+
+// The state the threads share: outcomes, what was handed on, the stop.
+class SharedRun {
+ public:
+  SharedRun(const zef_extract_options& options, zef_extracted_function extracted, void* context,
+            const std::vector<uint64_t>& order)
+      : options_(options),
+        extracted_(extracted),
+        context_(context),
+        order_(order),
+        outcomes_(order.size()) {}
+
+  const zef_extract_options& Options() const { return options_; }
+  bool Stopped() const { return stopped_.load(); }
+  uint64_t IndexOf(size_t position) const { return order_[position]; }
+
+  void Store(size_t position, Outcome outcome) {
+    std::lock_guard<std::mutex> hold(state_);
+    outcome.done = true;
+    outcomes_[position] = std::move(outcome);
+    changed_.notify_all();
+  }
+
+  // Hands on, in order, every outcome that is there; false once the host
+  // said stop.
+  bool HandOnReady() {
+    for (;;) {
+      Outcome outcome;
+      size_t position;
+      {
+        std::lock_guard<std::mutex> hold(state_);
+        if (stopped_) return false;
+        if (handedOn_ == outcomes_.size() || !outcomes_[handedOn_].done) return true;
+        position = handedOn_;
+        outcome = std::move(outcomes_[position]);
+        outcomes_[position].messages.clear();
+      }
+      bool stop;
+      {
+        std::lock_guard<std::mutex> host(host_);
+        DeliverPieces(outcome.messages);
+        stop = extracted_ != nullptr &&
+               extracted_(context_, order_[position], outcome.status, outcome.systemError) != 0;
+      }
+      std::lock_guard<std::mutex> hold(state_);
+      ++handedOn_;
+      if (stop) stopped_ = true;
+      changed_.notify_all();
+    }
+  }
+
+  // Waits until an outcome arrives, or the workers end.
+  void WaitForChange(const std::atomic<unsigned>& running) {
+    std::unique_lock<std::mutex> hold(state_);
+    changed_.wait(hold, [&] {
+      return stopped_ || running.load() == 0 ||
+             (handedOn_ < outcomes_.size() && outcomes_[handedOn_].done);
+    });
+  }
+
+  void WorkerEnded() {
+    std::lock_guard<std::mutex> hold(state_);
+    changed_.notify_all();
+  }
+
+  // A question for the entry at position waits until those before it were
+  // handed on (or wait for the links, which come last), so that it follows
+  // their messages; then one question at a time.
+  int Ask(size_t position, const char* path, const std::vector<Role>& roles) {
+    {
+      std::unique_lock<std::mutex> hold(state_);
+      changed_.wait(hold, [&] {
+        return stopped_ || handedOn_ >= position || roles[handedOn_] == Role::kLink;
+      });
+      if (stopped_) return 0;
+    }
+    std::lock_guard<std::mutex> host(host_);
+    return options_.ask(options_.context, path);
+  }
+
+  void Progress(uint64_t done) {
+    std::lock_guard<std::mutex> host(host_);
+    options_.progress(options_.context, done);
+  }
+
+ private:
+  const zef_extract_options options_;
+  const zef_extracted_function extracted_;
+  void* const context_;
+  const std::vector<uint64_t>& order_;
+  std::mutex state_;
+  std::condition_variable changed_;
+  std::vector<Outcome> outcomes_;
+  size_t handedOn_ = 0;
+  std::atomic<bool> stopped_{false};
+  // Held around every call of the host's functions: they never overlap.
+  std::mutex host_;
+};
+
+// One worker thread's archive and the entry it extracts now.
+struct Worker {
+  SharedRun* run = nullptr;
+  const std::vector<Role>* roles = nullptr;
+  OpenArchive archive;
+  size_t position = 0;
+};
+
+int WorkerAsk(void* context, const char* path) {
+  Worker& worker = *static_cast<Worker*>(context);
+  return worker.run->Ask(worker.position, path, *worker.roles);
+}
+
+void WorkerProgress(void* context, uint64_t done) {
+  static_cast<Worker*>(context)->run->Progress(done);
+}
+
+// Extracts the entry with the messages kept for later.
+Outcome ExtractKept(zef_archive* archive, uint64_t index, const zef_extract_options& options) {
+  Outcome outcome;
+  try {
+    ChannelCapture capture;
+    outcome.status = zef_entry_extract(archive, index, &options, &outcome.systemError);
+    outcome.messages = capture.Take();
+  } catch (const std::bad_alloc&) {
+    outcome.status = ZEF_ERR_NO_MEMORY;
+  }
+  return outcome;
+}
+
+int ExtractInOrder(zef_archive* archive, const std::vector<uint64_t>& indexes,
+                   const zef_extract_options& options, zef_extracted_function extracted,
+                   void* context) {
+  for (uint64_t index : indexes) {
+    int error = 0;
+    const int status = zef_entry_extract(archive, index, &options, &error);
+    if (extracted != nullptr && extracted(context, index, status, error) != 0)
+      return ZEF_ERR_STOPPED;
+  }
+  return ZEF_OK;
+}
+
+}  // namespace
+
+int ExtractEntries(const char* path, const zef_open_options* openOptions, const uint64_t* indexes,
+                   uint64_t count, const zef_extract_options& options, unsigned threads,
+                   zef_extracted_function extracted, void* context, int* systemError) {
+  zef_archive* opened = nullptr;
+  int status = zef_open_with_options(path, openOptions, &opened, systemError);
+  if (status != ZEF_OK) return status;
+  OpenArchive main(opened);
+  const uint64_t entries = zef_entry_count(main.get());
+  if (indexes == nullptr && count != entries) return ZEF_ERR_ARGUMENT;
+  // The count is checked against the archive's entries before it sizes
+  // anything: indexes beyond them are refused, and an entry given twice
+  // keeps everything on one thread (below), which a count above the
+  // entries implies.
+  std::vector<uint64_t> order;
+  order.reserve(static_cast<size_t>(std::min<uint64_t>(count, entries)));
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint64_t index = indexes != nullptr ? indexes[i] : i;
+    if (index >= entries) return ZEF_ERR_NO_INDEX;
+    order.push_back(index);
+  }
+
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  threads = std::min(threads, kMostThreads);
+  if (options.existing == ZEF_EXISTING_ASK && options.ask == nullptr) threads = 1;
+  if (threads == 1 || order.size() < 2)
+    return ExtractInOrder(main.get(), order, options, extracted, context);
+
+  std::vector<Role> roles(order.size(), Role::kFile);
+  std::vector<std::string> keys(order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    zef_entry_info info;
+    // An entry whose record cannot be read is a file here: its extraction
+    // answers the same failure, in its place.
+    if (zef_entry_info_at(main.get(), order[i], &info) != ZEF_OK) {
+      keys[i] = "\n" + std::to_string(i);
+      continue;
+    }
+    roles[i] = info.kind == ZEF_KIND_FOLDER ? Role::kFolder
+               : info.kind == ZEF_KIND_LINK ? Role::kLink
+                                            : Role::kFile;
+    keys[i] = PathKey(info.file_name, options.junk_paths != 0);
+  }
+  if (PathsMeet(keys, roles)) return ExtractInOrder(main.get(), order, options, extracted, context);
+
+  std::vector<size_t> files;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (roles[i] == Role::kFile) files.push_back(i);
+  }
+  threads = static_cast<unsigned>(std::min<size_t>(threads, files.size()));
+
+  SharedRun run(options, extracted, context, order);
+  std::vector<std::unique_ptr<Worker>> workers;
+  for (unsigned t = 0; t < threads; ++t) {
+    zef_archive* own = nullptr;
+    if (zef_open_with_options(path, openOptions, &own, nullptr) != ZEF_OK) break;
+    std::unique_ptr<Worker> worker(new Worker);
+    worker->run = &run;
+    worker->roles = &roles;
+    worker->archive.reset(own);
+    workers.push_back(std::move(worker));
+  }
+  if (workers.size() < 2) return ExtractInOrder(main.get(), order, options, extracted, context);
+
+  // Folders first, on this thread's archive, which alone gives folders
+  // their modes and times, when it closes after everything.
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (roles[i] == Role::kFolder) run.Store(i, ExtractKept(main.get(), order[i], options));
+  }
+  if (!run.HandOnReady()) return ZEF_ERR_STOPPED;
+
+  std::atomic<size_t> nextFile{0};
+  std::atomic<unsigned> running{0};
+  std::vector<std::thread> started;
+  for (std::unique_ptr<Worker>& worker : workers) {
+    Worker* const own = worker.get();
+    running.fetch_add(1);
+    try {
+      started.emplace_back([&run, &files, &nextFile, &running, own] {
+        zef_extract_options mine = run.Options();
+        mine.context = own;
+        if (mine.ask != nullptr) mine.ask = WorkerAsk;
+        if (mine.progress != nullptr) mine.progress = WorkerProgress;
+        for (size_t next; !run.Stopped() && (next = nextFile.fetch_add(1)) < files.size();) {
+          own->position = files[next];
+          run.Store(own->position,
+                    ExtractKept(own->archive.get(), run.IndexOf(own->position), mine));
+        }
+        running.fetch_sub(1);
+        run.WorkerEnded();
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: the ones started do the work.
+      running.fetch_sub(1);
+      break;
+    }
+  }
+  bool going = true;
+  if (started.empty()) {
+    // Not one thread started: this one takes the files itself.
+    Worker& own = *workers.front();
+    zef_extract_options mine = options;
+    for (size_t position : files) {
+      if (run.Stopped()) break;
+      run.Store(position, ExtractKept(own.archive.get(), order[position], mine));
+      going = run.HandOnReady();
+    }
+  }
+  while (going && running.load() != 0) {
+    run.WaitForChange(running);
+    going = run.HandOnReady();
+  }
+  for (std::thread& thread : started) thread.join();
+  going = going && run.HandOnReady();
+
+  // Links last, once every file they may point at is there.
+  for (size_t i = 0; going && i < order.size(); ++i) {
+    if (roles[i] != Role::kLink) continue;
+    run.Store(i, ExtractKept(main.get(), order[i], options));
+    going = run.HandOnReady();
+  }
+  return going ? ZEF_OK : ZEF_ERR_STOPPED;
+}
+
+}  // namespace zef
