@@ -33,13 +33,15 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
-# The tests that build on several threads, under ThreadSanitizer: only
-# their target, so that the step takes a minute or two on two cores.
+# The tests that build and extract on several threads, under
+# ThreadSanitizer: only their targets, so that the step takes a minute or
+# two on two cores.
 echo "== thread sanitizer build"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEF_WERROR=ON -DZEF_TSAN=ON \
   -DZEF_BUILD_TESTS=ON "${fast_codecs[@]}" >/dev/null
-cmake --build build-tsan -j "$jobs" --target create_parallel_tests
+cmake --build build-tsan -j "$jobs" --target create_parallel_tests extract_parallel_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/bin/create_parallel_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/bin/extract_parallel_tests
 
 # The Windows build under Wine; ZEF_WINDOWS=0 skips this step.
 if [ "${ZEF_WINDOWS:-1}" != 0 ]; then

@@ -1418,3 +1418,32 @@ TEST(ZefToolTest, ProgressShowsOnATerminalOnly) {
 #endif
 
 }  // namespace
+
+TEST(ZefToolTest, EveryThreadCountGivesTheSameMessagesAndTree) {
+  TempDir dir;
+  std::vector<zef::test::RawEntry> entries;
+  entries.push_back(zef::test::MakeStored("d/", "", 040755));
+  for (int i = 0; i < 40; ++i) {
+    entries.push_back(zef::test::MakeDeflated("d/f" + std::to_string(i) + ".txt",
+                                              zef::test::PatternData(3000, i)));
+  }
+  entries[11].crc32 = 1;
+  entries[16] = zef::test::MakeStored("../outside", "x");
+  entries[25].crc32 = 2;
+  WriteFile(dir / "t.zip", zef::test::BuildZip(entries));
+  const ZefRun one = RunZef(dir, "extract -T1 -d one t.zip");
+  EXPECT_EQ(one.exitCode, 1);
+  EXPECT_NE(one.err.find("'d/f10.txt': CRC mismatch"), std::string::npos) << one.err;
+  const auto oneTree = Tree(dir / "one");
+  EXPECT_EQ(oneTree.size(), entries.size() - 3);
+  for (const char* threads : {"-T4", "--threads 2", ""}) {
+    SCOPED_TRACE(threads);
+    const std::string folder = std::string("out") + (threads[0] != '\0' ? threads + 2 : "x");
+    const ZefRun run =
+        RunZef(dir, std::string("extract ") + threads + " -d " + ShellQuote(folder) + " t.zip");
+    EXPECT_EQ(run.exitCode, one.exitCode);
+    EXPECT_EQ(run.out, one.out);
+    EXPECT_EQ(run.err, one.err);
+    EXPECT_EQ(Tree(dir / folder), oneTree);
+  }
+}
