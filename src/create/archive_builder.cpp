@@ -153,13 +153,18 @@ int ArchiveBuilder::BeginEntry(const EntryMeta& meta) {
 }
 
 int ArchiveBuilder::NewBlock(bool first) {
+  // An entry expected to be small goes into a small block; the layout
+  // depends on the expected size alone, never on which blocks are free.
+  const EntryMeta& meta = pending_.back();
+  const size_t limit =
+      first && meta.expectedSize <= kSmallBlockSize ? kSmallBlockSize : kDataBlockSize;
   DataBlock* block = nullptr;
-  while ((block = pipeline_.Next()) == nullptr) {
+  while ((block = pipeline_.Next(limit)) == nullptr) {
     // Every block is out: the oldest is written, once compressed, to make room.
     const int written = WriteBlock(*pipeline_.Oldest(true));
     if (written != ZEF_OK) return written;
   }
-  const EntryMeta& meta = pending_.back();
+  block->limit = limit;
   block->size = 0;
   block->deflate = meta.level != 0;
   block->level = meta.level;
@@ -187,12 +192,12 @@ int ArchiveBuilder::SubmitBlock(bool last) {
 int ArchiveBuilder::TakeData(const EntryMeta& meta, const void* data, size_t size, uint64_t* done) {
   const unsigned char* in = static_cast<const unsigned char*>(data);
   while (size > 0) {
-    if (block_->size == kDataBlockSize) {
+    if (block_->size == block_->limit) {
       int status = SubmitBlock(false);
       if (status == ZEF_OK) status = NewBlock(false);
       if (status != ZEF_OK) return status;
     }
-    const size_t piece = std::min({size, size_t{kPieceSize}, kDataBlockSize - block_->size});
+    const size_t piece = std::min({size, size_t{kPieceSize}, block_->limit - block_->size});
     std::memcpy(block_->input.get() + block_->size, in, piece);
     block_->size += piece;
     in += piece;
@@ -444,9 +449,9 @@ int ArchiveBuilder::CopyFile(const std::string& nativePath, const FileStatus& st
   bool changed = false;
   for (;;) {
     const uint64_t left = status.size - offset;
-    const bool spill = left == 0 || block_->size == kDataBlockSize;
+    const bool spill = left == 0 || block_->size == block_->limit;
     size_t want = left == 0 ? 1 : static_cast<size_t>(std::min<uint64_t>(left, kPieceSize));
-    if (!spill) want = std::min(want, kDataBlockSize - block_->size);
+    if (!spill) want = std::min(want, block_->limit - block_->size);
     unsigned char* into = spill ? buffer_.get() : block_->input.get() + block_->size;
     errno = 0;
     const int64_t got = ReadNativeFileAt(source.file, into, want, offset);

@@ -18,10 +18,14 @@ size_t StreamBound(size_t size) { return size + (size >> 12) + (size >> 14) + (s
 
 DataBlock::DataBlock() = default;
 
-bool DataBlock::Allocate() {
+bool DataBlock::Allocate(size_t inputCapacity) {
   try {
-    if (!input) input.reset(new uint8_t[kDataBlockSize]);
-    if (!dictionary) dictionary.reset(new uint8_t[kDictionarySize]);
+    if (!input) input.reset(new uint8_t[inputCapacity]);
+    capacity = inputCapacity;
+    // Only a block that follows another of its entry has a dictionary, and
+    // such a block is a full-size one.
+    if (!dictionary && inputCapacity == kDataBlockSize)
+      dictionary.reset(new uint8_t[kDictionarySize]);
   } catch (const std::bad_alloc&) {
     return false;
   }

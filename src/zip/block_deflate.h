@@ -17,19 +17,25 @@
 namespace zef {
 
 constexpr size_t kDataBlockSize = size_t{1} << 20;
+// An entry expected to hold at most this much goes into a small block, of
+// which a pipeline has many more than of full-size ones.
+constexpr size_t kSmallBlockSize = size_t{64} << 10;
 constexpr uint32_t kDictionarySize = 32768;
 
 // One block of an entry's data and, once compressed, what goes into the
 // archive for it.
 struct DataBlock {
   DataBlock();
-  // Allocates the input and dictionary buffers; false when memory ran out.
-  bool Allocate();
+  // Allocates the input (capacity bytes) and dictionary buffers; false when
+  // memory ran out.
+  bool Allocate(size_t capacity);
 
   // Filled by the producer.
-  std::unique_ptr<uint8_t[]> input;  // kDataBlockSize bytes
+  std::unique_ptr<uint8_t[]> input;
+  size_t capacity = 0;  // of input
+  size_t limit = 0;     // the block's size once full: kDataBlockSize or kSmallBlockSize
   size_t size = 0;
-  std::unique_ptr<uint8_t[]> dictionary;  // kDictionarySize bytes
+  std::unique_ptr<uint8_t[]> dictionary;  // kDictionarySize bytes, in full-size blocks
   uint32_t dictionarySize = 0;
   bool deflate = false;  // else stored: the input goes out as it is
   int level = 6;
@@ -43,6 +49,7 @@ struct DataBlock {
   uint32_t crc = 0;
   bool text = false;    // zlib's text flag: only a first block has it
   bool failed = false;  // memory ran out
+  bool done = false;    // compressed; guarded by the pipeline\'s lock
 
   // What goes into the archive for the block.
   const uint8_t* Data() const { return deflate ? output.get() : input.get(); }

@@ -10,17 +10,20 @@ BlockPipeline::BlockPipeline() = default;
 BlockPipeline::~BlockPipeline() { Stop(); }
 
 bool BlockPipeline::Start(unsigned workers) {
-  // Two more blocks than workers: one being filled and one being written
-  // while every worker has one.
-  const size_t count = workers == 0 ? 1 : size_t{workers} + 2;
+  // Two more full-size blocks than workers: one being filled and one being
+  // written while every worker has one. Without workers each block is
+  // written as soon as it is submitted: one is enough.
+  const size_t large = workers == 0 ? 1 : size_t{workers} + 2;
+  const size_t small = size_t{workers} * 4;
   try {
-    done_.reset(new bool[count]());
-    for (size_t i = 0; i < count; ++i) {
+    order_.reset(new DataBlock*[large + small]());
+    for (size_t i = 0; i < large + small; ++i) {
       slots_.emplace_back(new DataBlock);
-      if (!slots_.back()->Allocate()) {
+      if (!slots_.back()->Allocate(i < large ? kDataBlockSize : kSmallBlockSize)) {
         slots_.clear();
         return false;
       }
+      (i < large ? freeLarge_ : freeSmall_).push_back(slots_.back().get());
     }
     if (workers == 0) inline_.reset(new BlockCompressor);
   } catch (const std::bad_alloc&) {
@@ -45,66 +48,88 @@ bool BlockPipeline::Start(unsigned workers) {
   return true;
 }
 
-DataBlock* BlockPipeline::Next() {
-  if (submitted_ - released_ >= slots_.size()) return nullptr;
-  return slots_[submitted_ % slots_.size()].get();
+DataBlock* BlockPipeline::Next(size_t limit) {
+  // A small block may take a full-size one when no small one is free.
+  std::vector<DataBlock*>& from =
+      limit <= kSmallBlockSize && !freeSmall_.empty() ? freeSmall_ : freeLarge_;
+  if (from.empty()) return nullptr;
+  filling_ = from.back();
+  from.pop_back();
+  return filling_;
 }
 
 void BlockPipeline::Submit() {
-  const size_t slot = submitted_ % slots_.size();
+  DataBlock* block = filling_;
+  filling_ = nullptr;
+  const size_t position = submitted_ % slots_.size();
   if (workers_.empty()) {
     // Stopped workers leave no compressor: the block fails.
     if (inline_) {
-      inline_->Compress(*slots_[slot]);
+      inline_->Compress(*block);
     } else {
-      slots_[slot]->failed = true;
+      block->failed = true;
     }
-    done_[slot] = true;
+    block->done = true;
+    order_[position] = block;
     ++submitted_;
     return;
   }
+  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    done_[slot] = false;
+    block->done = false;
+    order_[position] = block;
     ++submitted_;
+    // A worker that is awake takes what is queued before it sleeps. For a
+    // small block, waking another costs the caller more than compressing
+    // it: only when more is queued than there are awake workers. A large
+    // block is worth a worker of its own.
+    wake = block->size > kSmallBlockSize || submitted_ - taken_ > awake_;
   }
-  work_.notify_one();
+  if (wake) work_.notify_one();
 }
 
 DataBlock* BlockPipeline::Oldest(bool wait) {
-  const size_t slot = released_ % slots_.size();
-  if (workers_.empty()) return slots_[slot].get();
+  const size_t position = released_ % slots_.size();
+  if (workers_.empty()) return order_[position];
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!done_[slot]) {
+  DataBlock* block = order_[position];
+  if (!block->done) {
     if (!wait) return nullptr;
-    finished_.wait(lock, [&] { return done_[slot]; });
+    finished_.wait(lock, [&] { return block->done; });
   }
-  return slots_[slot].get();
+  return block;
 }
 
 void BlockPipeline::Release() {
+  DataBlock* block = nullptr;
   if (workers_.empty()) {
-    done_[released_ % slots_.size()] = false;
+    block = order_[released_ % slots_.size()];
     ++released_;
-    return;
+  } else {
+    std::lock_guard<std::mutex> lock(mutex_);
+    block = order_[released_ % slots_.size()];
+    ++released_;
   }
-  std::lock_guard<std::mutex> lock(mutex_);
-  done_[released_ % slots_.size()] = false;
-  ++released_;
+  (block->capacity == kDataBlockSize ? freeLarge_ : freeSmall_).push_back(block);
 }
 
 void BlockPipeline::Work() {
   BlockCompressor compressor;
   std::unique_lock<std::mutex> lock(mutex_);
+  ++awake_;
   for (;;) {
-    work_.wait(lock, [&] { return stopping_ || taken_ < submitted_; });
+    while (!stopping_ && taken_ == submitted_) {
+      --awake_;
+      work_.wait(lock);
+      ++awake_;
+    }
     if (stopping_) return;
-    const size_t slot = taken_++ % slots_.size();
-    DataBlock& block = *slots_[slot];
+    DataBlock& block = *order_[taken_++ % slots_.size()];
     lock.unlock();
     compressor.Compress(block);
     lock.lock();
-    done_[slot] = true;
+    block.done = true;
     finished_.notify_all();
   }
 }
@@ -118,7 +143,7 @@ void BlockPipeline::Stop() {
   for (std::thread& worker : workers_) worker.join();
   workers_.clear();
   // What was submitted is dropped.
-  released_ = submitted_;
+  while (released_ < submitted_) Release();
 }
 
 }  // namespace zef
