@@ -57,9 +57,27 @@ int ArchiveBuilder::OpenPath(const char* path, int* systemError) {
     *systemError = EACCES;
     return ZEF_ERR_WRITE;
   }
-  // A device or a pipe takes the archive as it is written; a file renamed
-  // over it would replace the node itself.
+  // A device or a pipe takes the archive as it is written, in order: a
+  // file renamed over it would replace the node itself, and it has no
+  // offsets to write at.
   inPlace_ = state == TargetState::Special;
+  if (inPlace_) {
+    errno = 0;
+    device_ = OpenNativeFile(target.c_str(), NativeFileAccess::kCreate);
+    if (device_ == kNoNativeFile) {
+      *systemError = errno;
+      return ZEF_ERR_WRITE;
+    }
+    targetName_ = target;
+    stream_ = new StreamFileIO(&ArchiveBuilder::WriteToDevice, this);
+    if (!zip_.Open("", stream_, ZipArchive::Output::kStreaming)) {
+      CloseDevice();
+      return ZEF_ERR_WRITE;
+    }
+    const int started = StartPipeline();
+    if (started != ZEF_OK) Abort();
+    return started;
+  }
   errno = 0;
   workingName_ = inPlace_ ? target : CreateWorkingFile(target);
   // A folder that takes no new file may still let the file be rewritten
@@ -272,7 +290,7 @@ int ArchiveBuilder::SpoilCurrent(const std::string& name, int status) {
 
 int ArchiveBuilder::StatusOfWriteFailure() {
   if (sinkStopped_) return ZEF_ERR_STOPPED;
-  SetSystemError(errno);
+  SetSystemError(device_ != kNoNativeFile ? deviceError_ : errno);
   return ZEF_ERR_WRITE;
 }
 
@@ -324,6 +342,31 @@ void ArchiveBuilder::TellClosingFailure(int error) const {
   if (options_.report_messages == 0) return;
   Report(ZEFARCHIVER_ERROR_CLOSING_FILE, givenName_);
   TellSystemError(error);
+}
+
+int ArchiveBuilder::WriteToDevice(void* context, const void* data, size_t size) {
+  ArchiveBuilder& builder = *static_cast<ArchiveBuilder*>(context);
+  const unsigned char* in = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    errno = 0;
+    const int64_t n = WriteNativeFile(builder.device_, in, size);
+    if (n <= 0) {
+      builder.deviceError_ = errno != 0 ? errno : EIO;
+      return 1;
+    }
+    in += n;
+    size -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+bool ArchiveBuilder::CloseDevice() {
+  if (device_ == kNoNativeFile) return true;
+  errno = 0;
+  const bool closed = CloseNativeFile(device_);
+  if (!closed) deviceError_ = errno != 0 ? errno : EIO;
+  device_ = kNoNativeFile;
+  return closed;
 }
 
 int ArchiveBuilder::ForwardWrite(void* context, const void* data, size_t size) {
@@ -503,6 +546,9 @@ int ArchiveBuilder::Close() {
   int result = ZEF_OK;
   if (status != ZipStatus::kOk) {
     result = StatusOfWriteFailure();
+  } else if (!CloseDevice()) {
+    SetSystemError(deviceError_);
+    result = ZEF_ERR_WRITE;
   } else if (!workingName_.empty() && !inPlace_) {
     errno = 0;
     if (CommitWorkingFile(workingName_, targetName_)) {
@@ -530,6 +576,7 @@ void ArchiveBuilder::Abort() {
   DiscardWorkingFile();
   zip_.Abandon();
   stream_ = nullptr;
+  CloseDevice();
 }
 
 void ArchiveBuilder::DiscardWorkingFile() {

@@ -97,6 +97,10 @@ class ArchiveBuilder {
   void SetSystemError(int error);
   void TellClosingFailure(int error) const;
   static int ForwardWrite(void* context, const void* data, size_t size);
+  // The stream's sink for a device or a pipe under the name.
+  static int WriteToDevice(void* context, const void* data, size_t size);
+  // Closes the device; false when the close failed.
+  bool CloseDevice();
   void DiscardWorkingFile();
 
   zef_writer_options options_;
@@ -107,7 +111,9 @@ class ArchiveBuilder {
   bool sinkStopped_ = false;
   std::string workingName_;  // native; empty for a stream
   std::string targetName_;
-  bool inPlace_ = false;    // a device or a pipe written directly
+  bool inPlace_ = false;  // a device or a pipe written directly
+  intptr_t device_ = -1;  // that device or pipe, open (a NativeFile)
+  int deviceError_ = 0;
   bool rewritten_ = false;  // the file under the name written where it is
   std::string givenName_;   // the archive's path as the host gave it, for messages
   int lastSystemError_ = 0;

@@ -28,6 +28,10 @@ int64_t ReadNativeFileAt(NativeFile file, void* buffer, size_t size, uint64_t of
 // Bytes written at offset (possibly fewer than size), or -1 after an error.
 int64_t WriteNativeFileAt(NativeFile file, const void* buffer, size_t size, uint64_t offset);
 
+// Bytes written where the file is (possibly fewer than size), or -1 after
+// an error: for a pipe or a device, which have no offsets.
+int64_t WriteNativeFile(NativeFile file, const void* buffer, size_t size);
+
 // The file's size in bytes; false when it cannot be read.
 bool NativeFileSize(NativeFile file, uint64_t& size);
 

@@ -54,6 +54,14 @@ int64_t WriteNativeFileAt(NativeFile file, const void* buffer, size_t size, uint
   return n;
 }
 
+int64_t WriteNativeFile(NativeFile file, const void* buffer, size_t size) {
+  ssize_t n;
+  do {
+    n = ::write(static_cast<int>(file), buffer, size);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
 bool NativeFileSize(NativeFile file, uint64_t& size) {
   struct stat info;
   if (::fstat(static_cast<int>(file), &info) != 0) return false;

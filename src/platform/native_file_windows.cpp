@@ -90,6 +90,16 @@ int64_t WriteNativeFileAt(NativeFile file, const void* buffer, size_t size, uint
   return done;
 }
 
+int64_t WriteNativeFile(NativeFile file, const void* buffer, size_t size) {
+  DWORD done = 0;
+  if (!WriteFile(HandleOf(file), buffer, static_cast<DWORD>(std::min(size, kLargestTransfer)),
+                 &done, nullptr)) {
+    SetErrnoFromLastError();
+    return -1;
+  }
+  return done;
+}
+
 bool NativeFileSize(NativeFile file, uint64_t& size) {
   LARGE_INTEGER value;
   if (!GetFileSizeEx(HandleOf(file), &value)) return false;

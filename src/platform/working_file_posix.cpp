@@ -152,7 +152,14 @@ std::string FollowLinks(const std::string& path) {
     const ssize_t length = readlink(current.c_str(), target, sizeof target);
     if (length <= 0 || static_cast<size_t>(length) >= sizeof target) return path;
     const std::string next(target, static_cast<size_t>(length));
-    current = next[0] == '/' ? next : FolderOf(current) + next;
+    const std::string followed = next[0] == '/' ? next : FolderOf(current) + next;
+    // A link to one of the process's descriptors (/dev/stdout,
+    // /proc/self/fd/1) names a pipe or a socket by no path ("pipe:[123]"):
+    // the link itself leads there, the name it gives does not.
+    struct stat reached {};
+    if (lstat(followed.c_str(), &status) != 0 && stat(current.c_str(), &reached) == 0)
+      return current;
+    current = followed;
   }
   return path;
 }

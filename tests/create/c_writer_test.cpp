@@ -4,12 +4,14 @@
 // the failures that leave nothing.
 #include "zefarchiver/writer_c.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -390,6 +392,56 @@ TEST(CWriterTest, AFileInAFolderThatTakesNoNewFileIsRewrittenInPlaceWhenAsked) {
   EXPECT_EQ(report, std::to_string(ZEF_ERR_WRITE) + "|an older archive||" + std::to_string(ZEF_OK));
   EXPECT_EQ(PythonListing(dir, archive), "a.txt 0o100644 1 0 b'a'\n");
   EXPECT_EQ(RunCommand("ls -A " + ShellQuote(dir / "locked")).output, "out.zip\n");
+}
+
+// A FIFO under the path, or /dev/stdout when it is a pipe, takes the archive
+// in order as it is made (a pipe has no offsets to write at): the reader
+// at the other end gets an archive every peer reads.
+TEST(CWriterTest, APipeUnderThePathTakesTheArchiveInOrder) {
+  TempDir dir;
+  MakeSources(dir);
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const std::string at = "cd " + ShellQuote(dir.path()) + " && ";
+  const struct {
+    const char* path;
+    bool asStandardOutput;  // the path is reached through the child's stdout
+  } cases[] = {{"fifo", false}, {"/dev/stdout", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::remove((dir / "got.zip").c_str());
+    FILE* reader = popen((at + "cat fifo > got.zip").c_str(), "r");
+    ASSERT_NE(reader, nullptr);
+    int saved = -1;
+    if (c.asStandardOutput) {
+      // The child's standard output is the FIFO for the time of the build.
+      std::fflush(stdout);
+      saved = dup(1);
+      const int fifo = open((dir / "fifo").c_str(), O_WRONLY);
+      ASSERT_GE(fifo, 0);
+      dup2(fifo, 1);
+      close(fifo);
+    }
+    zef_writer* raw = nullptr;
+    const std::string path = c.asStandardOutput ? c.path : dir / c.path;
+    const int opened = zef_writer_open(path.c_str(), nullptr, &raw, nullptr);
+    int closed = opened;
+    if (opened == ZEF_OK) {
+      AddEntries(raw, dir);
+      closed = zef_writer_close(raw);
+    }
+    if (c.asStandardOutput) {
+      dup2(saved, 1);
+      close(saved);
+    }
+    pclose(reader);
+    EXPECT_EQ(opened, ZEF_OK);
+    EXPECT_EQ(closed, ZEF_OK);
+    EXPECT_EQ(PythonListing(dir, dir / "got.zip"), ExpectedListing(8));
+    if (MissingPeerCheckers().empty()) {
+      EXPECT_EQ(PeerComplaints(dir / "got.zip"), "");
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists("/dev/stdout.zef"));
 }
 
 }  // namespace
