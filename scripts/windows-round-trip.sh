@@ -49,6 +49,20 @@ tr -d '\r' <listing.txt | awk '/^-----/ { dashes++; next } dashes == 1 { print s
 diff expected.txt listed.txt || { echo "zef list shows other names"; exit 1; }
 "$run" "$zef" extract -d back out.zef
 diff -r tree back/tree
+
+# '-' sends the archive to standard output in binary: not a byte changed on
+# the way (a text-mode stream would turn each 0x0A into 0x0D 0x0A).
+"$run" "$zef" create -q - tree >stream.zip
+unzip -tq stream.zip >/dev/null || { echo "zef.exe create - wrote a damaged archive"; exit 1; }
+python3 - out.zef stream.zip <<'PY' || { echo "zef.exe create - wrote other entries"; exit 1; }
+import sys, zipfile
+def entries(path):
+    with zipfile.ZipFile(path) as z:
+        assert z.testzip() is None
+        return [(i.filename, i.CRC, i.file_size, i.external_attr, z.read(i)) for i in z.infolist()]
+assert entries(sys.argv[1]) == entries(sys.argv[2])
+PY
+[ ! -e ./-.zef ] && [ ! -e ./- ] || { echo "zef.exe create - made a file"; exit 1; }
 # Folders whose names end in 0x5C in code page 932: the files go inside
 # them, not beside.
 "$run" "$zef" extract -q -d 'ソ' out.zef
