@@ -31,6 +31,8 @@ uint64_t Slot(size_t index, uint64_t hash) {
 
 bool NamesEqual(std::string_view a, std::string_view b, bool folded) {
   if (a.size() != b.size()) return false;
+  // Empty names may come from an index without an arena (null views).
+  if (a.empty()) return true;
   // By characters: the second byte of a double-byte character is no letter
   // (the hash folds it, which only makes more names share a slot).
   return folded ? EqualsIgnoringAsciiCaseByCharacters(a.data(), b.data(), a.size())

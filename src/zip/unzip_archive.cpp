@@ -309,7 +309,9 @@ void UnzipArchive::InfoFromIndex(size_t index, ZipEntryInfo* info, std::string* 
                                  uint32_t extraBufferSize, std::string* storedName) const {
   const DirectoryIndex::Entry& e = index_.At(index);
   const std::string_view extraField = index_.Extra(index);
-  if (extra != nullptr)
+  // An index of records without names or extra fields has no arena at all:
+  // its views point nowhere, and memcpy takes no null pointer even for 0 bytes.
+  if (extra != nullptr && !extraField.empty())
     std::memcpy(extra, extraField.data(), std::min<size_t>(extraField.size(), extraBufferSize));
   if (info != nullptr)
     FillEntryInfo(e, RecordReader(extraField.data(), extraField.size()), index_.Name(index).size(),

@@ -183,6 +183,21 @@ TEST_F(UnzipArchiveTest, ExtraAndCommentAreDeliveredAfterSkips) {
   EXPECT_EQ(CurrentName(), "next");
 }
 
+// A directory whose records hold no name and no extra field: an extra
+// buffer is still filled from nothing without a read.
+TEST_F(UnzipArchiveTest, RecordsWithoutNameOrExtraFieldAnswerAnEmptyExtraField) {
+  ASSERT_TRUE(OpenBytes(BuildZip({MakeStored("", "data")})));
+  char extra[4] = {'k', 'e', 'p', 't'};
+  ZipEntryInfo info;
+  ASSERT_EQ(archive_.GetCurrentFileInfo(&info, nullptr, 0, extra, sizeof extra, nullptr, 0),
+            ZipStatus::kOk);
+  EXPECT_EQ(info.extraFieldSize, 0u);
+  EXPECT_EQ(info.nameSize, 0u);
+  EXPECT_EQ(std::string(extra, 4), "kept");
+  // The lookup compares empty names from the same nowhere.
+  EXPECT_EQ(archive_.LocateFile(""), ZipStatus::kOk);
+}
+
 TEST_F(UnzipArchiveTest, LocateFileFoldsAsciiOnly) {
   // 0xE4 is a letter of a single-byte code page here (ä in 1252); in a
   // double-byte one it would start a character with the 'n' after it.
