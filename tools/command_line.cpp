@@ -56,6 +56,19 @@ bool TakeOption(CommandLine& line, const std::string& arg, int& index, int argc,
     }
   }
   if (command == Command::kCreate || command == Command::kExtract) {
+    if (arg == "-T" || arg == "--threads" || (arg.compare(0, 2, "-T") == 0 && arg.size() > 2)) {
+      const bool attached = arg.size() > 2 && arg[1] == 'T';
+      if (!attached && index + 1 >= argc) {
+        line.usageError = "option " + arg + " needs a number of threads";
+        return false;
+      }
+      const std::string count = attached ? arg.substr(2) : argv[++index];
+      if (!TakeThreadCount(count, line.threads)) {
+        line.usageError = "option -T needs a number of threads, not '" + count + "'";
+        return false;
+      }
+      return true;
+    }
     if (arg == "-q" || arg == "--quiet") {
       line.quiet = true;
       return true;
@@ -102,19 +115,6 @@ bool TakeOption(CommandLine& line, const std::string& arg, int& index, int argc,
     }
     if (arg == "-o" || arg == "--overwrite") {
       line.replaceExisting = true;
-      return true;
-    }
-    if (arg == "-T" || arg == "--threads" || (arg.compare(0, 2, "-T") == 0 && arg.size() > 2)) {
-      const bool attached = arg.size() > 2 && arg[1] == 'T';
-      if (!attached && index + 1 >= argc) {
-        line.usageError = "option " + arg + " needs a number of threads";
-        return false;
-      }
-      const std::string count = attached ? arg.substr(2) : argv[++index];
-      if (!TakeThreadCount(count, line.threads)) {
-        line.usageError = "option -T needs a number of threads, not '" + count + "'";
-        return false;
-      }
       return true;
     }
     if (arg == "--junk-paths" || arg == "-j") {
@@ -229,7 +229,7 @@ std::string UsageText(Command command) {
   switch (command) {
     case Command::kCreate:
       return "Usage: zef create [-0 ... -9] [-x PATTERN]... [--no-overwrite] [-q] [-y]\n"
-             "                  [--strict] ARCHIVE PATH...\n"
+             "                  [--strict] [-T N] ARCHIVE PATH...\n"
              "Builds ARCHIVE from the files and folders given; folders are added with\n"
              "everything in them. An ARCHIVE name without any '.' gets \".zef\"; '-'\n"
              "writes the archive to standard output. What cannot be stored is named\n"
@@ -241,6 +241,8 @@ std::string UsageText(Command command) {
              "  -q, --quiet      no progress line\n"
              "  -y, --symlinks   store symbolic links as links, not what they lead to\n"
              "  --strict         build nothing when anything would be left out\n"
+             "  -T, --threads N  compress on N threads (default 0: one per core); the\n"
+             "                   archive is the same for every N\n"
              "Example:\n"
              "  zef create app.zef bin config -x '*.bak'\n"
              "  zef create - src | ssh host 'cat > src.zip'\n";

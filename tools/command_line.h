@@ -24,12 +24,12 @@ struct CommandLine {
   bool quiet = false;                 // -q: no progress line, no summary
   bool overwrite = true;              // false: --no-overwrite asks before replacing
   std::vector<std::string> excludes;  // -x PATTERN, each
+  unsigned threads = 0;               // -T N: 0 for one per core
   // extract
   std::string folder;  // -d; empty for the current folder
   bool junkPaths = false;
   bool keepExisting = false;     // -n: existing files are kept, no question
   bool replaceExisting = false;  // -o: existing files are replaced, no question
-  unsigned threads = 0;          // -T N: 0 for one per core
   // extract, list, test and cat
   std::string namesCharset;  // -O CHARSET: of names without a UTF-8 form
   // list and test

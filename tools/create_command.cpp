@@ -249,6 +249,8 @@ int RunCreate(const CommandLine& line) {
   zef_writer_options options;
   zef_writer_options_init(&options);
   options.level = line.level;
+  // 0, the default, is one thread per core; the archive is the same for any.
+  options.threads = line.threads;
   options.store_links = line.storeLinks ? 1 : 0;
   options.keep_existing = line.overwrite ? 0 : 1;
   // Times that mean the same in every time zone.

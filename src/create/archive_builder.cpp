@@ -535,6 +535,9 @@ int ArchiveBuilder::Close() {
   SetSystemError(0);
   if (!zip_.IsOpen()) return ZEF_ERR_INCOMPLETE;
   const int drained = incomplete_ ? ZEF_ERR_INCOMPLETE : Drain(true);
+  // Data still being compressed when the last entry was added is written
+  // here: a failure in it is told as it would have been by that call.
+  if (drained != ZEF_OK && drained != ZEF_ERR_INCOMPLETE) TellFailure(drained, failedName_.c_str());
   if (drained != ZEF_OK) {
     // An archive whose data could not be written cannot be closed either.
     if (archiveWriteFailed_) TellClosingFailure(archiveWriteError_);

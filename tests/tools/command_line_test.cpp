@@ -57,6 +57,35 @@ TEST(CommandLineTest, UsageErrorsGiveOneLineReasons) {
   }
 }
 
+TEST(CommandLineTest, CreateTakesAThreadCountAsExtractDoes) {
+  struct Case {
+    std::vector<const char*> args;
+    unsigned threads;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"create", "a.zef", "dir"}, 0, ""},  // one per core
+      {{"create", "-T1", "a.zef", "dir"}, 1, ""},
+      {{"create", "-T", "8", "a.zef", "dir"}, 8, ""},
+      {{"create", "a.zef", "dir", "--threads", "4"}, 4, ""},
+      {{"create", "-T0", "a.zef", "dir"}, 0, ""},
+      {{"create", "a.zef", "dir", "-T"}, 0, "option -T needs a number of threads"},
+      {{"create", "-T", "a.zef", "dir"}, 0, "option -T needs a number of threads, not 'a.zef'"},
+      {{"create", "-T-1", "a.zef", "dir"}, 0, "option -T needs a number of threads, not '-1'"},
+      {{"create", "-T12345", "a.zef", "dir"},
+       0,
+       "option -T needs a number of threads, not '12345'"},
+      {{"list", "-T2", "a.zef"}, 0, "unknown option '-T2' for list"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = Parse(c.args);
+    EXPECT_EQ(line.usageError, c.error) << c.args[1];
+    if (line.usageError.empty()) {
+      EXPECT_EQ(line.threads, c.threads) << c.args[1];
+    }
+  }
+}
+
 TEST(CommandLineTest, CreateTakesLevelOverwriteQuietAndPaths) {
   CommandLine line = Parse({"create", "a.zef", "dir", "file.txt"});
   EXPECT_TRUE(line.usageError.empty());

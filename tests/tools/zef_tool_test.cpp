@@ -1120,22 +1120,27 @@ TEST(ZefToolTest, AFullDiskNamesTheArchiveAndLeavesNothing) {
     GTEST_SKIP() << "cannot mount a tmpfs here";
   ASSERT_EQ(RunCommand("head -c 1000000 /dev/urandom > " + ShellQuote(dir / "big.bin")).exitCode,
             0);
-  const ZefRun run = RunZef(dir, "create -q small/A.zef big.bin");
-  std::vector<std::string> left;
-  for (const auto& item : std::filesystem::directory_iterator(dir / "small")) {
-    left.push_back(item.path().filename().string());
+  // On one thread the failure is met while the entry is added; on several
+  // the data may still be compressed then, and it is met at the close.
+  for (const char* threads : {"-T1", "-T4"}) {
+    SCOPED_TRACE(threads);
+    const ZefRun run = RunZef(dir, std::string("create -q ") + threads + " small/A.zef big.bin");
+    std::vector<std::string> left;
+    for (const auto& item : std::filesystem::directory_iterator(dir / "small")) {
+      left.push_back(item.path().filename().string());
+    }
+    EXPECT_EQ(run.exitCode, 1);
+    // Where the disk fills up (the entry's data, its end, the directory)
+    // depends on what the writer holds back; the archive is named with the
+    // reason in the end, and the source is never taken for what failed.
+    EXPECT_NE(run.err.find("zef: Error in closing 'small/A.zef'\n"
+                           "zef: System error text: 'No space left on device'\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("writing 'big.bin'"), std::string::npos) << run.err;
+    EXPECT_TRUE(left.empty());
   }
   RunCommand("umount " + ShellQuote(dir / "small"));
-  EXPECT_EQ(run.exitCode, 1);
-  // Where the disk fills up (the entry's data, its end, the directory)
-  // depends on what the writer holds back; the archive is named with the
-  // reason in the end, and the source is never taken for what failed.
-  EXPECT_NE(run.err.find("zef: Error in closing 'small/A.zef'\n"
-                         "zef: System error text: 'No space left on device'\n"),
-            std::string::npos)
-      << run.err;
-  EXPECT_EQ(run.err.find("writing 'big.bin'"), std::string::npos) << run.err;
-  EXPECT_TRUE(left.empty());
 }
 #endif
 
@@ -1199,23 +1204,28 @@ TEST(ZefToolTest, AnInterruptedBuildLeavesNothingAndTheOldArchive) {
     const char* signal;
     int number;
   } cases[] = {{"INT", 2}, {"TERM", 15}, {"HUP", 1}};
-  for (const auto& c : cases) {
-    const std::string command = "cd " + ShellQuote(dir.path()) + " && (" +
-                                ShellQuote(ZEF_TOOL_PATH) +
-                                " create -9 x.zef big 2>.zef-err & pid=$!; sleep 0.4; kill -" +
-                                c.signal + " $pid; wait $pid; echo $? >.zef-status)";
-    RunCommand(command);
-    EXPECT_EQ(ReadFile(dir / ".zef-status"), std::to_string(128 + c.number) + "\n") << c.signal;
-    EXPECT_EQ(ReadFile(dir / ".zef-err"),
-              std::string("zef: interrupted by SIG") + c.signal + "; 'x.zef' is as it was\n");
-    EXPECT_EQ(ReadFile(dir / "x.zef"), "an older archive") << c.signal;
-    std::vector<std::string> names;
-    for (const auto& item : std::filesystem::directory_iterator(dir.path())) {
-      names.push_back(item.path().filename().string());
+  // On one thread and on two (compressing threads are running when the
+  // signal comes; more would finish the build before it on a large machine).
+  for (const char* threads : {"-T1", "-T2"}) {
+    SCOPED_TRACE(threads);
+    for (const auto& c : cases) {
+      const std::string command = "cd " + ShellQuote(dir.path()) + " && (" +
+                                  ShellQuote(ZEF_TOOL_PATH) + " create " + threads +
+                                  " -9 x.zef big 2>.zef-err & pid=$!; sleep 0.4; kill -" +
+                                  c.signal + " $pid; wait $pid; echo $? >.zef-status)";
+      RunCommand(command);
+      EXPECT_EQ(ReadFile(dir / ".zef-status"), std::to_string(128 + c.number) + "\n") << c.signal;
+      EXPECT_EQ(ReadFile(dir / ".zef-err"),
+                std::string("zef: interrupted by SIG") + c.signal + "; 'x.zef' is as it was\n");
+      EXPECT_EQ(ReadFile(dir / "x.zef"), "an older archive") << c.signal;
+      std::vector<std::string> names;
+      for (const auto& item : std::filesystem::directory_iterator(dir.path())) {
+        names.push_back(item.path().filename().string());
+      }
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(names, (std::vector<std::string>{".zef-err", ".zef-status", "big", "x.zef"}))
+          << c.signal;
     }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{".zef-err", ".zef-status", "big", "x.zef"}))
-        << c.signal;
   }
 }
 #endif
