@@ -1,7 +1,6 @@
 // zef create: walks the paths, then hands each source to the C writer,
 // showing progress from its progress callback.
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -268,9 +267,7 @@ int RunCreate(const CommandLine& line) {
   int status = ZEF_OK;
   // A receiver that goes away is a write that fails (said as such), not
   // a silent end.
-#ifdef SIGPIPE
-  if (toStream) std::signal(SIGPIPE, SIG_IGN);
-#endif
+  if (toStream) LetWritesToClosedPipesFail();
   if (toStandardOutput) {
     SetStandardOutputBinary();
     out.file = stdout;

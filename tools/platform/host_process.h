@@ -33,6 +33,10 @@ void ShowProcessCodePageOnConsole();
 // Standard output passes bytes unchanged (no newline translation).
 void SetStandardOutputBinary();
 
+// A write to a pipe whose reader has gone fails (EPIPE) instead of ending
+// the process; nothing on Windows, where such a write only fails.
+void LetWritesToClosedPipesFail();
+
 // Makes path the current folder; false, with the system's reason, when it
 // cannot be entered.
 bool ChangeCurrentFolder(const std::string& path, std::string& reason);

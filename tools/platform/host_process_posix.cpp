@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "platform/host_process.h"
@@ -27,6 +28,8 @@ bool LocalTimeFields(std::time_t seconds, std::tm& fields) {
 void ShowProcessCodePageOnConsole() {}
 
 void SetStandardOutputBinary() {}
+
+void LetWritesToClosedPipesFail() { std::signal(SIGPIPE, SIG_IGN); }
 
 bool ChangeCurrentFolder(const std::string& path, std::string& reason) {
   if (::chdir(path.c_str()) == 0) return true;

@@ -58,6 +58,8 @@ void ShowProcessCodePageOnConsole() {
 
 void SetStandardOutputBinary() { _setmode(_fileno(stdout), _O_BINARY); }
 
+void LetWritesToClosedPipesFail() {}
+
 bool ChangeCurrentFolder(const std::string& path, std::string& reason) {
   if (SetCurrentDirectoryW(WidePath(path).c_str())) return true;
   reason = WindowsErrorText(GetLastError());
