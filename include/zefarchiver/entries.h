@@ -320,14 +320,16 @@ typedef int (*zef_extracted_function)(void* context, uint64_t index, int status,
  * threads, and questions come one at a time, in the order of the entries
  * as far as they can. The work stays on one thread when options->existing
  * is ZEF_EXISTING_ASK without an ask function (the question on standard
- * input), and when two of the entries would write the same path or one a
- * path below the other's (a later entry replaces an earlier one, or
- * fails, by the order of the entries). A failing entry stops nothing (its
- * status goes to extracted); extracted answering non-zero, or an
- * interruption (zef_remove_unfinished_files), lets each thread finish the
- * entry it writes and start no other. ZEF_OK when every entry was
- * handed to extracted (whatever their statuses); ZEF_ERR_STOPPED when
- * extracted stopped the work; the statuses of zef_open_with_options (then
+ * input). Entries that would meet on disk (two of the same path, with
+ * ASCII letters compared without regard to case, or a path below an entry
+ * that is not a folder, and that entry) are made with the links, in their
+ * order, so that a later one replaces or fails as it would on one thread.
+ * A failing entry stops nothing (its status goes to extracted); extracted
+ * answering non-zero, or an interruption (zef_remove_unfinished_files),
+ * lets each thread finish the entry it writes and start no other. ZEF_OK
+ * when every entry was handed to extracted (whatever their statuses);
+ * ZEF_ERR_STOPPED when extracted stopped the work; the statuses of
+ * zef_open_with_options (then
  * nothing was extracted, and system_error as it gives it); ZEF_ERR_NO_INDEX
  * for an index beyond the entries (nothing was extracted);
  * ZEF_ERR_ARGUMENT for a null path or options, an existing value out of

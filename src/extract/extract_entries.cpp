@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -27,7 +28,9 @@ struct ArchiveCloser {
 };
 using OpenArchive = std::unique_ptr<zef_archive, ArchiveCloser>;
 
-enum class Role { kFolder, kFile, kLink };
+// Folders are made first, files shared out, and the rest (links, which may
+// point at files, and entries whose paths meet) made last in their order.
+enum class Role { kFolder, kFile, kLast };
 
 // One entry's outcome, kept until it is handed on in entry order.
 struct Outcome {
@@ -62,23 +65,30 @@ std::string PathKey(const char* fileName, bool junk) {
   return key;
 }
 
-// True when entries would meet on disk: two of the same path, or one below
-// another that is not a folder. Their order then decides the outcome, which
-// only one thread keeps.
-bool PathsMeet(const std::vector<std::string>& keys, const std::vector<Role>& roles) {
-  std::unordered_set<std::string> paths;
-  std::unordered_set<std::string> parents;
+// Entries that would meet on disk go last, in their order, on one thread:
+// two of the same path, a path below an entry that is not a folder, and
+// that entry. Their order decides the outcome, which one thread keeps.
+void PutMeetingLast(const std::vector<std::string>& keys, std::vector<Role>& roles) {
+  std::unordered_map<std::string, size_t> uses;
+  std::unordered_set<std::string> notFolders;
   for (size_t i = 0; i < keys.size(); ++i) {
-    if (!paths.insert(keys[i]).second) return true;
+    ++uses[keys[i]];
+    if (roles[i] != Role::kFolder) notFolders.insert(keys[i]);
+  }
+  std::unordered_set<std::string> below;  // paths with something under them
+  for (size_t i = 0; i < keys.size(); ++i) {
+    bool meets = uses[keys[i]] > 1;
     for (size_t slash = keys[i].find('/'); slash != std::string::npos;
          slash = keys[i].find('/', slash + 1)) {
-      parents.insert(keys[i].substr(0, slash));
+      const std::string parent = keys[i].substr(0, slash);
+      below.insert(parent);
+      if (notFolders.count(parent) != 0) meets = true;
     }
+    if (meets) roles[i] = Role::kLast;
   }
   for (size_t i = 0; i < keys.size(); ++i) {
-    if (roles[i] != Role::kFolder && parents.count(keys[i]) != 0) return true;
+    if (roles[i] != Role::kFolder && below.count(keys[i]) != 0) roles[i] = Role::kLast;
   }
-  return false;
 }
 
 // The state the threads share: outcomes, what was handed on, the stop.
@@ -146,13 +156,13 @@ class SharedRun {
   }
 
   // A question for the entry at position waits until those before it were
-  // handed on (or wait for the links, which come last), so that it follows
+  // handed on (or wait for the entries that come last), so that it follows
   // their messages; then one question at a time.
   int Ask(size_t position, const char* path, const std::vector<Role>& roles) {
     {
       std::unique_lock<std::mutex> hold(state_);
       changed_.wait(hold, [&] {
-        return stopped_ || handedOn_ >= position || roles[handedOn_] == Role::kLink;
+        return stopped_ || handedOn_ >= position || roles[handedOn_] == Role::kLast;
       });
       if (stopped_) return 0;
     }
@@ -234,8 +244,7 @@ int ExtractEntries(const char* path, const zef_open_options* openOptions, const 
   if (indexes == nullptr && count != entries) return ZEF_ERR_ARGUMENT;
   // The count is checked against the archive's entries before it sizes
   // anything: indexes beyond them are refused, and an entry given twice
-  // keeps everything on one thread (below), which a count above the
-  // entries implies.
+  // (which a count above the entries implies) is made last, in order.
   std::vector<uint64_t> order;
   order.reserve(static_cast<size_t>(std::min<uint64_t>(count, entries)));
   for (uint64_t i = 0; i < count; ++i) {
@@ -261,11 +270,11 @@ int ExtractEntries(const char* path, const zef_open_options* openOptions, const 
       continue;
     }
     roles[i] = info.kind == ZEF_KIND_FOLDER ? Role::kFolder
-               : info.kind == ZEF_KIND_LINK ? Role::kLink
+               : info.kind == ZEF_KIND_LINK ? Role::kLast
                                             : Role::kFile;
     keys[i] = PathKey(info.file_name, options.junk_paths != 0);
   }
-  if (PathsMeet(keys, roles)) return ExtractInOrder(main.get(), order, options, extracted, context);
+  PutMeetingLast(keys, roles);
 
   std::vector<size_t> files;
   for (size_t i = 0; i < order.size(); ++i) {
@@ -337,9 +346,10 @@ int ExtractEntries(const char* path, const zef_open_options* openOptions, const 
   for (std::thread& thread : started) thread.join();
   going = going && run.HandOnReady();
 
-  // Links last, once every file they may point at is there.
+  // Links last, once every file they may point at is there, and the
+  // entries whose paths meet, in their order.
   for (size_t i = 0; going && i < order.size(); ++i) {
-    if (roles[i] != Role::kLink) continue;
+    if (roles[i] != Role::kLast) continue;
     run.Store(i, ExtractKept(main.get(), order[i], options));
     going = run.HandOnReady();
   }

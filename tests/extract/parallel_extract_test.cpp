@@ -198,6 +198,27 @@ TEST(ParallelExtractTest, AFailingEntryIsReportedInItsPlaceAndTheOthersAreExtrac
   }
 }
 
+TEST(ParallelExtractTest, EntriesWhosePathsMeetComeOutAsOnOneThread) {
+  TempDir dir;
+  std::vector<RawEntry> entries;
+  for (int i = 0; i < 30; ++i) entries.push_back(MakeStored("many/f" + std::to_string(i), "x"));
+  entries.insert(entries.begin() + 3, MakeStored("same", "first"));
+  entries.insert(entries.begin() + 9, MakeStored("Same", "case twin"));
+  entries.insert(entries.begin() + 12, MakeStored("same", "second"));
+  entries.insert(entries.begin() + 15, MakeStored("plain", "a file"));
+  entries.insert(entries.begin() + 18, MakeStored("plain/below", "cannot be"));
+  entries.push_back(MakeStored("./same", "third"));
+  test::WriteFile(dir / "t.zip", BuildZip(entries));
+  Outcomes one, four;
+  ASSERT_EQ(ExtractAll(dir / "t.zip", dir / "one", 1, one), ZEF_OK);
+  ASSERT_EQ(ExtractAll(dir / "t.zip", dir / "four", 4, four), ZEF_OK);
+  EXPECT_EQ(four.indexes, one.indexes);
+  EXPECT_EQ(four.statuses, one.statuses);
+  EXPECT_NE(one.statuses[18], ZEF_OK);
+  EXPECT_EQ(test::ReadFile(dir / "four/same"), "third");
+  EXPECT_EQ(Described(dir / "four"), Described(dir / "one"));
+}
+
 TEST(ParallelExtractTest, AStopLetsNoFurtherEntryStartAndLeavesNoPendingFile) {
   TempDir dir;
   std::vector<RawEntry> entries;
