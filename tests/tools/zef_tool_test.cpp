@@ -1347,7 +1347,9 @@ TEST(ZefToolTest, AnInterruptedExtractionLeavesNoPartialFile) {
     const std::string out = dir / (std::string("out-") + c.signal);
     MakeDirs(out + "/d");
     if (c.before) WriteFile(out + "/d/big.bin", "the file before");
-    const pid_t zef = StartZef(dir.path(), {"extract", "-o", "-d", out, "a.zef"}, dir / "err");
+    // On one thread the first file is whole before the big one starts.
+    const pid_t zef =
+        StartZef(dir.path(), {"extract", "-T1", "-o", "-d", out, "a.zef"}, dir / "err");
     ASSERT_GT(zef, 0);
     const bool writing = WaitForFileBeingWritten(zef, out + "/d", 1 << 20);
     kill(zef, c.number);
@@ -1363,6 +1365,30 @@ TEST(ZefToolTest, AnInterruptedExtractionLeavesNoPartialFile) {
     EXPECT_EQ(zef::test::NamesIn(out + "/d"), left);
     if (c.before) {
       EXPECT_EQ(ReadFile(out + "/d/big.bin"), "the file before");
+    }
+
+    // On several threads the first file may or may not be there yet; what
+    // is there is whole, and the old file as it was.
+    const std::string many = out + "-threads";
+    MakeDirs(many + "/d");
+    if (c.before) WriteFile(many + "/d/big.bin", "the file before");
+    const pid_t threaded =
+        StartZef(dir.path(), {"extract", "-T4", "-o", "-d", many, "a.zef"}, dir / "err");
+    ASSERT_GT(threaded, 0);
+    const bool threadedWriting = WaitForFileBeingWritten(threaded, many + "/d", 1 << 20);
+    kill(threaded, c.number);
+    ASSERT_EQ(waitpid(threaded, &status, 0), threaded);
+    ASSERT_TRUE(threadedWriting) << ReadFile(dir / "err");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + c.number);
+    for (const std::string& name : zef::test::NamesIn(many + "/d")) {
+      if (name == "first.txt") {
+        EXPECT_EQ(ReadFile(many + "/d/first.txt"), "first");
+      } else {
+        EXPECT_EQ(name, "big.bin");
+        EXPECT_TRUE(c.before);
+        EXPECT_EQ(ReadFile(many + "/d/big.bin"), "the file before");
+      }
     }
   }
 }
