@@ -269,7 +269,7 @@ int EntriesArchive::Extract(uint64_t index, const zef_extract_options& options, 
   const std::string name = NameAsWritten(std::string(info.name, info.name_length));
   const bool junk = options.junk_paths != 0;
   const std::string last = name.substr(LastComponentOffset(name));
-  if (!info.name_in_code_page || name.find('\0') != std::string::npos ||
+  if (name.empty() || !info.name_in_code_page || name.find('\0') != std::string::npos ||
       !IsContainedEntryName(name) || IsNameTheSystemRefuses(name, !junk) ||
       (junk && !last.empty() && !IsUsableFileName(last))) {
     return ZEF_ERR_NAME;

@@ -134,7 +134,8 @@ int32_t UnzipDriver::ExtractCurrentFile() {
   // LandsBesideTheFolder), whose name the code page cannot hold, or that
   // the system would take for a device, a stream or a shorter name. Length
   // is the file system's to judge.
-  if (!info.nameFitsCodePage || !IsContainedEntryName(entryName) ||
+  // An entry without a name has no place to be written to either.
+  if (entryName.empty() || !info.nameFitsCodePage || !IsContainedEntryName(entryName) ||
       LandsBesideTheFolder(fullPath) ||
       IsNameTheSystemRefuses(fullPath.substr(LastComponentOffset(extractionFolder_)), usePaths_) ||
       (!usePaths_ && !lastComponent.empty() && !IsUsableFileName(lastComponent))) {
@@ -149,7 +150,13 @@ int32_t UnzipDriver::ExtractCurrentFile() {
     // entries inside it report); a link in its path is.
     const TargetPlace place = SplitTarget(fullPath, RootLength(), true);
     size_t stop = 0;
-    const Reach reach = chain_.ReachPlace(place, true, &stop);
+    // Made no more open than it will be (a private folder stays private
+    // while it fills, and after an interruption); the owner may write in it
+    // until its own mode comes, once its contents are written.
+    const uint32_t mask = HasUnixMode(info.externalAttributes) ? 0 : CreationMask();
+    const uint32_t finalMode =
+        AttributesForExtraction(info.externalAttributes, EntryKind::kFolder, mask).mode;
+    const Reach reach = chain_.ReachPlace(place, true, &stop, (finalMode & 0777) | 0700);
     if (reach == Reach::kLink) return RefuseLinkInPath(place, stop);
     if (reach == Reach::kReached) RememberFolder(place, info);
     return kInterfaceOk;

@@ -58,7 +58,8 @@ TargetPlace SplitTarget(const std::string& path, size_t rootLength, bool folderE
   return place;
 }
 
-Reach FolderChain::ReachPlace(const TargetPlace& place, bool create, size_t* stop) {
+Reach FolderChain::ReachPlace(const TargetPlace& place, bool create, size_t* stop,
+                              uint32_t lastMode) {
   *stop = 0;
   deepInUse_ = false;
   if (open_.empty() || root_ != place.root) {
@@ -88,7 +89,8 @@ Reach FolderChain::ReachPlace(const TargetPlace& place, bool create, size_t* sto
     if (type == NodeType::kLink) return Reach::kLink;
     if (type == NodeType::kMissing) {
       if (!create) return Reach::kMissing;
-      if (!MakeFolderIn(parent, name)) return Reach::kFailed;
+      const uint32_t mode = i + 1 == place.folders.size() ? lastMode : 0777;
+      if (!MakeFolderIn(parent, name, mode)) return Reach::kFailed;
     }
     HeldFolder next;
     if (!OpenFolderIn(parent, name, next, &type)) {

@@ -46,7 +46,9 @@ class FolderChain {
   // Opens the root and then each folder of place without following links,
   // making the missing ones when create is set. *stop is the index of the
   // folder where the walk ended; on kReached the folder is Current().
-  Reach ReachPlace(const TargetPlace& place, bool create, size_t* stop);
+  // The last folder of place, when it is made, gets lastMode (less the
+  // umask); the others 0777.
+  Reach ReachPlace(const TargetPlace& place, bool create, size_t* stop, uint32_t lastMode = 0777);
   const HeldFolder& Current() const { return deepInUse_ ? deep_ : open_.back(); }
   // Closes every folder held.
   void Clear();

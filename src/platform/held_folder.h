@@ -56,9 +56,9 @@ bool OpenFolder(const std::string& nativePath, HeldFolder& folder);
 // What name is in folder, the link itself when it is one.
 NodeType NodeTypeIn(const HeldFolder& folder, const std::string& name);
 
-// Creates the folder name in folder (the umask applies to 0777); true when
-// it was made or something already has that name.
-bool MakeFolderIn(const HeldFolder& folder, const std::string& name);
+// Creates the folder name in folder with mode (less the umask; Windows has
+// no such bits); true when it was made or something already has that name.
+bool MakeFolderIn(const HeldFolder& folder, const std::string& name, uint32_t mode = 0777);
 
 // Opens the folder name in parent; fails, with kLink in *found, when name
 // is a symbolic link.

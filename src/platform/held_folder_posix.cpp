@@ -127,8 +127,8 @@ NodeType NodeTypeIn(const HeldFolder& folder, const std::string& name) {
   return NodeType::kOther;
 }
 
-bool MakeFolderIn(const HeldFolder& folder, const std::string& name) {
-  return mkdirat(Fd(folder), name.c_str(), 0777) == 0 || errno == EEXIST;
+bool MakeFolderIn(const HeldFolder& folder, const std::string& name, uint32_t mode) {
+  return mkdirat(Fd(folder), name.c_str(), static_cast<mode_t>(mode)) == 0 || errno == EEXIST;
 }
 
 bool OpenFolderIn(const HeldFolder& parent, const std::string& name, HeldFolder& folder,

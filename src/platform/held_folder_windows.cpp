@@ -108,7 +108,7 @@ NodeType NodeTypeIn(const HeldFolder& folder, const std::string& name) {
   return NodeType::kFile;
 }
 
-bool MakeFolderIn(const HeldFolder& folder, const std::string& name) {
+bool MakeFolderIn(const HeldFolder& folder, const std::string& name, uint32_t) {
   if (CreateDirectoryW(WidePath(PathIn(folder, name)).c_str(), nullptr)) return true;
   SetErrnoFromLastError();
   return errno == EEXIST;

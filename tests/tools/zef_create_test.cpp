@@ -138,9 +138,14 @@ TEST(ZefCreateTest, AStreamCutShortFailsAndSaysSo) {
   WriteFile(dir / "tree/big.bin", big);
   const PipedRun run = RunZefIntoPipe(dir, "create -0 - tree", "head -c 100 > /dev/null");
   EXPECT_NE(run.exitCode, "0\n");
-  EXPECT_NE(run.err.find("zef: Error in writing '-'\nzef: System error text: 'Broken pipe'\n"),
-            std::string::npos)
-      << run.err;
+  // The reader may go while a piece is written or while the last ones are
+  // flushed at the close: either is named with the system's reason.
+  const bool named =
+      run.err.find("zef: Error in writing '-'\nzef: System error text: 'Broken pipe'\n") !=
+          std::string::npos ||
+      run.err.find("zef: Error in closing '-'\nzef: System error text: 'Broken pipe'\n") !=
+          std::string::npos;
+  EXPECT_TRUE(named) << run.err;
   EXPECT_NE(run.err.find("zef: the archive written to standard output is incomplete\n"),
             std::string::npos)
       << run.err;

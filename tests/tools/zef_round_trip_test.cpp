@@ -12,13 +12,17 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "support/zip_builder.h"
 #include "tools/zef_run.h"
+#include "zefarchiver/entries.h"
 
 namespace {
 
+using zef::test::BuildZip;
 using zef::test::CommandResult;
 using zef::test::HaveProgram;
 using zef::test::MakeDirs;
+using zef::test::MakeStored;
 using zef::test::ReadFile;
 using zef::test::RunCommand;
 using zef::test::RunPython;
@@ -263,6 +267,39 @@ TEST_F(RoundTrip, AsAUserWithoutPrivileges) {
   run = RunZef(dir_, "extract -q -d out t.zef", "", asNobody);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ExpectSameTree(Source(), dir_ / "out/tree", Times::kExact);
+}
+
+// An entry whose name is empty has no place to be written: it is refused
+// as a name is, not counted as extracted with its data written nowhere.
+TEST(ZefRoundTripTest, AnEmptyNameIsRefusedNotCountedAsExtracted) {
+  TempDir dir;
+  WriteFile(dir / "a.zip", BuildZip({MakeStored("", "data"), MakeStored("ok.txt", "ok")}));
+  const ZefRun run = RunZef(dir, "extract -q -d out a.zip");
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find("zef: "), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFile(dir / "out/ok.txt"), "ok");
+}
+
+// A private folder is never more open than its stored mode while its
+// contents are written, nor after an extraction that never reaches the
+// folder's own mode.
+TEST(ZefRoundTripTest, APrivateFolderIsNeverOpenToOthersWhileItFills) {
+  TempDir dir;
+  WriteFile(dir / "a.zip",
+            BuildZip({MakeStored("priv/", "", 040700), MakeStored("priv/a.txt", "a", 0100644)}));
+  zef_archive* archive = nullptr;
+  ASSERT_EQ(zef_open((dir / "a.zip").c_str(), &archive, nullptr), ZEF_OK);
+  zef_extract_options options{};
+  const std::string folder = dir / "out";
+  options.folder = folder.c_str();
+  EXPECT_EQ(zef_entry_extract(archive, 0, &options, nullptr), ZEF_OK);
+  EXPECT_EQ(zef_entry_extract(archive, 1, &options, nullptr), ZEF_OK);
+  struct stat info {};
+  ASSERT_EQ(stat((dir / "out/priv").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 077, 0u) << std::oct << (info.st_mode & 07777);
+  zef_close(archive);
+  ASSERT_EQ(stat((dir / "out/priv").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
 }
 
 }  // namespace
