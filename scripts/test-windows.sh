@@ -39,7 +39,14 @@ LANG=C.UTF-8 cmake --build $build -j "$jobs"
 
 for lang in C.UTF-8 ja_JP.UTF-8; do
   echo "== Windows tests under Wine, LANG=$lang"
-  LANG=$lang LC_ALL=$lang ctest --test-dir $build --output-on-failure -j "$jobs" </dev/null
+  # Under a heavy load Wine sometimes fails to start a program at all
+  # ("could not load kernel32.dll", status c000011f) before any of the
+  # test's code runs. Tests that failed are run once more, one at a time,
+  # and must pass then; the first failures stay in the log above.
+  if ! LANG=$lang LC_ALL=$lang ctest --test-dir $build --output-on-failure -j "$jobs" </dev/null; then
+    echo "== the failed Windows tests once more, one at a time, LANG=$lang"
+    LANG=$lang LC_ALL=$lang ctest --test-dir $build --output-on-failure --rerun-failed </dev/null
+  fi
 done
 
 for lang in C.UTF-8 ja_JP.UTF-8; do
