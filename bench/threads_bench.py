@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
-"""The C writer's thread-count curve beside Info-ZIP zip -6 and
-7z -tzip -mx=1 -mmt=8: wall time (median of --runs), archive size and
+"""The thread-count curve of zef create -T (the C writer) beside Info-ZIP
+zip -6 and 7z -tzip -mx=1 -mmt=8: wall time (median of --runs), archive size and
 peak resident memory of each build, on three corpora made by gen_corpus
 and a copy of /usr/include. Writes bench/results/threads.md.
 
   bench/threads_bench.py --host BUILD/bin/writer_host --gen BUILD/bin/gen_corpus
-      [--before OTHER/bin/writer_host] [--work DIR] [--runs N]
+      [--zef BUILD/bin/zef] [--before OTHER/bin/writer_host] [--work DIR] [--runs N]
 
---before is the same host linked with an earlier library, for the
-one-thread comparison."""
+writer_host is the C writer alone on the paths; --before is the same host
+linked with an earlier library, for the one-thread comparison; --zef adds
+zef create -q -TN for each thread count."""
 import argparse
 import filecmp
 import os
@@ -76,6 +77,7 @@ def main():
     ap.add_argument("--host", required=True)
     ap.add_argument("--gen", required=True)
     ap.add_argument("--before")
+    ap.add_argument("--zef")
     ap.add_argument("--work", default="/tmp/zef-threads-bench")
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "results", "threads.md"))
@@ -85,7 +87,7 @@ def main():
     outdir = os.path.join(opts.work, "out")
     os.makedirs(outdir, exist_ok=True)
     load_before = os.getloadavg()
-    lines = ["# The C writer's thread-count curve", "",
+    lines = ["# The thread-count curve of the C writer and zef create -T", "",
              "bench/threads_bench.py on %s, %d cores; median of %d runs, peak resident memory "
              "of one more run (/usr/bin/time). Level 6 for the writer. " % (
                  platform.node() or "this machine", os.cpu_count(), opts.runs) +
@@ -101,6 +103,10 @@ def main():
         for t in THREADS:
             jobs.append(("writer, %d thread%s" % (t, "s" if t > 1 else ""),
                          "%s %d 6 %%s %s" % (shlex.quote(host), t, folder), "t%d" % t))
+        if opts.zef:
+            for t in THREADS:
+                jobs.append(("zef create -T%d" % t, "%s create -q -T%d %%s %s" % (
+                    shlex.quote(os.path.abspath(opts.zef)), t, folder), "zef%d" % t))
         jobs.append(("Info-ZIP zip -6", "zip -qr -6 %%s %s" % folder, "zip"))
         jobs.append(("7z a -tzip -mx=1 -mmt=8", "7z a -tzip -mx=1 -mmt=8 -bd -bso0 %%s %s" % folder, "7z"))
         for name, cmd, key in jobs:
@@ -111,6 +117,9 @@ def main():
             rows.append((name, seconds, peak, size))
             print("%-28s %-38s %8.3f s %9d KiB %12d" % (folder, name, seconds, peak, size), file=sys.stderr)
         same = all(filecmp.cmp(outs["t1"], outs["t%d" % t], shallow=False) for t in THREADS)
+        if opts.zef:
+            same = same and all(filecmp.cmp(outs["zef1"], outs["zef%d" % t], shallow=False)
+                                for t in THREADS)
         zip_seconds = [r[1] for r in rows if r[0].startswith("Info-ZIP")][0]
         z7_seconds = [r[1] for r in rows if r[0].startswith("7z")][0]
         zip_size = [r[3] for r in rows if r[0].startswith("Info-ZIP")][0]
@@ -121,7 +130,8 @@ def main():
             lines.append("| %s | %.3f | %.2f | %.2f | %.1f | %d | %.4f |" % (
                 name, seconds, seconds / zip_seconds, seconds / z7_seconds, peak / 1024.0, size,
                 size / zip_size))
-        lines += ["", "Archives of 1, 2, 4 and 8 threads byte-identical: %s." % ("yes" if same else "NO"), ""]
+        lines += ["", "Archives of 1, 2, 4 and 8 threads byte-identical (writer and zef create each): %s." % (
+            "yes" if same else "NO"), ""]
     lines[2] = lines[2] % ("%.1f" % os.getloadavg()[0])
     with open(opts.out, "w") as f:
         f.write("\n".join(lines) + "\n")

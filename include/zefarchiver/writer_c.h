@@ -29,10 +29,12 @@
  * callbacks come on it too. An entry's data may then still be compressed or
  * written when the call that added it has answered: a failure there is
  * answered by a later call or by zef_writer_close, and options.failed names
- * the entry. Memory stays within 2 MiB, or 2 MiB for each thread and 4 MiB
- * more with threads, plus about 1 MiB of codec state per thread, the
- * central directory (about 60 bytes and the name for each entry) and the
- * set of names added. */
+ * the entry. Memory stays within 2 MiB, or about 2.5 MiB for each thread and
+ * 4 MiB more with threads (full-size blocks of 1 MiB, two more than the
+ * threads, and four small ones of 64 KiB per thread, for entries expected
+ * to be small), plus up to 1 MiB of codec state per thread, the central
+ * directory (about 60 bytes and the name for each entry) and the set of
+ * names added. */
 #ifndef ZEFARCHIVER_WRITER_C_H
 #define ZEFARCHIVER_WRITER_C_H
 
