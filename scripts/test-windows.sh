@@ -45,7 +45,10 @@ for lang in C.UTF-8 ja_JP.UTF-8; do
   # and must pass then; the first failures stay in the log above.
   if ! LANG=$lang LC_ALL=$lang ctest --test-dir $build --output-on-failure -j "$jobs" </dev/null; then
     echo "== the failed Windows tests once more, one at a time, LANG=$lang"
-    LANG=$lang LC_ALL=$lang ctest --test-dir $build --output-on-failure --rerun-failed </dev/null
+    # -FA: the fixture around the kept archives is not run again (its
+    # set-up would empty the folder the first run filled).
+    LANG=$lang LC_ALL=$lang ctest --test-dir $build --output-on-failure --rerun-failed -FA '.*' \
+      </dev/null
   fi
 done
 
