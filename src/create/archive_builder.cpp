@@ -14,16 +14,13 @@
 #include "platform/native_path.h"
 #include "platform/working_file.h"
 #include "reporting/report.h"
+#include "zip/zip_headers.h"
 
 namespace zef {
 namespace {
 
 constexpr uint32_t kPieceSize = 65536;
 constexpr size_t kMaxNameSize = 0xFFFF;
-constexpr uint32_t kTypeFile = 0100000;
-constexpr uint32_t kTypeFolder = 0040000;
-constexpr uint32_t kTypeLink = 0120000;
-constexpr uint32_t kTypeMask = 0170000;
 constexpr uint32_t kPermissionMask = 07777;
 constexpr uint32_t kDosFolder = 0x10;
 constexpr uint32_t kExecuteBits = 0111;
@@ -138,7 +135,7 @@ void ArchiveBuilder::ApplySettings(const zef_entry_settings& settings, uint32_t 
   meta->level = settings.level >= 0 ? settings.level : options_.level;
   const uint32_t permissions =
       settings.mode != 0 ? settings.mode & kPermissionMask : defaultPermissions;
-  meta->mode = (meta->mode & kTypeMask) | permissions;
+  meta->mode = (meta->mode & kUnixTypeMask) | permissions;
   if (settings.has_time != 0) {
     meta->hasTime = true;
     meta->utcTime = settings.time;
@@ -245,7 +242,7 @@ int ArchiveBuilder::WriteBlock(const DataBlock& block) {
   if (block.first) {
     ZipNewEntryInfo info;
     info.externalAttributes = meta.mode << 16;
-    if ((meta.mode & kTypeMask) == kTypeFolder) info.externalAttributes |= kDosFolder;
+    if ((meta.mode & kUnixTypeMask) == kUnixFolderType) info.externalAttributes |= kDosFolder;
     info.externalAttributes |= meta.dosAttributes;
     info.expectedSize = meta.expectedSize;
     if (meta.hasTime) {
@@ -383,11 +380,15 @@ int ArchiveBuilder::AddBytes(const char* name, const void* data, size_t size,
   EntryMeta meta;
   int status = CheckName(name, false, &meta.name);
   if (status != ZEF_OK) return status;
-  meta.mode = kTypeFile;
-  meta.expectedSize = size;
+  meta.mode = kUnixFileType;
   ApplySettings(settings, 0644, &meta);
+  return AddEntryOfData(meta, data, size);
+}
+
+int ArchiveBuilder::AddEntryOfData(EntryMeta& meta, const void* data, size_t size) {
+  meta.expectedSize = size;
   uint64_t done = 0;
-  status = BeginEntry(meta);
+  int status = BeginEntry(meta);
   if (status == ZEF_OK) status = TakeData(meta, data, size, &done);
   if (status == ZEF_OK) status = EndEntry();
   return status;
@@ -399,7 +400,7 @@ int ArchiveBuilder::AddFolder(const char* name, const zef_entry_settings& settin
   EntryMeta meta;
   int status = CheckName(name, true, &meta.name);
   if (status != ZEF_OK) return status;
-  meta.mode = kTypeFolder;
+  meta.mode = kUnixFolderType;
   ApplySettings(settings, 0755, &meta);
   status = BeginEntry(meta);
   if (status == ZEF_OK) status = EndEntry();
@@ -415,14 +416,9 @@ int ArchiveBuilder::AddLink(const char* name, const char* target,
   if (status != ZEF_OK) return status;
   const std::string data = target;
   if (data.empty()) return ZEF_ERR_ARGUMENT;
-  meta.mode = kTypeLink;
-  meta.expectedSize = data.size();
+  meta.mode = kUnixLinkType;
   ApplySettings(settings, 0777, &meta);
-  uint64_t done = 0;
-  status = BeginEntry(meta);
-  if (status == ZEF_OK) status = TakeData(meta, data.data(), data.size(), &done);
-  if (status == ZEF_OK) status = EndEntry();
-  return status;
+  return AddEntryOfData(meta, data.data(), data.size());
 }
 
 int ArchiveBuilder::AddFile(const char* sourcePath, const char* name,
@@ -443,7 +439,7 @@ int ArchiveBuilder::AddFile(const char* sourcePath, const char* name,
   const bool folder = !isLink && status.isFolder;
   int result = CheckName(name, folder, &meta.name);
   if (result != ZEF_OK) return result;
-  meta.mode = isLink ? kTypeLink : folder ? kTypeFolder : kTypeFile;
+  meta.mode = isLink ? kUnixLinkType : folder ? kUnixFolderType : kUnixFileType;
   if (status.hasLastWrite) {
     meta.hasTime = true;
     meta.utcTime = status.lastWriteUtcSeconds;
@@ -455,14 +451,7 @@ int ArchiveBuilder::AddFile(const char* sourcePath, const char* name,
   ApplySettings(settings, permissions, &meta);
   meta.dosAttributes = status.dosAttributes;
 
-  if (isLink) {
-    meta.expectedSize = linkTarget.size();
-    uint64_t done = 0;
-    result = BeginEntry(meta);
-    if (result == ZEF_OK) result = TakeData(meta, linkTarget.data(), linkTarget.size(), &done);
-    if (result == ZEF_OK) result = EndEntry();
-    return result;
-  }
+  if (isLink) return AddEntryOfData(meta, linkTarget.data(), linkTarget.size());
   if (folder) {
     result = BeginEntry(meta);
     if (result == ZEF_OK) result = EndEntry();

@@ -77,6 +77,8 @@ class ArchiveBuilder {
   int StartPipeline();
   // An entry's blocks: BeginEntry, TakeData for its data, EndEntry.
   int BeginEntry(const EntryMeta& meta);
+  // An entry whose data is all in memory (bytes, a link's target).
+  int AddEntryOfData(EntryMeta& meta, const void* data, size_t size);
   int TakeData(const EntryMeta& meta, const void* data, size_t size, uint64_t* done);
   int EndEntry();
   int NewBlock(bool first);

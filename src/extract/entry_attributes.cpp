@@ -1,5 +1,7 @@
 #include "extract/entry_attributes.h"
 
+#include "zip/zip_headers.h"
+
 namespace zef {
 namespace {
 
@@ -8,20 +10,17 @@ constexpr uint32_t kSticky = 01000;
 constexpr uint32_t kOwnerRead = 0400;
 constexpr uint32_t kOwnerWrite = 0200;
 constexpr uint32_t kOwnerEnter = 0100;
-constexpr uint32_t kFileType = 0100000;
-constexpr uint32_t kFolderType = 0040000;
-constexpr uint32_t kLinkType = 0120000;
 
 uint32_t TypeOf(EntryKind kind) {
   switch (kind) {
     case EntryKind::kFolder:
-      return kFolderType;
+      return kUnixFolderType;
     case EntryKind::kLink:
-      return kLinkType;
+      return kUnixLinkType;
     case EntryKind::kFile:
       break;
   }
-  return kFileType;
+  return kUnixFileType;
 }
 
 // The bits the owner keeps in every case.

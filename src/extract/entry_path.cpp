@@ -4,6 +4,7 @@
 #include "platform/ascii_case.h"
 #include "platform/code_page_path.h"
 #include "platform/file_names.h"
+#include "zip/zip_headers.h"
 
 namespace zef {
 namespace {
@@ -35,16 +36,13 @@ bool IsContainedEntryName(const std::string& name) {
 
 EntryKind KindOfEntry(const ZipEntryInfo& info, const std::string& lastComponent) {
   constexpr uint32_t kMsDosFolder = 0x10;
-  constexpr uint32_t kTypeBits = 0170000;
-  constexpr uint32_t kFolderType = 0040000;
-  constexpr uint32_t kLinkType = 0120000;
-  const uint32_t type = (info.externalAttributes >> 16) & kTypeBits;
+  const uint32_t type = (info.externalAttributes >> 16) & kUnixTypeMask;
   if (lastComponent.empty()) return EntryKind::kFolder;
   if (info.uncompressedSize == 0 &&
-      ((info.externalAttributes & kMsDosFolder) != 0 || type == kFolderType)) {
+      ((info.externalAttributes & kMsDosFolder) != 0 || type == kUnixFolderType)) {
     return EntryKind::kFolder;
   }
-  return type == kLinkType ? EntryKind::kLink : EntryKind::kFile;
+  return type == kUnixLinkType ? EntryKind::kLink : EntryKind::kFile;
 }
 
 bool IsContainedLinkTarget(const std::string& target, size_t depth) {

@@ -16,6 +16,13 @@ constexpr uint32_t kFlagEncrypted = 1u << 0;       // ZipCrypto or strong encryp
 constexpr uint32_t kFlagDataDescriptor = 1u << 3;  // CRC and sizes follow the data
 constexpr uint32_t kFlagUtf8Name = 1u << 11;       // name and comment are UTF-8
 
+// The type bits of a Unix mode (st_mode), as the high half of an entry's
+// external attributes holds them.
+constexpr uint32_t kUnixTypeMask = 0170000;
+constexpr uint32_t kUnixFileType = 0100000;
+constexpr uint32_t kUnixFolderType = 0040000;
+constexpr uint32_t kUnixLinkType = 0120000;
+
 // The signature a data descriptor begins with (as every writer puts it).
 constexpr uint32_t kDataDescriptorSignature = 0x08074B50;
 
