@@ -46,8 +46,8 @@ std::vector<RawEntry> Tree() {
   entries.push_back(Folder("top/", 0755, DosTime(2001, 2, 3, 4, 5)));
   entries.push_back(Folder("top/ro/", 0555, DosTime(2002, 3, 4, 5, 6)));
   entries.push_back(Folder("top/private/", 0700, DosTime(2003, 4, 5, 6, 7)));
-  entries.push_back(Folder("top/shared/", 0775, DosTime(2004, 5, 6, 7, 8)));
-  const char* const folders[] = {"top/", "top/ro/", "top/private/", "top/shared/", "top/deep/a/b/"};
+  entries.push_back(Folder("top/team/", 0775, DosTime(2004, 5, 6, 7, 8)));
+  const char* const folders[] = {"top/", "top/ro/", "top/private/", "top/team/", "top/deep/a/b/"};
   const uint32_t modes[] = {0644, 0600, 0755, 0444, 0640};
   for (int i = 0; i < 400; ++i) {
     const std::string name =
@@ -59,7 +59,7 @@ std::vector<RawEntry> Tree() {
     entries.push_back(entry);
     if (i == 7) entries.push_back(Link("top/link-early", "ro/file101.bin"));
   }
-  entries.push_back(Link("top/shared/to-file", "../file0.txt"));
+  entries.push_back(Link("top/team/to-file", "../file0.txt"));
   entries.push_back(Link("top/ro/up", "../private/file2.txt"));
   // Entries of a folder may come after its files.
   entries.push_back(Folder("top/deep/", 0750, DosTime(2005, 6, 7, 8, 9)));

@@ -89,7 +89,7 @@ void ExpectSameTree(const std::string& source, const std::string& back, Times ti
   }
 }
 
-// A tree with private, shared and read-only folders, files of each kind of
+// A tree with private, group-readable and read-only folders, files of each kind of
 // mode, a link, a path of 300 bytes, and old and new times (odd seconds).
 void MakeTree(const std::string& root) {
   std::string deep = root + "/deep";
@@ -98,17 +98,17 @@ void MakeTree(const std::string& root) {
   MakeDirs(deep);
   WriteFile(deep + "/f.txt", "deep");
   MakeDirs(root + "/private");
-  MakeDirs(root + "/shared");
+  MakeDirs(root + "/team");
   MakeDirs(root + "/ro");
   WriteFile(root + "/private/key", "secret key\n");
-  WriteFile(root + "/shared/notes.txt", "notes\n");
+  WriteFile(root + "/team/notes.txt", "notes\n");
   WriteFile(root + "/ro/run.sh", "#!/bin/sh\necho run\n");
-  ASSERT_EQ(symlink("shared/notes.txt", (root + "/link").c_str()), 0);
+  ASSERT_EQ(symlink("team/notes.txt", (root + "/link").c_str()), 0);
   const struct {
     const char* path;
     mode_t mode;
-  } modes[] = {{"private/key", 0600}, {"shared/notes.txt", 0640}, {"ro/run.sh", 0755},
-               {"private", 0700},     {"shared", 0750},           {"ro", 0555}};
+  } modes[] = {{"private/key", 0600}, {"team/notes.txt", 0640}, {"ro/run.sh", 0755},
+               {"private", 0700},     {"team", 0750},           {"ro", 0555}};
   for (const auto& m : modes) ASSERT_EQ(chmod((root + "/" + m.path).c_str(), m.mode), 0);
   // Times last, contents before their folders; a link keeps its own.
   const int64_t oldTime = 631249447;   // 1990-01-02 03:04:07 UTC
@@ -117,7 +117,7 @@ void MakeTree(const std::string& root) {
                        std::to_string(newTime) + " {} +")
                 .exitCode,
             0);
-  for (const char* old : {"private/key", "ro/run.sh", "link", "shared", "ro"}) {
+  for (const char* old : {"private/key", "ro/run.sh", "link", "team", "ro"}) {
     const timespec stamp[2] = {{oldTime, 0}, {oldTime, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, (root + "/" + old).c_str(), stamp, AT_SYMLINK_NOFOLLOW), 0);
   }
