@@ -373,16 +373,22 @@ int ArchiveBuilder::ForwardWrite(void* context, const void* data, size_t size) {
   return answer;
 }
 
-int ArchiveBuilder::AddBytes(const char* name, const void* data, size_t size,
-                             const zef_entry_settings& settings) {
+int ArchiveBuilder::StartMadeUpEntry(const char* name, uint32_t type, uint32_t defaultPermissions,
+                                     const zef_entry_settings& settings, EntryMeta* meta) {
   SetSystemError(0);
   if (incomplete_) return ZEF_ERR_INCOMPLETE;
-  EntryMeta meta;
-  int status = CheckName(name, false, &meta.name);
+  const int status = CheckName(name, type == kUnixFolderType, &meta->name);
   if (status != ZEF_OK) return status;
-  meta.mode = kUnixFileType;
-  ApplySettings(settings, 0644, &meta);
-  return AddEntryOfData(meta, data, size);
+  meta->mode = type;
+  ApplySettings(settings, defaultPermissions, meta);
+  return ZEF_OK;
+}
+
+int ArchiveBuilder::AddBytes(const char* name, const void* data, size_t size,
+                             const zef_entry_settings& settings) {
+  EntryMeta meta;
+  const int status = StartMadeUpEntry(name, kUnixFileType, 0644, settings, &meta);
+  return status == ZEF_OK ? AddEntryOfData(meta, data, size) : status;
 }
 
 int ArchiveBuilder::AddEntryOfData(EntryMeta& meta, const void* data, size_t size) {
@@ -395,30 +401,20 @@ int ArchiveBuilder::AddEntryOfData(EntryMeta& meta, const void* data, size_t siz
 }
 
 int ArchiveBuilder::AddFolder(const char* name, const zef_entry_settings& settings) {
-  SetSystemError(0);
-  if (incomplete_) return ZEF_ERR_INCOMPLETE;
   EntryMeta meta;
-  int status = CheckName(name, true, &meta.name);
-  if (status != ZEF_OK) return status;
-  meta.mode = kUnixFolderType;
-  ApplySettings(settings, 0755, &meta);
-  status = BeginEntry(meta);
+  int status = StartMadeUpEntry(name, kUnixFolderType, 0755, settings, &meta);
+  if (status == ZEF_OK) status = BeginEntry(meta);
   if (status == ZEF_OK) status = EndEntry();
   return status;
 }
 
 int ArchiveBuilder::AddLink(const char* name, const char* target,
                             const zef_entry_settings& settings) {
-  SetSystemError(0);
-  if (incomplete_) return ZEF_ERR_INCOMPLETE;
-  EntryMeta meta;
-  int status = CheckName(name, false, &meta.name);
-  if (status != ZEF_OK) return status;
   const std::string data = target;
-  if (data.empty()) return ZEF_ERR_ARGUMENT;
-  meta.mode = kUnixLinkType;
-  ApplySettings(settings, 0777, &meta);
-  return AddEntryOfData(meta, data.data(), data.size());
+  EntryMeta meta;
+  int status = StartMadeUpEntry(name, kUnixLinkType, 0777, settings, &meta);
+  if (status == ZEF_OK && data.empty()) status = ZEF_ERR_ARGUMENT;
+  return status == ZEF_OK ? AddEntryOfData(meta, data.data(), data.size()) : status;
 }
 
 int ArchiveBuilder::AddFile(const char* sourcePath, const char* name,

@@ -77,6 +77,10 @@ class ArchiveBuilder {
   int StartPipeline();
   // An entry's blocks: BeginEntry, TakeData for its data, EndEntry.
   int BeginEntry(const EntryMeta& meta);
+  // The checks and settings of an entry the host makes up (bytes, a
+  // folder, a link): its name refused or taken, its mode and time.
+  int StartMadeUpEntry(const char* name, uint32_t type, uint32_t defaultPermissions,
+                       const zef_entry_settings& settings, EntryMeta* meta);
   // An entry whose data is all in memory (bytes, a link's target).
   int AddEntryOfData(EntryMeta& meta, const void* data, size_t size);
   int TakeData(const EntryMeta& meta, const void* data, size_t size, uint64_t* done);
