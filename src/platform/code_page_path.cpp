@@ -8,11 +8,23 @@ namespace {
 
 bool IsSeparatorByte(char c) { return c == '/' || c == '\\'; }
 
+// The scans below ask for the code page once, not at every character:
+// asking means a look at the locale, which costs more than the scan.
+size_t LengthInCodePage(int codePage, const std::string& text, size_t at) {
+  return CharacterLengthInCodePage(codePage, text.data() + at, text.data() + text.size());
+}
+
 }  // namespace
 
-size_t CharacterLengthIn(const char* at, const char* end) {
+size_t CharacterLengthInCodePage(int codePage, const char* at, const char* end) {
+  // Code page 0 has no lead bytes: no call per byte.
+  if (codePage == 0) return 1;
   const auto byte = static_cast<unsigned char>(*at);
-  return IsLeadByteInCodePage(CurrentCodePage(), byte) && at + 1 < end ? 2 : 1;
+  return IsLeadByteInCodePage(codePage, byte) && at + 1 < end ? 2 : 1;
+}
+
+size_t CharacterLengthIn(const char* at, const char* end) {
+  return CharacterLengthInCodePage(CurrentCodePage(), at, end);
 }
 
 size_t CharacterLengthAt(const std::string& text, size_t at) {
@@ -20,16 +32,18 @@ size_t CharacterLengthAt(const std::string& text, size_t at) {
 }
 
 bool EndsWithSeparator(const std::string& path) {
+  const int codePage = CurrentCodePage();
   size_t last = 0;
-  for (size_t at = 0; at < path.size(); at += CharacterLengthAt(path, at)) last = at;
+  for (size_t at = 0; at < path.size(); at += LengthInCodePage(codePage, path, at)) last = at;
   return !path.empty() && IsSeparatorByte(path[last]) && last + 1 == path.size();
 }
 
 void DropTrailingSeparators(std::string& path, size_t keep) {
   // The end of the last character that is no separator.
+  const int codePage = CurrentCodePage();
   size_t contentEnd = 0;
   for (size_t at = 0; at < path.size();) {
-    const size_t length = CharacterLengthAt(path, at);
+    const size_t length = LengthInCodePage(codePage, path, at);
     if (length == 2 || !IsSeparatorByte(path[at])) contentEnd = at + length;
     at += length;
   }
@@ -46,15 +60,17 @@ std::string JoinPath(const std::string& folder, const std::string& name, char se
 }
 
 size_t NextSeparator(const std::string& path, size_t from) {
-  for (size_t at = from; at < path.size(); at += CharacterLengthAt(path, at)) {
+  const int codePage = CurrentCodePage();
+  for (size_t at = from; at < path.size(); at += LengthInCodePage(codePage, path, at)) {
     if (IsSeparatorByte(path[at])) return at;
   }
   return std::string::npos;
 }
 
 size_t LastComponentStart(const std::string& path) {
+  const int codePage = CurrentCodePage();
   size_t start = 0;
-  for (size_t at = 0; at < path.size(); at += CharacterLengthAt(path, at)) {
+  for (size_t at = 0; at < path.size(); at += LengthInCodePage(codePage, path, at)) {
     if (IsSeparatorByte(path[at])) start = at + 1;
   }
   return start;

@@ -15,6 +15,10 @@ namespace zef {
 // range, else 1.
 size_t CharacterLengthIn(const char* at, const char* end);
 
+// CharacterLengthIn in codePage (as CurrentCodePage gives it), for scans
+// that ask for the code page once.
+size_t CharacterLengthInCodePage(int codePage, const char* at, const char* end);
+
 // CharacterLengthIn for the character at offset at of text.
 size_t CharacterLengthAt(const std::string& text, size_t at);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/ascii_case.h"
+#include "platform/code_page.h"
 #include "platform/code_page_path.h"
 
 namespace zef {
@@ -26,10 +27,12 @@ bool IsDeviceName(const std::string& base) {
 
 bool IsNameWindowsRefuses(const std::string& component) {
   if (component.empty() || component == "." || component == "..") return false;
+  const int codePage = CurrentCodePage();
+  const char* const end = component.data() + component.size();
   size_t last = 0;
   size_t firstDot = std::string::npos;
   for (size_t at = 0; at < component.size();) {
-    const size_t length = CharacterLengthAt(component, at);
+    const size_t length = CharacterLengthInCodePage(codePage, component.data() + at, end);
     if (length == 1) {
       const auto byte = static_cast<unsigned char>(component[at]);
       if (IsForbiddenByte(byte)) return true;

@@ -9,7 +9,7 @@ std::string NativePath(const char* path) {
   const int code_page = CurrentCodePage();
   for (size_t i = 0; i < native.size(); ++i) {
     const unsigned char byte = static_cast<unsigned char>(native[i]);
-    if (IsLeadByteInCodePage(code_page, byte)) {
+    if (code_page != 0 && IsLeadByteInCodePage(code_page, byte)) {
       if (i + 1 < native.size()) ++i;  // keep the trail byte whatever it is
       continue;
     }
