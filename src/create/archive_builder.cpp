@@ -471,7 +471,8 @@ int ArchiveBuilder::CopyFile(const std::string& nativePath, const FileStatus& st
   // The entry takes at most the size the file had when it was examined, so
   // that a file that keeps growing cannot keep the build going; a byte
   // beyond it, or an end before it, says the file changed. Pieces are read
-  // straight into the block while it has room.
+  // straight into the block while it has room; the last piece read there
+  // asks for that one byte more, which saves a small file a second read.
   uint64_t offset = 0;
   uint64_t done = 0;
   bool changed = false;
@@ -480,6 +481,8 @@ int ArchiveBuilder::CopyFile(const std::string& nativePath, const FileStatus& st
     const bool spill = left == 0 || block_->size == block_->limit;
     size_t want = left == 0 ? 1 : static_cast<size_t>(std::min<uint64_t>(left, kPieceSize));
     if (!spill) want = std::min(want, block_->limit - block_->size);
+    const bool probe = !spill && want == left && block_->size + want < block_->capacity;
+    if (probe) ++want;
     unsigned char* into = spill ? buffer_.get() : block_->input.get() + block_->size;
     errno = 0;
     const int64_t got = ReadNativeFileAt(source.file, into, want, offset);
@@ -497,16 +500,24 @@ int ArchiveBuilder::CopyFile(const std::string& nativePath, const FileStatus& st
       changed = true;
       break;
     }
+    // The byte beyond the size is not the entry's.
+    const size_t taken = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(got), left));
     if (spill) {
-      result = TakeData(meta, buffer_.get(), static_cast<size_t>(got), &done);
+      result = TakeData(meta, buffer_.get(), taken, &done);
       if (result != ZEF_OK) return result;
     } else {
-      block_->size += static_cast<size_t>(got);
-      done += static_cast<uint64_t>(got);
+      block_->size += taken;
+      done += taken;
       if (options_.progress != nullptr)
         options_.progress(options_.context, meta.name.c_str(), done);
     }
-    offset += static_cast<uint64_t>(got);
+    offset += taken;
+    // A short answer to the probe is the end of the file (or, read again, a
+    // file that shrank); all of it is the file grown.
+    if (probe && taken == left) {
+      changed = static_cast<uint64_t>(got) > left;
+      break;
+    }
   }
   result = EndEntry();
   if (result != ZEF_OK) return result;

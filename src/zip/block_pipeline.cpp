@@ -4,6 +4,13 @@
 #include <system_error>
 
 namespace zef {
+namespace {
+
+// Small blocks queued for each awake worker before the caller wakes
+// another.
+constexpr uint64_t kWakeBatch = 8;
+
+}  // namespace
 
 BlockPipeline::BlockPipeline() = default;
 
@@ -80,11 +87,12 @@ void BlockPipeline::Submit() {
     block->done = false;
     order_[position] = block;
     ++submitted_;
-    // A worker that is awake takes what is queued before it sleeps. For a
-    // small block, waking another costs the caller more than compressing
-    // it: only when more is queued than there are awake workers. A large
-    // block is worth a worker of its own.
-    wake = block->size > kSmallBlockSize || submitted_ - taken_ > awake_;
+    // A worker that is awake takes what is queued before it sleeps. Waking
+    // one costs the caller a system call, about as much as reading a small
+    // file: small blocks wake one only once a batch is queued for each
+    // awake worker and one more, and a woken worker wakes the next itself
+    // (Work). A large block is worth a worker of its own.
+    wake = block->size > kSmallBlockSize || submitted_ - taken_ >= (awake_ + 1) * kWakeBatch;
   }
   if (wake) work_.notify_one();
 }
@@ -96,6 +104,9 @@ DataBlock* BlockPipeline::Oldest(bool wait) {
   DataBlock* block = order_[position];
   if (!block->done) {
     if (!wait) return nullptr;
+    // Blocks short of a batch may be queued with every worker asleep; the
+    // caller does nothing else until they are done.
+    if (taken_ < submitted_) work_.notify_all();
     finished_.wait(lock, [&] { return block->done; });
   }
   return block;
@@ -126,7 +137,11 @@ void BlockPipeline::Work() {
     }
     if (stopping_) return;
     DataBlock& block = *order_[taken_++ % slots_.size()];
+    // More queued than the awake workers will take soon: another is woken
+    // here, at this thread's cost rather than the caller's.
+    const bool wakeAnother = submitted_ - taken_ >= awake_ * kWakeBatch;
     lock.unlock();
+    if (wakeAnother) work_.notify_one();
     compressor.Compress(block);
     lock.lock();
     block.done = true;

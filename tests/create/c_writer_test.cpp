@@ -280,6 +280,72 @@ TEST(CWriterTest, ASourceThatChangesWhileItIsReadIsSaidSoAndTheEntryStaysWhole) 
   EXPECT_EQ(PythonListing(dir, archive), "growing 0o100644 200000 0 b'ggggggggg'\n");
 }
 
+// Cuts the source short while the writer reads it, after its first piece.
+struct Shrinker {
+  std::string path;
+  bool cut = false;
+  static void Progress(void* context, const char*, uint64_t done) {
+    Shrinker& shrinker = *static_cast<Shrinker*>(context);
+    if (shrinker.cut || done < 65536) return;
+    shrinker.cut = true;
+    truncate(shrinker.path.c_str(), 100000);
+  }
+};
+
+enum class Change { kNone, kGrow, kShrink };
+
+// A change is seen wherever the read is when it happens, on one thread or
+// several; a file that ends where it was examined is no change.
+TEST(CWriterTest, ASourceThatGrowsOrShrinksWhileItIsReadIsSaidSoOnAnyThreadCount) {
+  const struct {
+    const char* how;
+    unsigned threads;
+    Change change;
+    size_t size;  // of the file when it is examined
+    int status;
+    const char* listing;
+  } cases[] = {
+      {"grows, 1 thread", 1, Change::kGrow, 200000, ZEF_ERR_SOURCE_CHANGED,
+       "f 0o100644 200000 0 b'ggggggggg'\n"},
+      {"grows, 4 threads", 4, Change::kGrow, 200000, ZEF_ERR_SOURCE_CHANGED,
+       "f 0o100644 200000 0 b'ggggggggg'\n"},
+      {"shrinks, 1 thread", 1, Change::kShrink, 200000, ZEF_ERR_SOURCE_CHANGED,
+       "f 0o100644 100000 0 b'ggggggggg'\n"},
+      {"shrinks, 4 threads", 4, Change::kShrink, 200000, ZEF_ERR_SOURCE_CHANGED,
+       "f 0o100644 100000 0 b'ggggggggg'\n"},
+      // Read in one piece: the end of the file comes with the data.
+      {"stays, one piece", 4, Change::kNone, 60000, ZEF_OK, "f 0o100644 60000 0 b'ggggggggg'\n"},
+      {"stays, a full small block", 1, Change::kNone, 65536, ZEF_OK,
+       "f 0o100644 65536 0 b'ggggggggg'\n"},
+      {"stays, one byte more", 1, Change::kNone, 65537, ZEF_OK,
+       "f 0o100644 65537 0 b'ggggggggg'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    TempDir dir;
+    const std::string source = dir / "f";
+    WriteFile(source, std::string(c.size, 'g'));
+    Grower grower{source};
+    Shrinker shrinker{source};
+    zef_writer_options options;
+    zef_writer_options_init(&options);
+    options.threads = c.threads;
+    if (c.change == Change::kGrow) {
+      options.progress = &Grower::Progress;
+      options.context = &grower;
+    } else if (c.change == Change::kShrink) {
+      options.progress = &Shrinker::Progress;
+      options.context = &shrinker;
+    }
+    zef_writer* raw = nullptr;
+    const std::string archive = dir / "out.zip";
+    ASSERT_EQ(zef_writer_open(archive.c_str(), &options, &raw, nullptr), ZEF_OK);
+    EXPECT_EQ(zef_writer_add_file(raw, source.c_str(), "f", nullptr), c.status);
+    ASSERT_EQ(zef_writer_close(raw), ZEF_OK);
+    EXPECT_EQ(PythonListing(dir, archive), c.listing);
+  }
+}
+
 // Programs keep their execute bits wherever they come from; a mode given
 // for the entry is taken as it is.
 TEST(CWriterTest, ProgramNamesGetTheExecuteBits) {
