@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "extract/catalog_reporter.h"
 #include "extract/entry_attributes.h"
 #include "extract/entry_path.h"
 #include "extract/target_file.h"
@@ -237,87 +238,86 @@ int EntriesArchive::WriteTo(uint64_t index, zef_write_function write, void* cont
 
 namespace zef {
 
-int EntriesArchive::CheckLinkTarget(uint64_t index, size_t depth) {
-  struct Collected {
-    std::string target;
-    bool tooLong = false;
-  } collected;
-  const int status = WriteTo(
-      index,
-      [](void* context, const void* data, size_t size) {
-        Collected& into = *static_cast<Collected*>(context);
-        if (into.target.size() + size >= kLongestLinkTarget) {
-          into.tooLong = true;
-          return 1;
-        }
-        into.target.append(static_cast<const char*>(data), size);
-        return 0;
-      },
-      &collected);
-  if (collected.tooLong) return ZEF_ERR_LINK_TARGET;
-  if (status != ZEF_OK) return status;
-  return IsContainedLinkTarget(collected.target, depth) ? ZEF_OK : ZEF_ERR_LINK_TARGET;
+namespace {
+
+// The interface's status for what the extraction came to; *systemError
+// gets the errno behind a write failure or a failed read.
+int ExtractionStatus(const ExtractionOutcome& outcome, int* systemError) {
+  switch (outcome.result) {
+    case ExtractionResult::kWritten:
+      return ZEF_OK;
+    case ExtractionResult::kKept:
+      return ZEF_KEPT;
+    case ExtractionResult::kNameRefused:
+      return ZEF_ERR_NAME;
+    case ExtractionResult::kLinkTargetRefused:
+      return ZEF_ERR_LINK_TARGET;
+    case ExtractionResult::kNoMemory:
+      return ZEF_ERR_NO_MEMORY;
+    case ExtractionResult::kDataFailure: {
+      const int status = outcome.endedEarly ? ZEF_ERR_SHORT_DATA : EntriesStatus(outcome.zipStatus);
+      if (status == ZEF_ERR_READ) *systemError = outcome.systemError;
+      return status;
+    }
+    case ExtractionResult::kLinkInPath:
+    case ExtractionResult::kCannotMakeFolder:
+    case ExtractionResult::kCannotWrite:
+    case ExtractionResult::kCannotSetPermissions:
+    case ExtractionResult::kCannotReplace:
+    case ExtractionResult::kCannotMakeLink:
+      break;
+  }
+  *systemError = outcome.systemError;
+  return ZEF_ERR_WRITE;
 }
+
+}  // namespace
 
 int EntriesArchive::Extract(uint64_t index, const zef_extract_options& options, int* systemError) {
   if (reading_) CloseEntry();
+  // Data this library cannot read is refused from the central record, with
+  // no message: the status says why.
   zef_entry_info info;
-  int status = ReadableInfoAt(index, &info);
+  const int status = ReadableInfoAt(index, &info);
   if (status != ZEF_OK) return status;
-  // The driver refuses these too, but only after its messages; here the
-  // status says why.
-  const std::string name = NameAsWritten(std::string(info.name, info.name_length));
-  const bool junk = options.junk_paths != 0;
-  const std::string last = name.substr(LastComponentOffset(name));
-  if (name.empty() || !info.name_in_code_page || name.find('\0') != std::string::npos ||
-      !IsContainedEntryName(name) || IsNameTheSystemRefuses(name, !junk) ||
-      (junk && !last.empty() && !IsUsableFileName(last))) {
-    return ZEF_ERR_NAME;
-  }
-
-  // A link that would lead out is refused as a name is, before anything
-  // is made; its target is its data.
-  if (info.kind == ZEF_KIND_LINK) {
-    const int link = CheckLinkTarget(index, junk ? 0 : SplitTarget(name, 0, false).folders.size());
-    if (link != ZEF_OK) return link;
-  }
 
   std::string folder = options.folder != nullptr ? options.folder : "";
   if (!folder.empty() && !EndsWithSeparator(folder)) folder += '/';
-  if (folder != lastFolder_ || junk != lastJunk_) driver_.EndWalk();
+  const bool junk = options.junk_paths != 0;
+  if (folder != lastFolder_ || junk != lastJunk_) extractor_.EndWalk();
   lastFolder_ = folder;
   lastJunk_ = junk;
-  driver_.SetExtractionFolder(junk ? "" : folder);
-  driver_.SetUsePaths(!junk);
-  driver_.SetOverwrite(options.existing == ZEF_EXISTING_REPLACE || replaceAll_);
-  if (options.existing == ZEF_EXISTING_KEEP) {
-    driver_.SetExisting(UnzipDriver::Existing::Keep);
+
+  ExtractionSettings settings;
+  settings.folder = junk ? "" : folder;
+  settings.usePaths = !junk;
+  settings.refuseZeroByteNames = true;
+  if (options.existing == ZEF_EXISTING_REPLACE || replaceAll_) {
+    settings.existing = ExtractionSettings::Existing::kReplace;
+  } else if (options.existing == ZEF_EXISTING_KEEP) {
+    settings.existing = ExtractionSettings::Existing::kKeep;
   } else if (options.ask != nullptr) {
-    driver_.SetExisting(UnzipDriver::Existing::HostDecides, [&](const std::string& path) {
+    settings.existing = ExtractionSettings::Existing::kHostDecides;
+    settings.decide = [&](const std::string& path) {
       return options.ask(options.context, path.c_str()) != 0;
-    });
+    };
   } else {
-    driver_.SetExisting(UnzipDriver::Existing::Ask);
+    settings.existing = ExtractionSettings::Existing::kAsk;
   }
   if (options.progress != nullptr) {
-    driver_.SetPieceHook([&](uint64_t done) { options.progress(options.context, done); });
+    settings.progress = [&](uint64_t done) { options.progress(options.context, done); };
   }
-  errno = 0;
-  const int32_t result = driver_.ExtractCurrentFile();
-  const int error = errno;
-  driver_.SetPieceHook(nullptr);
-  driver_.SetExisting(UnzipDriver::Existing::Ask);
-  if (options.existing == ZEF_EXISTING_ASK && driver_.GetOverwrite()) replaceAll_ = true;
-  if (result == 0) return driver_.LastKept() ? ZEF_KEPT : ZEF_OK;
-  // Either the data was at fault, as the driver saw it happen, or the file
-  // system.
-  if (driver_.LastDataFailure() != ZipStatus::kOk) {
-    const int data = EntriesStatus(driver_.LastDataFailure());
-    if (data == ZEF_ERR_READ) *systemError = driver_.LastDataFailureError();
-    return data;
-  }
-  *systemError = error;
-  return ZEF_ERR_WRITE;
+
+  // Refusals of the entry itself (its name, a link's target or data) are
+  // answered by the status alone; what goes wrong while writing is
+  // reported as the reader interface reports it, unless the archive is
+  // quiet.
+  CatalogReporter catalog(CatalogReporter::Refusals::kUnreported);
+  SilentReporter silent;
+  ExtractionReporter& reporter = quiet_ ? static_cast<ExtractionReporter&>(silent) : catalog;
+  const ExtractionOutcome outcome = extractor_.Extract(archive_, settings, reporter);
+  if (outcome.answeredAll) replaceAll_ = true;
+  return ExtractionStatus(outcome, systemError);
 }
 
 }  // namespace zef

@@ -1,6 +1,7 @@
 // The archive behind the entries interface: one ZIP reader, positioned by
-// entry index, the extraction driver around it, and the fixed buffers the interface hands out or
-// reads through. Statuses are the interface's ZEF_ values.
+// entry index, the extraction engine that writes its entries, and the fixed
+// buffers the interface hands out or reads through. Statuses are the
+// interface's ZEF_ values.
 #ifndef ZEF_EXTRACT_ENTRIES_ARCHIVE_H
 #define ZEF_EXTRACT_ENTRIES_ARCHIVE_H
 
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "extract/unzip_driver.h"
+#include "extract/extractor.h"
 #include "zefarchiver/entries.h"
 #include "zip/unzip_archive.h"
 
@@ -24,7 +25,7 @@ class EntriesArchive {
   static constexpr size_t kPieceSize = 65536;
 
   // Folders extracted through the archive get their mode and time when it
-  // is destroyed, with its driver.
+  // is destroyed, with its extractor.
   EntriesArchive();
   EntriesArchive(const EntriesArchive&) = delete;
   EntriesArchive& operator=(const EntriesArchive&) = delete;
@@ -32,6 +33,9 @@ class EntriesArchive {
   // Before Open: the character set of names without a UTF-8 form; false
   // when the system cannot convert from it.
   bool SetNamesCharset(const std::string& charset) { return archive_.SetNamesCharset(charset); }
+  // Quiet: Extract reports no message (and asks nothing on standard
+  // input); its status says what happened.
+  void SetQuiet(bool quiet) { quiet_ = quiet; }
   // io: the file object to read the archive through, owned from here on
   // (a new one when null).
   int Open(const char* path, int* systemError, ZipFileIO* io = nullptr);
@@ -54,19 +58,19 @@ class EntriesArchive {
   // InfoAt, then ZEF_ERR_ENCRYPTED or ZEF_ERR_METHOD for data this library
   // cannot read.
   int ReadableInfoAt(uint64_t index, zef_entry_info* info);
-  // ZEF_OK when the link entry at index may be made depth folders below
-  // the extraction folder; ZEF_ERR_LINK_TARGET, or its data's status.
-  int CheckLinkTarget(uint64_t index, size_t depth);
   // Ends the open entry's data: the CRC comparison and the outcome that
   // every later read and the close answer.
   int Finish(int outcome);
 
-  // The extraction's driver holds the one ZIP reader that every call uses.
-  UnzipDriver driver_{true, true};
-  UnzipArchive& archive_ = driver_.Archive();
+  // The one ZIP reader that every call uses.
+  UnzipArchive archive_;
+  // Writes the entries; the folders it made get their modes when the walk
+  // ends (another folder, or the archive's end).
+  Extractor extractor_;
+  bool quiet_ = false;
   // Set once the standard-input question was answered "A".
   bool replaceAll_ = false;
-  // Where the last extraction wrote: while calls keep to it, the driver
+  // Where the last extraction wrote: while calls keep to it, the extractor
   // keeps the folder of the last file open for the next.
   std::string lastFolder_;
   bool lastJunk_ = false;

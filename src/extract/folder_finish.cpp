@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <new>
 
+#include "extract/extractor.h"
 #include "extract/target_file.h"
-#include "extract/unzip_driver.h"
 
 namespace zef {
 
-UnzipDriver::~UnzipDriver() {
+Extractor::~Extractor() {
   try {
     FinishFolders();
   } catch (const std::bad_alloc&) {
@@ -16,7 +16,7 @@ UnzipDriver::~UnzipDriver() {
   }
 }
 
-void UnzipDriver::RememberFolder(const TargetPlace& place, const ZipEntryInfo& info) {
+void Extractor::RememberFolder(const TargetPlace& place, const ZipEntryInfo& info) {
   if (place.folders.empty()) return;
   PendingFolder pending;
   pending.path = place.path;
@@ -28,7 +28,7 @@ void UnzipDriver::RememberFolder(const TargetPlace& place, const ZipEntryInfo& i
   pendingFolders_.push_back(std::move(pending));
 }
 
-void UnzipDriver::FinishFolders() {
+void Extractor::FinishFolders() {
   // Deepest first, so that no folder's own time moves after it was set.
   std::stable_sort(
       pendingFolders_.begin(), pendingFolders_.end(),

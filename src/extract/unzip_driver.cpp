@@ -57,9 +57,19 @@ int32_t UnzipDriver::OpenInFolder(const char* archiveName, const char* folder, b
 
 int32_t UnzipDriver::Close() {
   // Entries extracted one by one are all written by now.
-  FinishFolders();
-  ForgetKeptFolder();
+  extractor_.EndWalk();
   return InterfaceStatus(archive_.Close());
+}
+
+int32_t UnzipDriver::ExtractCurrentFile() {
+  settings_.folder = extractionFolder_;
+  settings_.usePaths = usePaths_;
+  settings_.existing =
+      overwrite_ ? ExtractionSettings::Existing::kReplace : ExtractionSettings::Existing::kAsk;
+  const ExtractionOutcome outcome = extractor_.Extract(archive_, settings_, reporter_);
+  // "A" answers every later question of the driver too.
+  if (outcome.answeredAll) overwrite_ = true;
+  return ReaderStatus(outcome);
 }
 
 bool UnzipDriver::LocateEntry(const char* entryName) {

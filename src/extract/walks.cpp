@@ -1,4 +1,5 @@
-// The walks over an open archive: extract one entry, extract all, list.
+// The walks over an open archive: extract one entry, extract all (each
+// through the extraction engine; the walk stops at the first failure), list.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,8 +17,8 @@ int32_t UnzipDriver::ExtractEntry(const char* entryName, bool closeWhenDone) {
       ExtractCurrentFile() != kInterfaceOk ? UNZIPDRIVER_ENTRY_FAILED : kInterfaceOk;
   // More entries may follow into the same folders: their modes wait for
   // the close.
-  if (closeWhenDone) FinishFolders();
-  ForgetKeptFolder();
+  if (closeWhenDone) extractor_.FinishFolders();
+  extractor_.ForgetKeptFolder();
   if (closeWhenDone) archive_.Close();
   return result;
 }
@@ -41,8 +42,7 @@ int32_t UnzipDriver::ExtractAll(bool closeWhenDone) {
       break;
     }
   }
-  FinishFolders();
-  ForgetKeptFolder();
+  extractor_.EndWalk();
   if (closeWhenDone) archive_.Close();
   return status;
 }
