@@ -79,6 +79,13 @@ int EntriesArchive::Open(const char* path, int* systemError, ZipFileIO* io) {
   return ZEF_OK;
 }
 
+int EntriesArchive::OpenBeside(const EntriesArchive& other) {
+  if (!archive_.OpenBeside(other.archive_)) return ZEF_ERR_CANNOT_OPEN;
+  entryCount_ = other.entryCount_;
+  claimedEntryCount_ = other.claimedEntryCount_;
+  return ZEF_OK;
+}
+
 int EntriesArchive::MoveTo(uint64_t index) {
   if (index >= entryCount_) return ZEF_ERR_NO_INDEX;
   // The directory was read into an index at open: any entry, in any order.

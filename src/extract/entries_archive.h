@@ -39,6 +39,10 @@ class EntriesArchive {
   // io: the file object to read the archive through, owned from here on
   // (a new one when null).
   int Open(const char* path, int* systemError, ZipFileIO* io = nullptr);
+  // Opens the archive other has open, for another thread: its own file
+  // handle and entry, the directory index shared (see
+  // UnzipArchive::OpenBeside). ZEF_ERR_CANNOT_OPEN when that fails.
+  int OpenBeside(const EntriesArchive& other);
   uint64_t EntryCount() const { return entryCount_; }
   uint64_t ClaimedEntryCount() const { return claimedEntryCount_; }
   int InfoAt(uint64_t index, zef_entry_info* info);

@@ -285,12 +285,14 @@ int ExtractEntries(const char* path, const zef_open_options* openOptions, const 
   SharedRun run(options, extracted, context, order);
   std::vector<std::unique_ptr<Worker>> workers;
   for (unsigned t = 0; t < threads; ++t) {
-    zef_archive* own = nullptr;
-    if (zef_open_with_options(path, openOptions, &own, nullptr) != ZEF_OK) break;
+    // Each worker reads the file through a handle of its own; the
+    // directory index this thread's archive read is shared by all.
+    OpenArchive own(new zef_archive);
+    if (own->archive.OpenBeside(main->archive) != ZEF_OK) break;
     std::unique_ptr<Worker> worker(new Worker);
     worker->run = &run;
     worker->roles = &roles;
-    worker->archive.reset(own);
+    worker->archive = std::move(own);
     workers.push_back(std::move(worker));
   }
   if (workers.size() < 2) return ExtractInOrder(main.get(), order, options, extracted, context);

@@ -19,6 +19,11 @@ enum class NativeFileAccess { kRead, kReadWrite, kCreate };
 // kNoNativeFile when it cannot be opened or names a folder.
 NativeFile OpenNativeFile(const char* nativePath, NativeFileAccess access);
 
+// A second handle on the same open file, closed on its own; kNoNativeFile
+// when none can be had. Its reads are positioned, so the two may read
+// from different threads.
+NativeFile DuplicateNativeFile(NativeFile file);
+
 // False when the close reported a failure (data not written after all).
 bool CloseNativeFile(NativeFile file);
 

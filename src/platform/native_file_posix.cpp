@@ -34,6 +34,11 @@ NativeFile OpenNativeFile(const char* nativePath, NativeFileAccess access) {
   return fd;
 }
 
+NativeFile DuplicateNativeFile(NativeFile file) {
+  const int fd = ::fcntl(static_cast<int>(file), F_DUPFD_CLOEXEC, 0);
+  return fd < 0 ? kNoNativeFile : fd;
+}
+
 bool CloseNativeFile(NativeFile file) {
   return ::close(static_cast<int>(file)) == 0 || errno == EINTR;
 }

@@ -63,6 +63,14 @@ NativeFile OpenNativeFile(const char* nativePath, NativeFileAccess access) {
   return reinterpret_cast<NativeFile>(file);
 }
 
+NativeFile DuplicateNativeFile(NativeFile file) {
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  const HANDLE process = GetCurrentProcess();
+  if (!DuplicateHandle(process, HandleOf(file), process, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    return kNoNativeFile;
+  return reinterpret_cast<NativeFile>(copy);
+}
+
 bool CloseNativeFile(NativeFile file) {
   if (CloseHandle(HandleOf(file)) != FALSE) return true;
   SetErrnoFromLastError();

@@ -16,7 +16,22 @@ bool BufferedFile::Open(const char* nativePath, Access access) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  const NativeFile file = OpenNativeFile(nativePath, access);
+  return Adopt(OpenNativeFile(nativePath, access), access);
+}
+
+bool BufferedFile::OpenBeside(const BufferedFile& other) {
+  Close();
+  ClearError();
+  if (!other.IsOpen()) return false;
+  try {
+    buffer_.reset(new unsigned char[kBufferSize]);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return Adopt(DuplicateNativeFile(other.file_), Access::kRead);
+}
+
+bool BufferedFile::Adopt(NativeFile file, Access access) {
   if (file == kNoNativeFile) return false;
   file_ = file;
   readable_ = access != Access::kCreate;

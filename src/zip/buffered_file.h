@@ -28,6 +28,9 @@ class BufferedFile {
 
   // Opens a regular file (kCreate creates or truncates it).
   bool Open(const char* nativePath, Access access);
+  // Opens the file other has open, for reading, with a handle and a
+  // position of its own: the two may be read from different threads.
+  bool OpenBeside(const BufferedFile& other);
   bool IsOpen() const { return file_ != kNoNativeFile; }
   // False when buffered data could not be written or the close failed.
   bool Close();
@@ -53,6 +56,8 @@ class BufferedFile {
   static constexpr size_t kBufferSize = 65536;
   static constexpr size_t kFirstFillSize = 4096;
 
+  // Takes file (kNoNativeFile: false) with an empty buffer.
+  bool Adopt(NativeFile file, Access access);
   bool FlushWrites();
   // Fetches at least wanted bytes (as far as the buffer holds them).
   bool FillBuffer(size_t wanted);

@@ -229,7 +229,10 @@ bool UnzipArchive::Open(const char* path, ZipFileIO* io, RecordAtStart atStart) 
 }
 
 bool UnzipArchive::IndexDirectory() {
-  index_.Clear();
+  // Made anew rather than changed: archives opened beside this one may be
+  // reading the one there is.
+  std::shared_ptr<Directory> made = std::make_shared<Directory>();
+  DirectoryIndex& index = made->index;
   // Room for the records the directory claims, as far as its size holds
   // them, set aside once the first ones were read: a directory of junk
   // fails before it costs more than a little, and a real one is not
@@ -238,13 +241,13 @@ bool UnzipArchive::IndexDirectory() {
   constexpr uint64_t kReserveLimit = uint64_t{1} << 22;
   const uint64_t claimed = std::min(globalInfo_.entryCount, kReserveLimit);
   const uint64_t variableBytes = centralDirSize_ - claimed * CentralRecord::kSize;
-  index_.Reserve(static_cast<size_t>(std::min(claimed, kFirstRecords)), 0);
+  index.Reserve(static_cast<size_t>(std::min(claimed, kFirstRecords)), 0);
   uint64_t recordOffset = centralDirOffset_;
   std::string name;
   for (uint64_t i = 0; i < globalInfo_.entryCount; ++i) {
     if (i == kFirstRecords)
-      index_.Reserve(static_cast<size_t>(claimed),
-                     static_cast<size_t>(std::min(variableBytes, kReserveLimit * 64)));
+      index.Reserve(static_cast<size_t>(claimed),
+                    static_cast<size_t>(std::min(variableBytes, kReserveLimit * 64)));
     CentralRecord central;
     if (ReadRecordAt(recordOffset, &central) != ZipStatus::kOk) break;
     const unsigned char* stored = variablePart_.get();
@@ -252,22 +255,22 @@ bool UnzipArchive::IndexDirectory() {
     const bool fits = EntryNameInCodePage(
         std::string(reinterpret_cast<const char*>(stored), central.nameSize), central.flags,
         RecordReader(extra, central.extraSize), &name, namesConverter_.get());
-    if (!index_.Add(central, recordOffset, stored, extra, name, fits)) break;
+    if (!index.Add(central, recordOffset, stored, extra, name, fits)) break;
     recordOffset +=
         uint64_t{CentralRecord::kSize} + central.nameSize + central.extraSize + central.commentSize;
   }
-  index_.BuildLookups();
+  index.BuildLookups();
 
   std::vector<EntrySpan> spans;
-  spans.reserve(index_.Size());
-  for (size_t i = 0; i < index_.Size(); ++i) {
-    const DirectoryIndex::Entry& e = index_.At(i);
+  spans.reserve(index.Size());
+  for (size_t i = 0; i < index.Size(); ++i) {
+    const DirectoryIndex::Entry& e = index.At(i);
     spans.push_back(SpanOfEntry(e.localHeaderOffset, e.nameSize, e.compressedSize));
   }
   if (!SpansLieApart(spans, centralDirOffset_)) return false;
-  entryStarts_.clear();
-  entryStarts_.reserve(spans.size());
-  for (const EntrySpan& span : spans) entryStarts_.push_back(span.start);
+  made->entryStarts.reserve(spans.size());
+  for (const EntrySpan& span : spans) made->entryStarts.push_back(span.start);
+  directory_ = std::move(made);
   return true;
 }
 
@@ -307,17 +310,17 @@ void FillEntryInfo(const Record& r, RecordReader extraField, size_t nameInCodePa
 
 void UnzipArchive::InfoFromIndex(size_t index, ZipEntryInfo* info, std::string* name, void* extra,
                                  uint32_t extraBufferSize, std::string* storedName) const {
-  const DirectoryIndex::Entry& e = index_.At(index);
-  const std::string_view extraField = index_.Extra(index);
+  const DirectoryIndex::Entry& e = Index().At(index);
+  const std::string_view extraField = Index().Extra(index);
   // An index of records without names or extra fields has no arena at all:
   // its views point nowhere, and memcpy takes no null pointer even for 0 bytes.
   if (extra != nullptr && !extraField.empty())
     std::memcpy(extra, extraField.data(), std::min<size_t>(extraField.size(), extraBufferSize));
   if (info != nullptr)
-    FillEntryInfo(e, RecordReader(extraField.data(), extraField.size()), index_.Name(index).size(),
+    FillEntryInfo(e, RecordReader(extraField.data(), extraField.size()), Index().Name(index).size(),
                   e.nameFitsCodePage, info);
-  if (name != nullptr) name->assign(index_.Name(index));
-  if (storedName != nullptr) storedName->assign(index_.StoredName(index));
+  if (name != nullptr) name->assign(Index().Name(index));
+  if (storedName != nullptr) storedName->assign(Index().StoredName(index));
 }
 
 ZipStatus UnzipArchive::GetGlobalInfo(ZipGlobalInfo* info) {
@@ -387,8 +390,8 @@ ZipStatus UnzipArchive::ReadCentralRecord(ZipEntryInfo* info, uint64_t* localHea
                                           char* comment, uint32_t commentBufferSize,
                                           std::string* storedName) {
   ZipFileIO& io = *io_;
-  if (currentIndex_ < index_.Size()) {
-    const DirectoryIndex::Entry& e = index_.At(static_cast<size_t>(currentIndex_));
+  if (currentIndex_ < Index().Size()) {
+    const DirectoryIndex::Entry& e = Index().At(static_cast<size_t>(currentIndex_));
     InfoFromIndex(static_cast<size_t>(currentIndex_), info, name, extra, extraBufferSize,
                   storedName);
     if (localHeaderOffset != nullptr) *localHeaderOffset = e.localHeaderOffset;
@@ -444,8 +447,8 @@ ZipStatus UnzipArchive::MoveTo(bool first, std::string* name) {
     currentRecordOffset_ += CentralRecord::kSize + currentInfo_.nameSize +
                             currentInfo_.extraFieldSize + currentInfo_.commentSize;
   }
-  if (currentIndex_ < index_.Size())
-    currentRecordOffset_ = index_.At(static_cast<size_t>(currentIndex_)).recordOffset;
+  if (currentIndex_ < Index().Size())
+    currentRecordOffset_ = Index().At(static_cast<size_t>(currentIndex_)).recordOffset;
   const ZipStatus status =
       ReadCentralRecord(&currentInfo_, &currentLocalHeaderOffset_, name, nullptr, 0, nullptr, 0);
   currentValid_ = status == ZipStatus::kOk;
@@ -457,15 +460,15 @@ ZipStatus UnzipArchive::GoToFirstFile() { return MoveTo(true, nullptr); }
 ZipStatus UnzipArchive::GoToIndex(uint64_t index) {
   if (!open_) return ZipStatus::kParamError;
   if (index >= globalInfo_.entryCount) return ZipStatus::kParamError;
-  if (index >= index_.Size()) {
+  if (index >= Index().Size()) {
     // A walk stops at the first record that cannot be read, and so does
     // the index: walk to it and meet what the walk meets.
-    ZipStatus status = index_.Size() == 0 ? GoToFirstFile() : GoToIndex(index_.Size() - 1);
+    ZipStatus status = Index().Size() == 0 ? GoToFirstFile() : GoToIndex(Index().Size() - 1);
     while (status == ZipStatus::kOk && currentIndex_ < index) status = GoToNextFile();
     return status;
   }
   currentIndex_ = index;
-  currentRecordOffset_ = index_.At(static_cast<size_t>(index)).recordOffset;
+  currentRecordOffset_ = Index().At(static_cast<size_t>(index)).recordOffset;
   const ZipStatus status =
       ReadCentralRecord(&currentInfo_, &currentLocalHeaderOffset_, nullptr, nullptr, 0, nullptr, 0);
   currentValid_ = status == ZipStatus::kOk;
@@ -489,18 +492,38 @@ ZipStatus UnzipArchive::GetCurrentFileInfo(ZipEntryInfo* info, char* name, uint3
 }
 
 bool UnzipArchive::SetNamesCharset(const std::string& charset) {
-  if (charset.empty()) {
-    namesConverter_.reset();
-    if (open_) IndexDirectory();
-    return true;
+  std::unique_ptr<TextConverter> converter;
+  if (!charset.empty()) {
+    // The converter knows UTF-8 by that name on every system.
+    const std::string target = CodePageIsUtf8() ? "UTF-8" : CodePageCharset();
+    converter.reset(new TextConverter(charset, target));
+    if (!converter->IsOpen()) return false;
   }
-  // The converter knows UTF-8 by that name on every system.
-  const std::string target = CodePageIsUtf8() ? "UTF-8" : CodePageCharset();
-  std::unique_ptr<TextConverter> converter(new TextConverter(charset, target));
-  if (!converter->IsOpen()) return false;
   namesConverter_ = std::move(converter);
+  namesCharset_ = charset;
   // The index holds the names as converted: an open archive is read again.
   if (open_) IndexDirectory();
+  return true;
+}
+
+bool UnzipArchive::OpenBeside(const UnzipArchive& other) {
+  if (open_) Close();
+  overlapRefused_ = false;
+  // A converter of its own: one keeps state while it converts.
+  if (!other.open_ || !SetNamesCharset(other.namesCharset_)) return false;
+  std::unique_ptr<ZipFileIO> io(new ZipFileIO);
+  if (!io->OpenBeside(*other.io_)) return false;
+  io_ = std::move(io);
+  globalInfo_ = other.globalInfo_;
+  fileSize_ = other.fileSize_;
+  bytesBeforeArchive_ = other.bytesBeforeArchive_;
+  endRecordPos_ = other.endRecordPos_;
+  centralDirSize_ = other.centralDirSize_;
+  centralDirOffset_ = other.centralDirOffset_;
+  directory_ = other.directory_;
+  readState_.reset();
+  open_ = true;
+  GoToFirstFile();
   return true;
 }
 
@@ -528,19 +551,19 @@ ZipStatus UnzipArchive::LocateFile(const char* name, size_t length) {
   // with a zero byte inside does not match its first part, and a name the
   // code page cannot hold matches nothing.
   const std::string_view wanted(name, length);
-  std::optional<size_t> found = index_.FindExact(wanted);
-  if (!found) found = index_.FindFolded(wanted);
+  std::optional<size_t> found = Index().FindExact(wanted);
+  if (!found) found = Index().FindFolded(wanted);
   if (found) return GoToIndex(*found);
 
   // Not found: the current entry stays, and a directory that could not be
   // read to its end says so, as a walk through it would.
   ZipStatus status = ZipStatus::kEndOfList;
-  if (index_.Size() < globalInfo_.entryCount) {
+  if (Index().Size() < globalInfo_.entryCount) {
     const uint64_t index = currentIndex_;
     const uint64_t recordOffset = currentRecordOffset_;
     const ZipEntryInfo info = currentInfo_;
     const uint64_t localHeaderOffset = currentLocalHeaderOffset_;
-    status = GoToIndex(index_.Size());
+    status = GoToIndex(Index().Size());
     if (status == ZipStatus::kOk) status = ZipStatus::kEndOfList;
     currentIndex_ = index;
     currentRecordOffset_ = recordOffset;
@@ -561,8 +584,8 @@ ZipStatus UnzipArchive::CheckLocalHeader(uint64_t* dataOffset) {
   // The central name first, while its record is still at hand (it was just
   // read): the local header's name must be the same, byte for byte, or the
   // header is another file's.
-  if (currentIndex_ < index_.Size()) {
-    const std::string_view stored = index_.StoredName(static_cast<size_t>(currentIndex_));
+  if (currentIndex_ < Index().Size()) {
+    const std::string_view stored = Index().StoredName(static_cast<size_t>(currentIndex_));
     if (!EnsureVariablePart(static_cast<uint32_t>(stored.size()))) return ZipStatus::kInternalError;
     if (!stored.empty()) std::memcpy(variablePart_.get(), stored.data(), stored.size());
   } else {
@@ -607,7 +630,7 @@ ZipStatus UnzipArchive::CheckLocalHeader(uint64_t* dataOffset) {
   // Now that the local extra field's length is known: the data must end
   // before the next entry (or the directory) begins.
   const uint64_t nextStart =
-      NextEntryStart(entryStarts_, currentLocalHeaderOffset_, centralDirOffset_);
+      NextEntryStart(directory_->entryStarts, currentLocalHeaderOffset_, centralDirOffset_);
   if (*dataOffset > nextStart || central.compressedSize > nextStart - *dataOffset)
     return ZipStatus::kBadArchive;
   return ZipStatus::kOk;
@@ -758,9 +781,7 @@ ZipStatus UnzipArchive::Close() {
   if (!open_) return ZipStatus::kParamError;
   if (readState_) CloseCurrentFile();
   spareState_.reset();
-  entryStarts_.clear();
-  entryStarts_.shrink_to_fit();
-  index_.Clear();
+  directory_.reset();
   io_->Close();
   io_.reset();
   open_ = false;

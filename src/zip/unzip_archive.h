@@ -39,6 +39,12 @@ class UnzipArchive {
   // refused (OverlapRefused tells it from one that is no ZIP archive).
   bool Open(const char* path, ZipFileIO* io = nullptr,
             RecordAtStart atStart = RecordAtStart::kRefused);
+  // Opens the archive other has open, to be read on another thread: a file
+  // handle, a position and a current entry of its own, and the directory
+  // other read at its open, shared rather than read again (other may
+  // close first). False when other is not open or no second handle or
+  // names converter can be had.
+  bool OpenBeside(const UnzipArchive& other);
   // True when the last Open refused the archive because its entries'
   // local headers and data overlap each other or the directory.
   bool OverlapRefused() const { return overlapRefused_; }
@@ -141,13 +147,21 @@ class UnzipArchive {
   ZipEntryInfo currentInfo_;
   uint64_t currentLocalHeaderOffset_ = 0;
   std::unique_ptr<unsigned char[]> variablePart_;
-  // The local header offsets of the entries, in ascending order: where the
-  // data of an entry must end at the latest.
-  std::vector<uint64_t> entryStarts_;
-  DirectoryIndex index_;
+  // What Open read of the directory. Never changed once made (a new one
+  // replaces it), so that archives opened beside this one read it from
+  // other threads without a lock.
+  struct Directory {
+    DirectoryIndex index;
+    // The local header offsets of the entries, in ascending order: where
+    // the data of an entry must end at the latest.
+    std::vector<uint64_t> entryStarts;
+  };
+  const DirectoryIndex& Index() const { return directory_->index; }
+  std::shared_ptr<const Directory> directory_;
   std::unique_ptr<ReadState> readState_;
   std::unique_ptr<ReadState> spareState_;          // the last entry's, for the next one
   std::unique_ptr<TextConverter> namesConverter_;  // set by SetNamesCharset
+  std::string namesCharset_;                       // its source character set
 };
 
 }  // namespace zef

@@ -33,6 +33,14 @@ bool ZipFileIO::Open(const char* path, uint32_t mode) {
   return true;
 }
 
+bool ZipFileIO::OpenBeside(const ZipFileIO& other) {
+  if (!other.stream_) return false;
+  std::unique_ptr<Stream> stream(new Stream);
+  if (!stream->file.OpenBeside(other.stream_->file)) return false;
+  stream_ = std::move(stream);
+  return true;
+}
+
 uint32_t ZipFileIO::Read(void* buffer, uint32_t size) {
   if (!stream_) return 0;
   const size_t n = stream_->file.Read(buffer, size);

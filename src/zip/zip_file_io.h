@@ -19,6 +19,9 @@ class ZipFileIO {
   virtual ~ZipFileIO();
 
   virtual bool Open(const char* path, uint32_t mode);
+  // For reading the file other has open, through a handle and a position
+  // of its own (another thread may read through each).
+  bool OpenBeside(const ZipFileIO& other);
   virtual uint32_t Read(void* buffer, uint32_t size);
   virtual uint32_t Write(const void* buffer, uint32_t size);
   // Positions are 64 bits wide: archives may be of any size the file

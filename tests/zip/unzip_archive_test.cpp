@@ -27,9 +27,10 @@ class UnzipArchiveTest : public ::testing::Test {
     return archive_.Open(path_.c_str());
   }
 
-  std::string CurrentName() {
+  std::string CurrentName() { return CurrentName(archive_); }
+  static std::string CurrentName(UnzipArchive& archive) {
     char name[256];
-    EXPECT_EQ(archive_.GetCurrentFileInfo(nullptr, name, sizeof name, nullptr, 0, nullptr, 0),
+    EXPECT_EQ(archive.GetCurrentFileInfo(nullptr, name, sizeof name, nullptr, 0, nullptr, 0),
               ZipStatus::kOk);
     return name;
   }
@@ -471,6 +472,50 @@ TEST(ZipDateTimeTest, DecodesAndEncodesDosDateTime) {
   EXPECT_EQ(ZipDateTimeFromDosDateTime(0).month, 0xFFFFFFFFu);
   EXPECT_EQ(ZipDateTimeFromDosDateTime(0).year, 1980u);
   EXPECT_EQ(ZipDateTimeFromDosDateTime(0xFFFFFFFF).year, 1980u + 127u);
+}
+
+// An archive opened beside another reads the same entries from the
+// directory the first one read, through a position and an entry of its
+// own, and goes on when the first one is closed.
+TEST_F(UnzipArchiveTest, ArchiveOpenedBesideSharesTheDirectory) {
+  const std::string big = PatternData(300000, 5);
+  ASSERT_TRUE(OpenBytes(
+      BuildZip({MakeDeflated("a/big", big), MakeStored("b", "bee"), MakeDeflated("C", "sea")})));
+  UnzipArchive beside;
+  UnzipArchive closed;
+  EXPECT_FALSE(beside.OpenBeside(closed));
+  ASSERT_TRUE(beside.OpenBeside(archive_));
+  ZipGlobalInfo info;
+  ASSERT_EQ(beside.GetGlobalInfo(&info), ZipStatus::kOk);
+  EXPECT_EQ(info.entryCount, 3u);
+
+  // The first archive halfway through its first entry while the other one
+  // reads the last.
+  ASSERT_EQ(archive_.OpenCurrentFile(), ZipStatus::kOk);
+  std::string half(100000, '\0');
+  uint32_t count = 0;
+  ASSERT_EQ(archive_.ReadCurrentFile(&half[0], 100000, &count), ZipStatus::kOk);
+  ASSERT_EQ(count, 100000u);
+  ASSERT_EQ(beside.LocateFile("c"), ZipStatus::kOk) << "the shared lookups fold case";
+  EXPECT_EQ(beside.CurrentIndex(), 2u);
+  EXPECT_EQ(ReadCurrentEntry(beside).data, "sea");
+  std::string rest(big.size(), '\0');
+  ASSERT_EQ(archive_.ReadCurrentFile(&rest[0], static_cast<uint32_t>(rest.size()), &count),
+            ZipStatus::kOk);
+  rest.resize(count);
+  EXPECT_TRUE(half + rest == big);
+  EXPECT_EQ(archive_.CloseCurrentFile(), ZipStatus::kOk);
+
+  archive_.Close();
+  const std::vector<ReadBack> all = ReadAllEntries(beside);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].name, "a/big");
+  EXPECT_TRUE(all[0].data == big);
+  EXPECT_EQ(all[0].closeStatus, ZipStatus::kOk);
+  EXPECT_EQ(all[1].data, "bee");
+  EXPECT_EQ(all[2].name, "C");
+  ASSERT_EQ(beside.GoToIndex(1), ZipStatus::kOk);
+  EXPECT_EQ(CurrentName(beside), "b");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/test_support.h"
@@ -136,6 +137,32 @@ TEST_F(ZipFileIOTest, LargeTransfersAroundTheBuffer) {
   ASSERT_EQ(reader.Read(&back[done], 1000000), data.size() - done);
   back.resize(data.size());
   EXPECT_EQ(back, data);
+}
+
+// A second reader of the open file: its own position, the same file even
+// after the name has gone elsewhere, and still open when the first closes.
+TEST_F(ZipFileIOTest, OpenBesideReadsTheSameFileAtItsOwnPosition) {
+  WriteFile(path_, "0123456789");
+  ZipFileIO beside;
+  EXPECT_FALSE(beside.OpenBeside(io_)) << "nothing open to read beside";
+  ASSERT_TRUE(io_.Open(path_.c_str(), kReader));
+  char buffer[16] = {};
+  ASSERT_EQ(io_.Read(buffer, 3), 3u);
+  const std::string moved = dir_ / "moved.bin";
+  std::filesystem::rename(path_, moved);
+  WriteFile(path_, "another file");
+  ASSERT_TRUE(beside.OpenBeside(io_));
+  EXPECT_EQ(beside.Tell(), 0u);
+  ASSERT_TRUE(beside.Seek(6, ZipFileIO::SeekSet));
+  ASSERT_EQ(beside.Read(buffer, 2), 2u);
+  EXPECT_EQ(std::string(buffer, 2), "67");
+  ASSERT_EQ(io_.Read(buffer, 2), 2u);
+  EXPECT_EQ(std::string(buffer, 2), "34") << "the first reader's position did not move";
+  EXPECT_TRUE(io_.Close());
+  ASSERT_EQ(beside.Read(buffer, 16), 2u);
+  EXPECT_EQ(std::string(buffer, 2), "89");
+  EXPECT_EQ(beside.Write("x", 1), 0u) << "a reader beside does not write";
+  EXPECT_TRUE(beside.Close());
 }
 
 }  // namespace
