@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -69,18 +70,21 @@ std::string PathKey(const char* fileName, bool junk) {
 // two of the same path, a path below an entry that is not a folder, and
 // that entry. Their order decides the outcome, which one thread keeps.
 void PutMeetingLast(const std::vector<std::string>& keys, std::vector<Role>& roles) {
-  std::unordered_map<std::string, size_t> uses;
-  std::unordered_set<std::string> notFolders;
+  // Views into keys, which outlive the sets: a copy of every path (and of
+  // every folder above it) cost megabytes on a large archive.
+  std::unordered_map<std::string_view, size_t> uses;
+  std::unordered_set<std::string_view> notFolders;
   for (size_t i = 0; i < keys.size(); ++i) {
     ++uses[keys[i]];
     if (roles[i] != Role::kFolder) notFolders.insert(keys[i]);
   }
-  std::unordered_set<std::string> below;  // paths with something under them
+  std::unordered_set<std::string_view> below;  // paths with something under them
   for (size_t i = 0; i < keys.size(); ++i) {
-    bool meets = uses[keys[i]] > 1;
-    for (size_t slash = keys[i].find('/'); slash != std::string::npos;
-         slash = keys[i].find('/', slash + 1)) {
-      const std::string parent = keys[i].substr(0, slash);
+    const std::string_view key = keys[i];
+    bool meets = uses[key] > 1;
+    for (size_t slash = key.find('/'); slash != std::string_view::npos;
+         slash = key.find('/', slash + 1)) {
+      const std::string_view parent = key.substr(0, slash);
       below.insert(parent);
       if (notFolders.count(parent) != 0) meets = true;
     }
