@@ -46,10 +46,7 @@ void DirectoryIndex::Clear() {
   entries_.shrink_to_fit();
   arena_.clear();
   arena_.shrink_to_fit();
-  exact_.clear();
-  exact_.shrink_to_fit();
-  folded_.clear();
-  folded_.shrink_to_fit();
+  tables_ = std::make_unique<Tables>();
 }
 
 void DirectoryIndex::Reserve(size_t entries, size_t arenaBytes) {
@@ -61,6 +58,8 @@ bool DirectoryIndex::Add(const CentralRecord& record, uint64_t recordOffset,
                          const unsigned char* storedName, const unsigned char* extra,
                          const std::string& name, bool nameFits) {
   if (entries_.size() >= kMaxEntries) return false;
+  // A table made before holds no slot for this entry: made again when asked.
+  if (tables_->exact.ready || tables_->folded.ready) tables_ = std::make_unique<Tables>();
   Entry entry{};
   entry.recordOffset = recordOffset;
   entry.localHeaderOffset = record.localHeaderOffset;
@@ -111,55 +110,73 @@ std::string_view DirectoryIndex::Name(size_t index) const {
   return {arena_.data() + e.arenaOffset + e.nameSize + e.extraSize, e.convertedNameSize};
 }
 
-void DirectoryIndex::BuildLookups() {
+void DirectoryIndex::Make(Table& table, bool folded) const {
   size_t slots = 16;
   while (slots < 2 * entries_.size()) slots *= 2;
-  exact_.assign(slots, 0);
-  folded_.assign(slots, 0);
+  table.slots.assign(slots, 0);
   // In entry order, and only where no earlier entry has the name: the first
   // of several equal names is the one found.
   for (size_t i = 0; i < entries_.size(); ++i) {
     if (!entries_[i].nameFitsCodePage) continue;
-    Insert(exact_, i, HashName(Name(i), false), false);
-    Insert(folded_, i, HashName(Name(i), true), true);
+    Insert(table.slots, i, HashName(Name(i), folded), folded);
   }
+  table.ready = true;
 }
 
-void DirectoryIndex::Insert(std::vector<uint64_t>& table, size_t index, uint64_t hash,
-                            bool folded) {
-  const size_t mask = table.size() - 1;
+void DirectoryIndex::Insert(std::vector<uint64_t>& slots, size_t index, uint64_t hash,
+                            bool folded) const {
+  const size_t mask = slots.size() - 1;
   const uint64_t high = hash & 0xFFFFFFFF00000000ull;
   const std::string_view name = Name(index);
   size_t slot = static_cast<size_t>(hash) & mask;
-  for (; table[slot] != 0; slot = (slot + 1) & mask) {
+  for (; slots[slot] != 0; slot = (slot + 1) & mask) {
     // An earlier entry of the same name keeps its place.
-    if ((table[slot] & 0xFFFFFFFF00000000ull) == high &&
-        NamesEqual(Name(static_cast<size_t>(table[slot] & 0xFFFFFFFFu) - 1), name, folded))
+    if ((slots[slot] & 0xFFFFFFFF00000000ull) == high &&
+        NamesEqual(Name(static_cast<size_t>(slots[slot] & 0xFFFFFFFFu) - 1), name, folded))
       return;
   }
-  table[slot] = Slot(index, hash);
+  slots[slot] = Slot(index, hash);
 }
 
-std::optional<size_t> DirectoryIndex::Find(const std::vector<uint64_t>& table,
-                                           std::string_view name, uint64_t hash,
-                                           bool folded) const {
-  if (table.empty()) return std::nullopt;
-  const size_t mask = table.size() - 1;
+std::optional<size_t> DirectoryIndex::Scan(std::string_view name, bool folded) const {
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].nameFitsCodePage && NamesEqual(Name(i), name, folded)) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<size_t> DirectoryIndex::Probe(const Table& table, std::string_view name,
+                                            bool folded) const {
+  const uint64_t hash = HashName(name, folded);
+  const size_t mask = table.slots.size() - 1;
   const uint64_t high = hash & 0xFFFFFFFF00000000ull;
-  for (size_t slot = static_cast<size_t>(hash) & mask; table[slot] != 0; slot = (slot + 1) & mask) {
-    if ((table[slot] & 0xFFFFFFFF00000000ull) != high) continue;
-    const size_t index = static_cast<size_t>(table[slot] & 0xFFFFFFFFu) - 1;
+  for (size_t slot = static_cast<size_t>(hash) & mask; table.slots[slot] != 0;
+       slot = (slot + 1) & mask) {
+    if ((table.slots[slot] & 0xFFFFFFFF00000000ull) != high) continue;
+    const size_t index = static_cast<size_t>(table.slots[slot] & 0xFFFFFFFFu) - 1;
     if (NamesEqual(Name(index), name, folded)) return index;
   }
   return std::nullopt;
 }
 
+std::optional<size_t> DirectoryIndex::Find(Table& table, std::string_view name, bool folded) const {
+  if (!table.ready && table.lookups.fetch_add(1) < kScannedLookups) return Scan(name, folded);
+  // Another thread may be making it: the first to come makes it, the others
+  // wait for it.
+  std::call_once(table.made, [&] { Make(table, folded); });
+  return Probe(table, name, folded);
+}
+
 std::optional<size_t> DirectoryIndex::FindExact(std::string_view name) const {
-  return Find(exact_, name, HashName(name, false), false);
+  return Find(tables_->exact, name, false);
 }
 
 std::optional<size_t> DirectoryIndex::FindFolded(std::string_view name) const {
-  return Find(folded_, name, HashName(name, true), true);
+  return Find(tables_->folded, name, true);
+}
+
+bool DirectoryIndex::HasTable(bool folded) const {
+  return (folded ? tables_->folded : tables_->exact).ready;
 }
 
 }  // namespace zef

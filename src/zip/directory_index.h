@@ -4,15 +4,22 @@
 // serves its walks, lookups and record reads from it instead of going back
 // to the file.
 //
-// Memory: 80 bytes a record in the table, 32 in the two hash tables (an
-// 8-byte slot, at a load of at most one half, in each),
+// A hash table is made on the lookup after the first few of its kind, which
+// scan the records: an archive opened for one entry (zef cat) costs no more
+// than one pass over the names, and one opened for many gets its tables.
+//
+// Memory: 80 bytes a record in the table, 32 in the two hash tables once
+// made (an 8-byte slot, at a load of at most one half, in each),
 // plus the stored name and extra field of every entry, plus the name in the
 // process's code page where it differs from the stored one.
 #ifndef ZEF_ZIP_DIRECTORY_INDEX_H
 #define ZEF_ZIP_DIRECTORY_INDEX_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,8 +65,6 @@ class DirectoryIndex {
   // the process sees it. False when the table is full.
   bool Add(const CentralRecord& record, uint64_t recordOffset, const unsigned char* storedName,
            const unsigned char* extra, const std::string& name, bool nameFits);
-  // Builds the lookups once every record is in.
-  void BuildLookups();
 
   size_t Size() const { return entries_.size(); }
   const Entry& At(size_t index) const { return entries_[index]; }
@@ -70,22 +75,41 @@ class DirectoryIndex {
 
   // The first entry whose name (in the process's code page, and wholly in
   // it) is exactly these bytes; then, for FindFolded, equal with ASCII
-  // letters compared without regard to case.
+  // letters compared without regard to case. A lookup may make its hash
+  // table: once, whichever of the threads that share the index asks.
   std::optional<size_t> FindExact(std::string_view name) const;
   std::optional<size_t> FindFolded(std::string_view name) const;
 
+  // Lookups of a kind that scan the records before its hash table is made.
+  static constexpr int kScannedLookups = 4;
+  // True once the hash table of the kind was made (for tests).
+  bool HasTable(bool folded) const;
+
  private:
-  std::optional<size_t> Find(const std::vector<uint64_t>& table, std::string_view name,
-                             uint64_t hash, bool folded) const;
+  // Open addressing: in each used slot the entry index + 1 and the high
+  // half of its name's hash; 0 in a free one.
+  struct Table {
+    std::atomic<int> lookups{0};
+    std::once_flag made;
+    std::atomic<bool> ready{false};
+    std::vector<uint64_t> slots;
+  };
+  struct Tables {
+    Table exact;
+    Table folded;
+  };
+
+  std::optional<size_t> Find(Table& table, std::string_view name, bool folded) const;
+  std::optional<size_t> Scan(std::string_view name, bool folded) const;
+  std::optional<size_t> Probe(const Table& table, std::string_view name, bool folded) const;
+  void Make(Table& table, bool folded) const;
   // Adds the entry unless an earlier one has the same name.
-  void Insert(std::vector<uint64_t>& table, size_t index, uint64_t hash, bool folded);
+  void Insert(std::vector<uint64_t>& slots, size_t index, uint64_t hash, bool folded) const;
 
   std::vector<Entry> entries_;
   std::vector<char> arena_;
-  // Open addressing: in each used slot the entry index + 1 and the high
-  // half of its name's hash; 0 in a free one.
-  std::vector<uint64_t> exact_;
-  std::vector<uint64_t> folded_;
+  // Made anew whenever the records change; filled by the lookups.
+  std::unique_ptr<Tables> tables_ = std::make_unique<Tables>();
 };
 
 }  // namespace zef

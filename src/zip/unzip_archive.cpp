@@ -259,7 +259,6 @@ bool UnzipArchive::IndexDirectory() {
     recordOffset +=
         uint64_t{CentralRecord::kSize} + central.nameSize + central.extraSize + central.commentSize;
   }
-  index.BuildLookups();
 
   std::vector<EntrySpan> spans;
   spans.reserve(index.Size());
