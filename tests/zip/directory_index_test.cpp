@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zef {
@@ -90,6 +91,31 @@ TEST(DirectoryIndexTest, ATableIsMadeAfterTheFirstLookupsOfItsKind) {
   index.Clear();
   EXPECT_FALSE(index.HasTable(false));
   EXPECT_EQ(index.FindExact("late.txt"), std::nullopt);
+}
+
+// Archives opened beside one another share its index from several threads:
+// the table is made once, by whichever lookup comes first, and every
+// thread's lookups are answered right meanwhile.
+TEST(DirectoryIndexTest, ThreadsThatShareTheIndexFindTheirEntries) {
+  DirectoryIndex made;
+  for (int i = 0; i < 500; ++i) AddEntry(made, {"d/f" + std::to_string(i), true});
+  const DirectoryIndex& index = made;
+  std::vector<int> wrong(4, 0);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < wrong.size(); ++t) {
+    threads.emplace_back([&index, &wrong, t] {
+      for (int i = 0; i < 50; ++i) {
+        const size_t wanted = (t * 97 + static_cast<size_t>(i) * 31) % 500;
+        const std::string name = "d/f" + std::to_string(wanted);
+        if (index.FindExact(name) != wanted) ++wrong[t];
+        if (index.FindFolded("D/F" + std::to_string(wanted)) != wanted) ++wrong[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
+  EXPECT_TRUE(index.HasTable(false));
+  EXPECT_TRUE(index.HasTable(true));
 }
 
 }  // namespace
