@@ -1,7 +1,8 @@
 /* The entries interface: an archive's entries one by one, for hosts written
  * in C or C++. It reads the same archives as the reader interface, through
  * the same container code and the same name lookup, but prints nothing
- * (only zef_entry_extract reports as the reader's extraction does): every
+ * (only zef_entry_extract reports as the reader's extraction does, unless
+ * the archive was opened with zef_open_options.quiet): every
  * function answers a status (ZEF_OK, ZEF_KEPT, or a negative ZEF_ERR_
  * value, put into words by zef_status_text).
  *
@@ -187,6 +188,12 @@ typedef struct zef_open_options {
    * has name_in_code_page 0. Names of ASCII bytes only stay as stored.
    * Null or "": names are taken as stored, as zef_open does. */
   const char* names_charset;
+  /* Non-zero: zef_entry_extract and zef_extract_entries report no message
+   * (and ask nothing on standard input: ZEF_EXISTING_ASK without an ask
+   * function keeps an existing file, ZEF_KEPT); the status and system_error
+   * say what happened, the same as without it. 0: messages as described
+   * at zef_entry_extract. */
+  int quiet;
 } zef_open_options;
 
 /* zef_open with options (null options: zef_open). The statuses of
@@ -272,25 +279,20 @@ ZEF_API int zef_entry_test(zef_archive* archive, uint64_t index);
  * with ZEF_ERR_WRITE and the system's errno). Unlike the
  * other functions of this interface it reports what goes wrong while
  * writing as the reader interface does, with catalog messages on the
- * error channel. ZEF_OK, ZEF_KEPT (an existing file was kept),
- * ZEF_ERR_NAME, ZEF_ERR_LINK_TARGET (a link entry whose target is absolute,
- * leads outside the folder, is empty or 4096 bytes or longer; nothing is
- * written for it and no message is reported), ZEF_ERR_WRITE, the statuses
- * of zef_entry_test when the entry's data is at fault, ZEF_ERR_NO_INDEX,
- * ZEF_ERR_ARGUMENT. A file takes its name only once its data is whole and
- * checked and its time and mode are set: after a failure nothing new is
- * left under the name, and a file that had it stays as it was. An entry
- * open for zef_entry_read is closed first. While calls
- * give the same folder, the folder of the last file stays open for the
- * next one (zef_close lets it go): a relative folder keeps meaning the
- * place it meant at the first of those calls. A folder entry's mode and
- * time (extracted_mode, and the entry's time) are given to the folder only
- * when those calls end, at zef_close or at a call with another folder, so
- * that a read-only folder still takes the files extracted into it; links
- * get their own time at once. When system_error is not
- * null it receives, for ZEF_ERR_WRITE, the C library's errno that the
- * failed file or folder operation left (0 when none is known), for
- * ZEF_ERR_READ the errno of the failed read of the archive, else 0. A
+ * error channel (none when the archive was opened quiet). ZEF_OK, ZEF_KEPT (an existing file was
+ * kept), ZEF_ERR_NAME, ZEF_ERR_LINK_TARGET (a link entry whose target is absolute, leads outside
+ * the folder, is empty or 4096 bytes or longer; nothing is written for it and no message is
+ * reported), ZEF_ERR_WRITE, the statuses of zef_entry_test when the entry's data is at fault,
+ * ZEF_ERR_NO_INDEX, ZEF_ERR_ARGUMENT. A file takes its name only once its data is whole and checked
+ * and its time and mode are set: after a failure nothing new is left under the name, and a file
+ * that had it stays as it was. An entry open for zef_entry_read is closed first. While calls give
+ * the same folder, the folder of the last file stays open for the next one (zef_close lets it go):
+ * a relative folder keeps meaning the place it meant at the first of those calls. A folder entry's
+ * mode and time (extracted_mode, and the entry's time) are given to the folder only when those
+ * calls end, at zef_close or at a call with another folder, so that a read-only folder still takes
+ * the files extracted into it; links get their own time at once. When system_error is not null it
+ * receives, for ZEF_ERR_WRITE, the C library's errno that the failed file or folder operation left
+ * (0 when none is known), for ZEF_ERR_READ the errno of the failed read of the archive, else 0. A
  * failure is classified where it happens: a read of the archive that fails
  * once is ZEF_ERR_READ, not a write failure. */
 ZEF_API int zef_entry_extract(zef_archive* archive, uint64_t index,

@@ -101,6 +101,7 @@ int zef_open_with_options(const char* path, const zef_open_options* options, zef
   return Guarded([&] {
     std::unique_ptr<zef_archive> opened(new zef_archive);
     if (!opened->archive.SetNamesCharset(charset)) return ZEF_ERR_CHARSET;
+    opened->archive.SetQuiet(options != nullptr && options->quiet != 0);
     int error = 0;
     const int status = opened->archive.Open(path, &error);
     if (status != ZEF_OK) {

@@ -83,6 +83,7 @@ int EntriesArchive::OpenBeside(const EntriesArchive& other) {
   if (!archive_.OpenBeside(other.archive_)) return ZEF_ERR_CANNOT_OPEN;
   entryCount_ = other.entryCount_;
   claimedEntryCount_ = other.claimedEntryCount_;
+  quiet_ = other.quiet_;
   return ZEF_OK;
 }
 

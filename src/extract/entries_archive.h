@@ -41,7 +41,8 @@ class EntriesArchive {
   int Open(const char* path, int* systemError, ZipFileIO* io = nullptr);
   // Opens the archive other has open, for another thread: its own file
   // handle and entry, the directory index shared (see
-  // UnzipArchive::OpenBeside). ZEF_ERR_CANNOT_OPEN when that fails.
+  // UnzipArchive::OpenBeside), quiet as other is. ZEF_ERR_CANNOT_OPEN when
+  // that fails.
   int OpenBeside(const EntriesArchive& other);
   uint64_t EntryCount() const { return entryCount_; }
   uint64_t ClaimedEntryCount() const { return claimedEntryCount_; }
