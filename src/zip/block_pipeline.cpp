@@ -6,9 +6,11 @@
 namespace zef {
 namespace {
 
-// Small blocks queued for each awake worker before the caller wakes
-// another.
-constexpr uint64_t kWakeBatch = 8;
+// The work queued for each awake worker before another is woken, in bytes
+// of input: the time to compress a block goes with its size. Each block
+// counts for a little more than its data, so that empty ones add up too.
+constexpr uint64_t kWakeWork = 40 << 10;
+constexpr uint64_t kBlockWork = 1 << 10;
 
 }  // namespace
 
@@ -89,10 +91,11 @@ void BlockPipeline::Submit() {
     ++submitted_;
     // A worker that is awake takes what is queued before it sleeps. Waking
     // one costs the caller a system call, about as much as reading a small
-    // file: small blocks wake one only once a batch is queued for each
-    // awake worker and one more, and a woken worker wakes the next itself
-    // (Work). A large block is worth a worker of its own.
-    wake = block->size > kSmallBlockSize || submitted_ - taken_ >= (awake_ + 1) * kWakeBatch;
+    // file: small blocks wake one only once a batch of work is queued for
+    // each awake worker and one more, and a woken worker wakes the next
+    // itself (Work). A large block is worth a worker of its own.
+    queuedWork_ += block->size + kBlockWork;
+    wake = block->size > kSmallBlockSize || queuedWork_ >= (awake_ + 1) * kWakeWork;
   }
   if (wake) work_.notify_one();
 }
@@ -137,9 +140,10 @@ void BlockPipeline::Work() {
     }
     if (stopping_) return;
     DataBlock& block = *order_[taken_++ % slots_.size()];
+    queuedWork_ -= block.size + kBlockWork;
     // More queued than the awake workers will take soon: another is woken
     // here, at this thread's cost rather than the caller's.
-    const bool wakeAnother = submitted_ - taken_ >= awake_ * kWakeBatch;
+    const bool wakeAnother = queuedWork_ >= awake_ * kWakeWork;
     lock.unlock();
     if (wakeAnother) work_.notify_one();
     compressor.Compress(block);

@@ -66,9 +66,10 @@ class BlockPipeline {
   bool stopping_ = false;
   uint64_t awake_ = 0;  // workers not waiting for work; guarded by mutex_
   // Sequence numbers of submitted blocks.
-  uint64_t submitted_ = 0;  // guarded by mutex_ when there are workers
-  uint64_t taken_ = 0;      // by a worker; guarded by mutex_
-  uint64_t released_ = 0;   // the caller's own
+  uint64_t submitted_ = 0;   // guarded by mutex_ when there are workers
+  uint64_t taken_ = 0;       // by a worker; guarded by mutex_
+  uint64_t queuedWork_ = 0;  // of blocks submitted, not taken (kWakeWork); guarded by mutex_
+  uint64_t released_ = 0;    // the caller's own
 };
 
 }  // namespace zef
