@@ -408,7 +408,9 @@ ZipStatus ZipArchive::WriteCompressedInZip(const void* data, uint32_t size, uint
   // header lacks are refused before anything is written.
   if (!e.zip64Local && (!Fits32(e.totalIn + rawSize) || !Fits32(e.totalOut + size)))
     return ZipStatus::kParamError;
-  e.crc = codec::Crc32Combine(e.crc, crc, static_cast<uint32_t>(rawSize));
+  // Combining costs a few hundred multiplications: the first piece's CRC is
+  // the entry's so far as it is.
+  e.crc = e.totalIn == 0 ? crc : codec::Crc32Combine(e.crc, crc, static_cast<uint32_t>(rawSize));
   e.totalIn += rawSize;
   e.totalOut += size;
   return Append(data, size);
