@@ -72,6 +72,25 @@ void ForgetUnfinished(int* slot) {
   *slot = -1;
 }
 
+// Links the unnamed file behind fd under name. linkat with AT_EMPTY_PATH
+// takes the descriptor itself, without a walk through /proc (a tenth of
+// a small file's extraction), where the kernel allows it (with
+// CAP_DAC_READ_SEARCH); its first refusal sends every later link through
+// /proc.
+std::atomic<bool> emptyPathRefused{false};
+
+int LinkDescriptor(int fd, int folder, const char* name) {
+  if (!emptyPathRefused.load(std::memory_order_relaxed)) {
+    if (linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0) return 0;
+    // Other failures are the name's or the folder's, as they would be
+    // through /proc.
+    if (errno != ENOENT && errno != EPERM && errno != EINVAL) return -1;
+    emptyPathRefused.store(true, std::memory_order_relaxed);
+  }
+  const std::string source = kDescriptorFolder + std::to_string(fd);
+  return linkat(AT_FDCWD, source.c_str(), folder, name, AT_SYMLINK_FOLLOW);
+}
+
 // Gives the unnamed file behind fd the name in folder: linked straight
 // under it when the name is free, otherwise under a name of its own first
 // and renamed over what is there. Signals wait meanwhile, so that an
@@ -79,14 +98,13 @@ void ForgetUnfinished(int* slot) {
 // cannot be linked again: when the rename fails it keeps that name, in
 // *workingName, known through *slot.
 bool LinkUnnamed(int fd, int folder, const std::string& name, std::string* workingName, int* slot) {
-  const std::string source = kDescriptorFolder + std::to_string(fd);
-  if (linkat(AT_FDCWD, source.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (LinkDescriptor(fd, folder, name.c_str()) == 0) return true;
   if (errno != EEXIST) return false;
   SignalsHeld held;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string working = NextWorkingName();
     *slot = RememberUnfinished(folder, working);
-    if (linkat(AT_FDCWD, source.c_str(), folder, working.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    if (LinkDescriptor(fd, folder, working.c_str()) != 0) {
       const int linkError = errno;
       ForgetUnfinished(slot);
       errno = linkError;
