@@ -189,8 +189,8 @@ int RunExtract(const CommandLine& line) {
     zef_entry_info info;
     if (zef_entry_info_at(archive.get(), index, &info) == ZEF_OK) totalBytes += info.size;
   }
-  Progress progress(!line.quiet && StandardErrorIsTerminal(), selected.size(), totalBytes,
-                    StandardErrorColumns());
+  const bool showProgress = !line.quiet && StandardErrorIsTerminal();
+  Progress progress(showProgress, selected.size(), totalBytes, StandardErrorColumns());
   BeforeErrorText hook([&progress] { progress.Interrupt(); });
   Run run;
   run.progress = &progress;
@@ -204,7 +204,9 @@ int RunExtract(const CommandLine& line) {
                      : line.replaceExisting ? ZEF_EXISTING_REPLACE
                                             : ZEF_EXISTING_ASK;
   options.ask = !line.overwrite || StandardInputIsTerminal() ? AskReplace : KeepUnasked;
-  options.progress = OnPiece;
+  // Without a progress line no piece is told: on several threads each
+  // call is one more lock.
+  options.progress = showProgress ? OnPiece : nullptr;
   options.context = &run;
 
   Tally tally{archive, progress, run, line.archive};

@@ -114,7 +114,9 @@ class SharedRun {
     std::lock_guard<std::mutex> hold(state_);
     outcome.done = true;
     outcomes_[position] = std::move(outcome);
-    changed_.notify_all();
+    // Only the next outcome in order lets anyone go on: waking the
+    // handing thread for every other one cost a futex call per entry.
+    if (position == handedOn_) changed_.notify_all();
   }
 
   // Hands on, in order, every outcome that is there; false once the host
@@ -141,7 +143,8 @@ class SharedRun {
       std::lock_guard<std::mutex> hold(state_);
       ++handedOn_;
       if (stop) stopped_ = true;
-      changed_.notify_all();
+      // Questions wait for the entries before them to be handed on.
+      if (asking_ != 0 || stop) changed_.notify_all();
     }
   }
 
@@ -165,9 +168,11 @@ class SharedRun {
   int Ask(size_t position, const char* path, const std::vector<Role>& roles) {
     {
       std::unique_lock<std::mutex> hold(state_);
+      ++asking_;
       changed_.wait(hold, [&] {
         return stopped_ || handedOn_ >= position || roles[handedOn_] == Role::kLast;
       });
+      --asking_;
       if (stopped_) return 0;
     }
     std::lock_guard<std::mutex> host(host_);
@@ -188,6 +193,7 @@ class SharedRun {
   std::condition_variable changed_;
   std::vector<Outcome> outcomes_;
   size_t handedOn_ = 0;
+  unsigned asking_ = 0;  // threads waiting in Ask
   std::atomic<bool> stopped_{false};
   // Held around every call of the host's functions: they never overlap.
   std::mutex host_;
