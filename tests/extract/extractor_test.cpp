@@ -58,9 +58,19 @@ RawEntry CutShort(const std::string& name, const std::string& data) {
   return cut;
 }
 
+#ifndef _WIN32
 RawEntry Link(const std::string& name, const std::string& target) {
   return MakeStored(name, target, 0120777);
 }
+#endif
+
+// The errno of a file that cannot take a folder's name: Linux says so at
+// once; Windows refuses the rename with its own number.
+#ifdef _WIN32
+constexpr int kFolderInTheWay = -1;
+#else
+constexpr int kFolderInTheWay = EISDIR;
+#endif
 
 struct Case {
   const char* what;
@@ -93,7 +103,7 @@ std::vector<Case> Cases() {
        InterfaceStatus(ZipStatus::kBadArchive), ZEF_ERR_BAD_ENTRY, 0, true},
       {"a folder where the file goes", MakeStored("d.txt", "d"),
        [](const std::string& out) { test::MakeDirs(out + "/d.txt"); },
-       UNZIPDRIVER_CANNOT_OPEN_TARGET, ZEF_ERR_WRITE, EISDIR, true},
+       UNZIPDRIVER_CANNOT_OPEN_TARGET, ZEF_ERR_WRITE, kFolderInTheWay, true},
       {"a file where a folder of the path goes", MakeStored("f/inner.txt", "i"),
        [](const std::string& out) { test::WriteFile(out + "/f", "a file"); },
        UNZIPDRIVER_CANNOT_OPEN_TARGET, ZEF_ERR_WRITE, -1, true},
