@@ -1,3 +1,5 @@
+// The entries interface's archive: entry information, lookup, streamed
+// reads, and extraction through the engine (Extract).
 #include "extract/entries_archive.h"
 
 #include <zlib.h>

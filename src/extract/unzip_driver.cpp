@@ -1,3 +1,5 @@
+// The reader interface's open operations and whole-archive calls; every
+// entry is written by the extraction engine (ExtractCurrentFile).
 #include "extract/unzip_driver.h"
 
 #include "extract/archive_name.h"
