@@ -95,6 +95,40 @@ void PutMeetingLast(const std::vector<std::string>& keys, std::vector<Role>& rol
   }
 }
 
+// Files are handed out in runs of neighbours in one folder: threads that
+// write into the same folder at once wait for each other on its lock, and
+// a thread's next file is then most often in the folder it holds open. A
+// run ends at another folder, after kRunFiles files (fewer when there are
+// not four runs a thread), or once kRunBytes are in it, so that large
+// files and short lists still spread over the threads.
+constexpr size_t kRunFiles = 64;
+constexpr uint64_t kRunBytes = uint64_t{1} << 20;
+
+std::string_view FolderOf(std::string_view key) {
+  const size_t slash = key.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : key.substr(0, slash);
+}
+
+// Where each run starts in files, and files.size() at the end.
+std::vector<size_t> FileRuns(const std::vector<size_t>& files, const std::vector<std::string>& keys,
+                             const std::vector<uint64_t>& sizes, unsigned threads) {
+  const size_t most = std::max<size_t>(1, std::min(kRunFiles, files.size() / (4 * threads)));
+  std::vector<size_t> starts;
+  uint64_t bytes = 0;
+  for (size_t f = 0; f < files.size(); ++f) {
+    const size_t position = files[f];
+    const bool next = starts.empty() || f - starts.back() >= most || bytes >= kRunBytes ||
+                      FolderOf(keys[position]) != FolderOf(keys[files[f - 1]]);
+    if (next) {
+      starts.push_back(f);
+      bytes = 0;
+    }
+    bytes += sizes[position];
+  }
+  starts.push_back(files.size());
+  return starts;
+}
+
 // The state the threads share: outcomes, what was handed on, the stop.
 class SharedRun {
  public:
@@ -271,6 +305,7 @@ int ExtractEntries(const char* path, const zef_open_options* openOptions, const 
 
   std::vector<Role> roles(order.size(), Role::kFile);
   std::vector<std::string> keys(order.size());
+  std::vector<uint64_t> sizes(order.size(), 0);
   for (size_t i = 0; i < order.size(); ++i) {
     zef_entry_info info;
     // An entry whose record cannot be read is a file here: its extraction
@@ -283,6 +318,7 @@ int ExtractEntries(const char* path, const zef_open_options* openOptions, const 
                : info.kind == ZEF_KIND_LINK ? Role::kLast
                                             : Role::kFile;
     keys[i] = PathKey(info.file_name, options.junk_paths != 0);
+    sizes[i] = info.size;
   }
   PutMeetingLast(keys, roles);
 
@@ -290,7 +326,8 @@ int ExtractEntries(const char* path, const zef_open_options* openOptions, const 
   for (size_t i = 0; i < order.size(); ++i) {
     if (roles[i] == Role::kFile) files.push_back(i);
   }
-  threads = static_cast<unsigned>(std::min<size_t>(threads, files.size()));
+  const std::vector<size_t> runs = FileRuns(files, keys, sizes, threads);
+  threads = static_cast<unsigned>(std::min<size_t>(threads, runs.size() - 1));
 
   SharedRun run(options, extracted, context, order);
   std::vector<std::unique_ptr<Worker>> workers;
@@ -314,22 +351,24 @@ int ExtractEntries(const char* path, const zef_open_options* openOptions, const 
   }
   if (!run.HandOnReady()) return ZEF_ERR_STOPPED;
 
-  std::atomic<size_t> nextFile{0};
+  std::atomic<size_t> nextRun{0};
   std::atomic<unsigned> running{0};
   std::vector<std::thread> started;
   for (std::unique_ptr<Worker>& worker : workers) {
     Worker* const own = worker.get();
     running.fetch_add(1);
     try {
-      started.emplace_back([&run, &files, &nextFile, &running, own] {
+      started.emplace_back([&run, &files, &runs, &nextRun, &running, own] {
         zef_extract_options mine = run.Options();
         mine.context = own;
         if (mine.ask != nullptr) mine.ask = WorkerAsk;
         if (mine.progress != nullptr) mine.progress = WorkerProgress;
-        for (size_t next; !run.Stopped() && (next = nextFile.fetch_add(1)) < files.size();) {
-          own->position = files[next];
-          run.Store(own->position,
-                    ExtractKept(own->archive.get(), run.IndexOf(own->position), mine));
+        for (size_t next; !run.Stopped() && (next = nextRun.fetch_add(1)) + 1 < runs.size();) {
+          for (size_t f = runs[next]; f < runs[next + 1] && !run.Stopped(); ++f) {
+            own->position = files[f];
+            run.Store(own->position,
+                      ExtractKept(own->archive.get(), run.IndexOf(own->position), mine));
+          }
         }
         running.fetch_sub(1);
         run.WorkerEnded();
