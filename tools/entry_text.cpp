@@ -1,7 +1,5 @@
 #include "entry_text.h"
 
-#include <cstdio>
-
 namespace zef::tool {
 
 std::string DisplayName(const char* name, size_t length) {
@@ -21,15 +19,32 @@ std::string DisplayName(const char* name, size_t length) {
 
 std::string DisplayName(const std::string& name) { return DisplayName(name.data(), name.size()); }
 
+void AppendNumber(std::string& text, uint64_t value, size_t width, char fill) {
+  char digits[20];
+  size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  if (width > count) text.append(width - count, fill);
+  while (count > 0) text += digits[--count];
+}
+
 std::string DateText(unsigned year, unsigned month, unsigned day) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u", year, month, day);
+  std::string text;
+  AppendNumber(text, year, 4, '0');
+  text += '-';
+  AppendNumber(text, month, 2, '0');
+  text += '-';
+  AppendNumber(text, day, 2, '0');
   return text;
 }
 
 std::string TimeText(unsigned hour, unsigned minute) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02u:%02u", hour, minute);
+  std::string text;
+  AppendNumber(text, hour, 2, '0');
+  text += ':';
+  AppendNumber(text, minute, 2, '0');
   return text;
 }
 

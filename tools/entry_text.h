@@ -15,6 +15,11 @@ namespace zef::tool {
 std::string DisplayName(const char* name, size_t length);
 std::string DisplayName(const std::string& name);
 
+// value in decimal after fill bytes that make it width long at least, as
+// printf's %*u (' ') and %0*u ('0') give it: listings of many entries are
+// written without printf's cost per field.
+void AppendNumber(std::string& text, uint64_t value, size_t width, char fill);
+
 // "2024-05-03" and "09:05".
 std::string DateText(unsigned year, unsigned month, unsigned day);
 std::string TimeText(unsigned hour, unsigned minute);

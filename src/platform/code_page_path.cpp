@@ -69,6 +69,12 @@ size_t NextSeparator(const std::string& path, size_t from) {
 
 size_t LastComponentStart(const std::string& path) {
   const int codePage = CurrentCodePage();
+  // Without lead bytes every '/' and '\\' is a separator: the last one is
+  // found from the end.
+  if (codePage == 0) {
+    const size_t last = path.find_last_of("/\\");
+    return last == std::string::npos ? 0 : last + 1;
+  }
   size_t start = 0;
   for (size_t at = 0; at < path.size(); at += LengthInCodePage(codePage, path, at)) {
     if (IsSeparatorByte(path[at])) start = at + 1;

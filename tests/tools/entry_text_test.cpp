@@ -1,6 +1,8 @@
 // How zef shows and selects entries: escaped names, modes, shell patterns.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "entry_selection.h"
 #include "entry_text.h"
 #include "paths/code_page_scope.h"
@@ -25,9 +27,32 @@ TEST(EntryTextTest, ControlCharactersAreShownAsUnzipShowsThem) {
   for (const auto& c : cases) EXPECT_EQ(DisplayName(c.name), c.shown) << c.shown;
 }
 
+// The same text as printf's %*u and %0*u, at every width and size.
+TEST(EntryTextTest, NumbersAsPrintfPadsThem) {
+  const uint64_t values[] = {0, 7, 42, 999999999, 1000000000, 4294967296ull, UINT64_MAX};
+  for (const uint64_t value : values) {
+    for (const size_t width : {size_t{0}, size_t{1}, size_t{2}, size_t{4}, size_t{9}, size_t{21}}) {
+      for (const char fill : {' ', '0'}) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, fill == '0' ? "%0*llu" : "%*llu",
+                      static_cast<int>(width), static_cast<unsigned long long>(value));
+        std::string text = "x";
+        AppendNumber(text, value, width, fill);
+        EXPECT_EQ(text, std::string("x") + expected)
+            << value << " " << width << " '" << fill << "'";
+      }
+    }
+  }
+}
+
 TEST(EntryTextTest, DatesTimesAndModes) {
   EXPECT_EQ(DateText(2024, 3, 5), "2024-03-05");
   EXPECT_EQ(TimeText(9, 5), "09:05");
+  EXPECT_EQ(DateText(1980, 12, 31), "1980-12-31");
+  EXPECT_EQ(DateText(12345, 1, 1), "12345-01-01");
+  EXPECT_EQ(DateText(0, 0, 0), "0000-00-00");
+  EXPECT_EQ(TimeText(23, 59), "23:59");
+  EXPECT_EQ(TimeText(100, 0), "100:00");
   const struct {
     uint32_t mode;
     const char* shown;
