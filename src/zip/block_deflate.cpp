@@ -54,22 +54,29 @@ void BlockCompressor::Compress(DataBlock& block) {
   block.outputSize = 0;
   block.crc = codec::Crc32(0, block.input.get(), block.size);
   if (!block.deflate) return;
-  // An entry of one block goes to the whole-buffer codec when the build has
-  // one; blocks that are joined need zlib's sync flush and dictionary.
+  // Every block goes to the whole-buffer codec when the build has one, the
+  // blocks of a longer entry left open to be joined (each alone: that codec
+  // takes no dictionary, which costs under 0.1% in size, and it is about
+  // three times zlib's speed). Without it (the zlib-only and Windows
+  // builds) zlib's stream joins them with its sync flush and dictionary, so
+  // those builds give other bytes for an entry of several blocks; each
+  // build's bytes still depend on nothing but the data and the level.
   bool done = false;
-  if (block.first && block.last && block.size > 0 && block.level >= 1 &&
-      codec::WholeDeflateLimit() >= block.size)
+  if (block.size > 0 && block.level >= 1 && codec::WholeDeflateLimit() >= block.size)
     done = CompressWhole(block);
   if (!done) done = CompressStream(block);
   block.failed = !done;
 }
 
 bool BlockCompressor::CompressWhole(DataBlock& block) {
-  if (!Reserve(block, whole_.Bound(block.size))) return false;
-  const size_t size = whole_.Compress(block.level, block.input.get(), block.size,
-                                      block.output.get(), block.outputCapacity);
+  if (!Reserve(block, whole_.Bound(block.size) + codec::WholeDeflater::kPartRoom)) return false;
+  const size_t size = block.last ? whole_.Compress(block.level, block.input.get(), block.size,
+                                                   block.output.get(), block.outputCapacity)
+                                 : whole_.CompressPart(block.level, block.input.get(), block.size,
+                                                       block.output.get(), block.outputCapacity);
   if (size == 0) return false;
   block.outputSize = size;
+  if (!block.first) return true;
   try {
     if (!scratch_) scratch_.reset(new uint8_t[kScratchSize]);
   } catch (const std::bad_alloc&) {

@@ -1,10 +1,12 @@
 // An entry's data cut into blocks that are compressed independently (on
 // any thread) and joined into one deflate stream. Every block but the last
-// ends on a byte boundary with an empty stored block, and every block but
-// the first starts with the 32 KiB before it as zlib's dictionary, so the
-// joined stream is valid and within a fraction of a percent of one made
-// in a single pass. The bytes depend only on the data, the level and the
-// block size: never on which thread compressed a block or when.
+// ends on a byte boundary with an empty stored block, so the joined stream
+// is valid. With libdeflate each block is compressed alone; with zlib
+// alone every block but the first starts with the 32 KiB before it as its
+// dictionary. Either way the size stays within a fraction of a percent of
+// one stream made in a single pass. The bytes depend only on the data, the
+// level, the block size and the build's codecs: never on which thread
+// compressed a block or when.
 #ifndef ZEF_ZIP_BLOCK_DEFLATE_H
 #define ZEF_ZIP_BLOCK_DEFLATE_H
 

@@ -104,6 +104,12 @@ class WholeDeflater {
   // compressed size, or 0 when memory was not available (the caller then
   // streams instead).
   size_t Compress(int level, const void* in, size_t size, void* out, size_t room);
+  // The same for data that more deflate data follows as the rest of one
+  // stream: instead of ending with a final block, the output ends on a byte
+  // boundary after an empty stored block (as zlib's sync flush ends it).
+  // Needs Bound(size) + kPartRoom bytes of room.
+  size_t CompressPart(int level, const void* in, size_t size, void* out, size_t room);
+  static constexpr size_t kPartRoom = 5;
 
  private:
   struct State;

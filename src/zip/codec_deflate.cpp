@@ -1,6 +1,7 @@
 // The two deflate roles: zlib's stream for data of any length, and the
 // whole-buffer deflate that libdeflate does in one call when the build has
-// it (about twice zlib's speed at the same level and size).
+// it (about twice zlib's speed at the same level and size, three times on
+// large mixed data), also for the blocks of a longer entry.
 #include <zlib.h>
 
 #include <new>
@@ -8,6 +9,8 @@
 #include "zip/codec.h"
 #if ZEF_WITH_LIBDEFLATE
 #include <libdeflate.h>
+
+#include "zip/deflate_block_walk.h"
 #endif
 
 namespace zef::codec {
@@ -128,6 +131,15 @@ size_t WholeDeflater::Compress(int level, const void* in, size_t size, void* out
   return libdeflate_deflate_compress(compressor, in, size, out, room);
 }
 
+size_t WholeDeflater::CompressPart(int level, const void* in, size_t size, void* out, size_t room) {
+  static_assert(kPartRoom == kOpenEndRoom, "the room an open end takes");
+  if (room < kPartRoom) return 0;
+  const size_t made = Compress(level, in, size, out, room - kPartRoom);
+  if (made == 0) return 0;
+  // libdeflate always ends its data with a final block, mid-byte.
+  return LeaveDeflateOpen(static_cast<uint8_t*>(out), made, room);
+}
+
 #else
 
 struct WholeDeflater::State {};
@@ -142,6 +154,8 @@ size_t WholeDeflater::Bound(size_t size) const {
 }
 
 size_t WholeDeflater::Compress(int, const void*, size_t, void*, size_t) { return 0; }
+
+size_t WholeDeflater::CompressPart(int, const void*, size_t, void*, size_t) { return 0; }
 
 #endif
 

@@ -16,6 +16,7 @@
 #include "support/zip_peers.h"
 #include "zefarchiver/entries.h"
 #include "zefarchiver/writer_c.h"
+#include "zip/codec.h"
 
 namespace zef::test {
 namespace {
@@ -236,12 +237,22 @@ TEST(ParallelBuildSizeTest, AnEntryJoinedFromBlocksIsAboutTheSizeOfOneStream) {
   ASSERT_EQ(zef_writer_add_file(writer, (dir / "big.txt").c_str(), "big.txt", nullptr), ZEF_OK);
   ASSERT_EQ(zef_writer_close(writer), ZEF_OK);
 
-  // zlib in one pass at the same level (its 6-byte wrapper is noise here).
+  // The blocks' codec in one pass at the same level: the whole-buffer codec
+  // where the build has one, zlib otherwise (its 6-byte wrapper is noise
+  // here). The two differ by several percent on these words.
   uLongf single = compressBound(static_cast<uLong>(data.size()));
   std::vector<Bytef> out(single);
-  ASSERT_EQ(compress2(out.data(), &single, reinterpret_cast<const Bytef*>(data.data()),
-                      static_cast<uLong>(data.size()), 6),
-            Z_OK);
+  if (codec::WholeDeflateLimit() > 0) {
+    codec::WholeDeflater deflater;
+    out.resize(deflater.Bound(data.size()));
+    single =
+        static_cast<uLongf>(deflater.Compress(6, data.data(), data.size(), out.data(), out.size()));
+    ASSERT_GT(single, 0u);
+  } else {
+    ASSERT_EQ(compress2(out.data(), &single, reinterpret_cast<const Bytef*>(data.data()),
+                        static_cast<uLong>(data.size()), 6),
+              Z_OK);
+  }
   const uint64_t joined = CompressedSize(archive);
   ASSERT_GT(joined, 0u);
   EXPECT_LT(static_cast<double>(joined), static_cast<double>(single) * 1.005);

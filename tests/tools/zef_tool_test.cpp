@@ -1197,8 +1197,10 @@ TEST(ZefToolTest, AFileThatChangesWhileItIsReadIsNamed) {
 #ifndef _WIN32  // POSIX signals sent by a shell
 TEST(ZefToolTest, AnInterruptedBuildLeavesNothingAndTheOldArchive) {
   TempDir dir;
-  // Noise deflates slowly: the build is still running when the signal comes.
-  ASSERT_EQ(RunCommand("head -c 60000000 /dev/urandom > " + ShellQuote(dir / "big")).exitCode, 0);
+  // Counting numbers deflate slowly at -9 with every codec here (noise no
+  // longer does: libdeflate stores it at once): the build is still running
+  // when the signal comes.
+  ASSERT_EQ(RunCommand("seq 1 12000000 > " + ShellQuote(dir / "big")).exitCode, 0);
   WriteFile(dir / "x.zef", "an older archive");
   const struct {
     const char* signal;
