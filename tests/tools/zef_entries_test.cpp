@@ -351,7 +351,8 @@ TEST(ZefEntriesTest, ProgressFitsTheTerminalAndLeavesNothingBehind) {
 
 // Inside one large file the line moves too. (Extraction inflates 32 MiB
 // faster than the line is redrawn; its piece-by-piece progress is checked
-// in the entries interface's tests.)
+// in the entries interface's tests. On all cores the build can be as
+// quick: it runs on one.)
 TEST(ZefEntriesTest, ProgressMovesInsideOneLargeFile) {
   if (!HaveProgram("script")) GTEST_SKIP() << "script (util-linux) is not installed";
   TempDir dir;
@@ -359,7 +360,7 @@ TEST(ZefEntriesTest, ProgressMovesInsideOneLargeFile) {
   data.reserve(32u << 20);
   for (uint32_t i = 0; data.size() < (32u << 20); ++i) data += std::to_string(i * 2654435761u);
   WriteFile(dir / "large", data);
-  for (const char* args : {"create t.zef large"}) {
+  for (const char* args : {"create -T1 t.zef large"}) {
     SCOPED_TRACE(args);
     const CommandResult shown =
         RunCommand("cd " + ShellQuote(dir.path()) + " && script -qec " +
