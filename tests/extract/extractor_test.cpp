@@ -108,6 +108,10 @@ std::vector<Case> Cases() {
        [](const std::string& out) { test::WriteFile(out + "/f", "a file"); },
        UNZIPDRIVER_CANNOT_OPEN_TARGET, ZEF_ERR_WRITE, -1, true},
   };
+  // The reader takes a name up to its zero byte, as a C string; the
+  // entries interface refuses it.
+  cases.push_back({"a name with a zero byte", MakeStored(std::string("z\0.txt", 6), "z"), nullptr,
+                   kInterfaceOk, ZEF_ERR_NAME, 0, false});
   // The entries interface refuses these from the central record before
   // the engine sees them; the reader finds them at the local header.
   cases.push_back({"encrypted", WithFlags(MakeStored("e.txt", "e"), 1), nullptr,
@@ -116,6 +120,8 @@ std::vector<Case> Cases() {
                    InterfaceStatus(ZipStatus::kBadArchive), ZEF_ERR_METHOD, 0, false});
 #ifndef _WIN32
   cases.push_back({"a link leading out", Link("l", "../../x"), nullptr,
+                   UNZIPDRIVER_CANNOT_OPEN_TARGET, ZEF_ERR_LINK_TARGET, 0, false});
+  cases.push_back({"a link target of 4096 bytes", Link("long", std::string(4096, 'a')), nullptr,
                    UNZIPDRIVER_CANNOT_OPEN_TARGET, ZEF_ERR_LINK_TARGET, 0, false});
   cases.push_back({"a link whose target fails its CRC", WithCrc(Link("l", "t"), 1), nullptr,
                    InterfaceStatus(ZipStatus::kCrcError), ZEF_ERR_CRC, 0, false});
