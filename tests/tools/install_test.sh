@@ -44,7 +44,9 @@ major=${version%%.*}
   fail "libzefarchiver.so is not a link to libzefarchiver.so.$major"
 [ "$(readlink "$libdir/libzefarchiver.so.$major")" = "libzefarchiver.so.$version" ] ||
   fail "libzefarchiver.so.$major is not a link to libzefarchiver.so.$version"
-objdump -p "$library" | grep -q "SONAME *libzefarchiver.so.$major\$" ||
+# grep reads to the end: with -q it would stop at the match and leave
+# objdump to die of a closed pipe, which pipefail takes for a failure.
+objdump -p "$library" | grep "SONAME *libzefarchiver.so.$major\$" >/dev/null ||
   fail "the SONAME is not libzefarchiver.so.$major"
 for header in zefarchiver zefarchiver_c entries export handlers reader utilities version writer; do
   [ -f "$prefix/include/zefarchiver/$header.h" ] || fail "header $header.h not installed"
@@ -57,7 +59,7 @@ grep -q 'INTERFACE_LINK_LIBRARIES ".*Boost::headers' "$libdir/cmake/zefarchiver/
 [ -f "$libdir/pkgconfig/zefarchiver.pc" ] || fail "zefarchiver.pc not installed"
 if [ -e "$build/bin/zef" ]; then
   [ -x "$prefix/bin/zef" ] || fail "zef not installed"
-  "$prefix/bin/zef" --version | grep -qx "zef $version" || fail "the installed zef does not run"
+  "$prefix/bin/zef" --version | grep -x "zef $version" >/dev/null || fail "the installed zef does not run"
 fi
 
 echo "== find_package"
