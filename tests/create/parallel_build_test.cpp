@@ -178,6 +178,36 @@ std::string PythonMismatches(const TempDir& dir, const std::string& archive) {
                 ShellQuote(archive) + " " + ShellQuote(dir / "src"));
   return result.output + (result.exitCode == 0 ? "" : " (python failed)");
 }
+
+// What each peer that is installed extracts from the archive, against the
+// sources: the data of every entry, blocks joined, byte for byte.
+std::string PeerExtractionMismatches(const TempDir& dir, const std::string& archive,
+                                     const std::vector<Item>& items) {
+  const struct {
+    const char* program;
+    const char* command;  // %A the archive, %D the folder
+  } peers[] = {{"unzip", "unzip -qq %A -d %D"},
+               {"bsdtar", "bsdtar -xf %A -C %D"},
+               {"7z", "7z x -bd -y -o%D %A > /dev/null"}};
+  std::string mismatches;
+  for (const auto& peer : peers) {
+    if (!HaveProgram(peer.program)) continue;
+    const std::string into = dir / (std::string("by-") + peer.program);
+    MakeDirs(into);
+    std::string command = peer.command;
+    command.replace(command.find("%A"), 2, ShellQuote(archive));
+    command.replace(command.find("%D"), 2, ShellQuote(into));
+    const CommandResult extracted = RunCommand(command);
+    if (extracted.exitCode != 0) mismatches += std::string(peer.program) + ": " + extracted.output;
+    for (const Item& item : items) {
+      if (item.folder) continue;
+      if (ReadFile(into + "/" + item.name) != item.data)
+        mismatches += std::string(peer.program) + " differs: " + item.name + "\n";
+    }
+    RunCommand("rm -rf " + ShellQuote(into));
+  }
+  return mismatches;
+}
 #endif
 
 struct Corpus {
@@ -204,6 +234,7 @@ TEST_P(ParallelBuildTest, EveryThreadCountGivesTheSameBytesWhichEveryPeerReads) 
 #ifndef _WIN32
   EXPECT_EQ(PythonMismatches(dir, dir / "t8.zip"), "");
   EXPECT_EQ(PythonMismatches(dir, dir / "streamed.zip"), "");
+  EXPECT_EQ(PeerExtractionMismatches(dir, dir / "t8.zip", items), "");
 #endif
   if (MissingPeerCheckers().empty()) {
     EXPECT_EQ(PeerComplaints(dir / "t8.zip"), "");
