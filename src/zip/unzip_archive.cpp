@@ -243,6 +243,8 @@ bool UnzipArchive::IndexDirectory() {
   const uint64_t variableBytes = centralDirSize_ - claimed * CentralRecord::kSize;
   index.Reserve(static_cast<size_t>(std::min(claimed, kFirstRecords)), 0);
   uint64_t recordOffset = centralDirOffset_;
+  // Both kept across the records: no allocation for each name.
+  std::string storedName;
   std::string name;
   for (uint64_t i = 0; i < globalInfo_.entryCount; ++i) {
     if (i == kFirstRecords)
@@ -252,9 +254,10 @@ bool UnzipArchive::IndexDirectory() {
     if (ReadRecordAt(recordOffset, &central) != ZipStatus::kOk) break;
     const unsigned char* stored = variablePart_.get();
     const unsigned char* extra = stored + central.nameSize;
-    const bool fits = EntryNameInCodePage(
-        std::string(reinterpret_cast<const char*>(stored), central.nameSize), central.flags,
-        RecordReader(extra, central.extraSize), &name, namesConverter_.get());
+    storedName.assign(reinterpret_cast<const char*>(stored), central.nameSize);
+    const bool fits =
+        EntryNameInCodePage(storedName, central.flags, RecordReader(extra, central.extraSize),
+                            &name, namesConverter_.get());
     if (!index.Add(central, recordOffset, stored, extra, name, fits)) break;
     recordOffset +=
         uint64_t{CentralRecord::kSize} + central.nameSize + central.extraSize + central.commentSize;
