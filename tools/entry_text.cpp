@@ -5,15 +5,17 @@ namespace zef::tool {
 std::string DisplayName(const char* name, size_t length) {
   std::string shown;
   shown.reserve(length);
+  // Runs of plain bytes are copied whole: most names have no control byte.
+  size_t plainFrom = 0;
   for (size_t i = 0; i < length; ++i) {
     const unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c < 0x20 || c == 0x7F) {
-      shown += '^';
-      shown += c == 0x7F ? '?' : static_cast<char>(c + '@');
-    } else {
-      shown += static_cast<char>(c);
-    }
+    if (c >= 0x20 && c != 0x7F) continue;
+    shown.append(name + plainFrom, i - plainFrom);
+    shown += '^';
+    shown += c == 0x7F ? '?' : static_cast<char>(c + '@');
+    plainFrom = i + 1;
   }
+  shown.append(name + plainFrom, length - plainFrom);
   return shown;
 }
 
@@ -21,13 +23,14 @@ std::string DisplayName(const std::string& name) { return DisplayName(name.data(
 
 void AppendNumber(std::string& text, uint64_t value, size_t width, char fill) {
   char digits[20];
-  size_t count = 0;
+  char* first = digits + sizeof digits;
   do {
-    digits[count++] = static_cast<char>('0' + value % 10);
+    *--first = static_cast<char>('0' + value % 10);
     value /= 10;
   } while (value != 0);
+  const size_t count = static_cast<size_t>(digits + sizeof digits - first);
   if (width > count) text.append(width - count, fill);
-  while (count > 0) text += digits[--count];
+  text.append(first, count);
 }
 
 std::string DateText(unsigned year, unsigned month, unsigned day) {

@@ -72,8 +72,9 @@ size_t LastComponentStart(const std::string& path) {
   // Without lead bytes every '/' and '\\' is a separator: the last one is
   // found from the end.
   if (codePage == 0) {
-    const size_t last = path.find_last_of("/\\");
-    return last == std::string::npos ? 0 : last + 1;
+    size_t start = path.size();
+    while (start > 0 && !IsSeparatorByte(path[start - 1])) --start;
+    return start;
   }
   size_t start = 0;
   for (size_t at = 0; at < path.size(); at += LengthInCodePage(codePage, path, at)) {
