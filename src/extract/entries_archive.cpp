@@ -52,6 +52,17 @@ int EntriesStatus(ZipStatus zipStatus) {
   }
 }
 
+int RefusalStatus(EntryRefusal refusal, ZipStatus zipStatus) {
+  // The central record may say nothing of what the local header shows.
+  if (zipStatus == ZipStatus::kBadArchive && refusal == EntryRefusal::kEncrypted) {
+    return ZEF_ERR_ENCRYPTED;
+  }
+  if (zipStatus == ZipStatus::kBadArchive && refusal == EntryRefusal::kMethod) {
+    return ZEF_ERR_METHOD;
+  }
+  return EntriesStatus(zipStatus);
+}
+
 EntriesArchive::EntriesArchive()
     : name_(new char[kNameBufferSize + 1]), piece_(new unsigned char[kPieceSize]) {}
 
@@ -185,7 +196,8 @@ int EntriesArchive::OpenEntry(uint64_t index) {
   zef_entry_info info;
   int status = ReadableInfoAt(index, &info);
   if (status != ZEF_OK) return status;
-  status = EntriesStatus(archive_.OpenCurrentFile());
+  const ZipStatus opened = archive_.OpenCurrentFile();
+  status = RefusalStatus(archive_.LastEntryRefusal(), opened);
   if (status != ZEF_OK) return status;
   reading_ = true;
   finished_ = false;
@@ -265,7 +277,8 @@ int ExtractionStatus(const ExtractionOutcome& outcome, int* systemError) {
     case ExtractionResult::kNoMemory:
       return ZEF_ERR_NO_MEMORY;
     case ExtractionResult::kDataFailure: {
-      const int status = outcome.endedEarly ? ZEF_ERR_SHORT_DATA : EntriesStatus(outcome.zipStatus);
+      const int status = outcome.endedEarly ? ZEF_ERR_SHORT_DATA
+                                            : RefusalStatus(outcome.refusal, outcome.zipStatus);
       if (status == ZEF_ERR_READ) *systemError = outcome.systemError;
       return status;
     }

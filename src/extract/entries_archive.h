@@ -96,6 +96,9 @@ class EntriesArchive {
 
 // The interface's status for a ZIP status or a zlib code of the reader.
 int EntriesStatus(ZipStatus zipStatus);
+// The same, where an entry's data was refused at its opening for a reason
+// the interface has a status of its own for (encryption, the method).
+int RefusalStatus(EntryRefusal refusal, ZipStatus zipStatus);
 
 }  // namespace zef
 

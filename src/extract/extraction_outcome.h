@@ -36,6 +36,7 @@ struct ExtractionOutcome {
   // data gave no more bytes before its recorded size.
   ZipStatus zipStatus = ZipStatus::kOk;
   DataStep step = DataStep::kNone;
+  EntryRefusal refusal = EntryRefusal::kNone;  // kOpen: which refusal it was
   bool endedEarly = false;
   // The entry is a link: its data is its target.
   bool link = false;

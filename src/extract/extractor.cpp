@@ -142,6 +142,7 @@ void Extractor::ExtractEntry(Run& run) {
   status = archive.OpenCurrentFile();
   if (status != ZipStatus::kOk) {
     FailData(run, status, DataStep::kOpen);
+    run.outcome.refusal = archive.LastEntryRefusal();
     run.outcome.path = entryName;
     archive.CloseCurrentFile();
     return;

@@ -606,10 +606,16 @@ ZipStatus UnzipArchive::CheckLocalHeader(uint64_t* dataOffset) {
       !ParseLocalHeader(RecordReader(local, LocalHeader::kSize), &header))
     return ZipStatus::kBadArchive;
   // Encrypted data would come out as ciphertext: refused before any of it.
-  if (((header.flags | central.flags) & kFlagEncrypted) != 0) return ZipStatus::kBadArchive;
-  if (header.method != central.compressionMethod ||
-      (header.method != kMethodStored && header.method != kMethodDeflated) ||
-      header.nameSize != nameSize ||
+  if (((header.flags | central.flags) & kFlagEncrypted) != 0) {
+    entryRefusal_ = EntryRefusal::kEncrypted;
+    return ZipStatus::kBadArchive;
+  }
+  if (header.method == central.compressionMethod && header.method != kMethodStored &&
+      header.method != kMethodDeflated) {
+    entryRefusal_ = EntryRefusal::kMethod;
+    return ZipStatus::kBadArchive;
+  }
+  if (header.method != central.compressionMethod || header.nameSize != nameSize ||
       std::memcmp(local + LocalHeader::kSize, variablePart_.get(), nameSize) != 0)
     return ZipStatus::kBadArchive;
 
@@ -644,7 +650,11 @@ ZipStatus UnzipArchive::OpenCurrentFile() {
   if (readState_) CloseCurrentFile();
 
   uint64_t dataOffset = 0;
+  entryRefusal_ = EntryRefusal::kNone;
   const ZipStatus status = CheckLocalHeader(&dataOffset);
+  if (status == ZipStatus::kBadArchive && entryRefusal_ == EntryRefusal::kNone) {
+    entryRefusal_ = EntryRefusal::kHeaderMismatch;
+  }
   if (status != ZipStatus::kOk) return status;
 
   // The last entry's state is used again: making it anew for every entry

@@ -48,6 +48,8 @@ class UnzipArchive {
   // True when the last Open refused the archive because its entries'
   // local headers and data overlap each other or the directory.
   bool OverlapRefused() const { return overlapRefused_; }
+  // Why the last OpenCurrentFile answered kBadArchive.
+  EntryRefusal LastEntryRefusal() const { return entryRefusal_; }
   bool IsOpen() const { return open_; }
   ZipStatus GetGlobalInfo(ZipGlobalInfo* info);
   ZipStatus GoToFirstFile();
@@ -134,6 +136,7 @@ class UnzipArchive {
 
   bool open_ = false;
   bool overlapRefused_ = false;
+  EntryRefusal entryRefusal_ = EntryRefusal::kNone;
   std::unique_ptr<ZipFileIO> io_;
   ZipGlobalInfo globalInfo_;
   uint64_t fileSize_ = 0;

@@ -26,6 +26,16 @@ enum class ZipStatus : int32_t {
   kCrcError = -105,
 };
 
+// Why an entry's data was refused before any of it was read. The status
+// is kBadArchive for each (callers have always had that number); the
+// reason lets them say which.
+enum class EntryRefusal {
+  kNone,
+  kEncrypted,       // the data would come out as ciphertext
+  kMethod,          // a compression method other than stored and deflate
+  kHeaderMismatch,  // the local header is not the central record's, or lies
+};
+
 // A failing code of the codecs (which answer in zlib's terms) as a status.
 ZipStatus ZipStatusOfZlib(int code);
 

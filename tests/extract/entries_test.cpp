@@ -425,6 +425,37 @@ TEST(EntriesTest, SizesThatLieAreDamagedDataForEveryRead) {
   }
 }
 
+// What only the local header shows: the container says why it refused the
+// data, and each read gives that reason, as the central record's flags would.
+TEST(EntriesTest, ARefusalOnlyTheLocalHeaderShowsKeepsItsReason) {
+  struct Refusal {
+    const char* what;
+    size_t offset;  // in the local header
+    char value;
+    int status;
+  };
+  const Refusal refusals[] = {
+      {"encrypted", 6, 1, ZEF_ERR_ENCRYPTED},
+      {"another method than the directory's", 8, 8, ZEF_ERR_BAD_ENTRY},
+  };
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.what);
+    std::string zip = BuildZip({MakeStored("a.txt", "plain")});
+    zip[refusal.offset] = refusal.value;
+    TempDir dir;
+    WriteFile(dir / "a.zip", zip);
+    ArchivePtr archive = OpenOrFail(dir / "a.zip");
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(zef_entry_test(archive.get(), 0), refusal.status);
+    EXPECT_EQ(ReadInPieces(archive.get(), 0, 4096).status, refusal.status);
+    zef_extract_options options{};
+    const std::string folder = dir / "out";
+    options.folder = folder.c_str();
+    EXPECT_EQ(zef_entry_extract(archive.get(), 0, &options, nullptr), refusal.status);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out/a.txt"));
+  }
+}
+
 TEST(EntriesTest, TheCountIsWhatTheDirectoryCanHoldAndTheClaimIsKept) {
   TempDir dir;
   test::Zip64Layout layout;
