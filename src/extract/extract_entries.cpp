@@ -7,11 +7,8 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "extract/entries_archive.h"
@@ -41,59 +38,96 @@ struct Outcome {
   std::vector<ChannelPiece> messages;
 };
 
-// The path an entry writes, as a list of components compared without
-// regard to ASCII case (some file systems do so): "." and empty ones left
-// out, so that "a/./b" and "a//b" are "a/b".
-std::string PathKey(const char* fileName, bool junk) {
-  std::string key;
-  std::string component;
-  auto add = [&] {
-    if (!component.empty() && component != ".") {
-      if (junk) key.clear();
-      if (!key.empty()) key += '/';
-      key += component;
-    }
-    component.clear();
-  };
-  for (const char* c = fileName; *c != '\0'; ++c) {
-    if (*c == '/' || *c == '\\') {
-      add();
-    } else {
-      component += (*c >= 'A' && *c <= 'Z') ? static_cast<char>(*c - 'A' + 'a') : *c;
-    }
+// Where the entries write, as hashes of their paths: components compared
+// without regard to ASCII case (some file systems do so), "." and empty
+// ones left out, so that "a/./b" and "a//b" are "a/b". Strings of the
+// paths and sets of them took megabytes on a large archive; two paths that
+// only share a hash are taken to meet, which costs them their thread,
+// never their outcome.
+class EntryPaths {
+ public:
+  explicit EntryPaths(size_t entries) {
+    path_.reserve(entries);
+    folder_.reserve(entries);
+    aboveEnd_.reserve(entries);
   }
-  add();
-  return key;
-}
 
-// Entries that would meet on disk go last, in their order, on one thread:
-// two of the same path, a path below an entry that is not a folder, and
-// that entry. Their order decides the outcome, which one thread keeps.
-void PutMeetingLast(const std::vector<std::string>& keys, std::vector<Role>& roles) {
-  // Views into keys, which outlive the sets: a copy of every path (and of
-  // every folder above it) cost megabytes on a large archive.
-  std::unordered_map<std::string_view, size_t> uses;
-  std::unordered_set<std::string_view> notFolders;
-  for (size_t i = 0; i < keys.size(); ++i) {
-    ++uses[keys[i]];
-    if (roles[i] != Role::kFolder) notFolders.insert(keys[i]);
-  }
-  std::unordered_set<std::string_view> below;  // paths with something under them
-  for (size_t i = 0; i < keys.size(); ++i) {
-    const std::string_view key = keys[i];
-    bool meets = uses[key] > 1;
-    for (size_t slash = key.find('/'); slash != std::string_view::npos;
-         slash = key.find('/', slash + 1)) {
-      const std::string_view parent = key.substr(0, slash);
-      below.insert(parent);
-      if (notFolders.count(parent) != 0) meets = true;
+  void Add(const char* fileName, bool junk) {
+    uint64_t hash = kStart;
+    bool empty = true;
+    const char* component = fileName;
+    for (const char* c = fileName;; ++c) {
+      if (*c != '\0' && *c != '/' && *c != '\\') continue;
+      const size_t length = static_cast<size_t>(c - component);
+      if (length != 0 && !(length == 1 && *component == '.')) {
+        if (junk) {
+          hash = kStart;
+          empty = true;
+        }
+        if (!empty) {
+          above_.push_back(hash);
+          hash = Mixed(hash, '/');
+        }
+        for (size_t i = 0; i < length; ++i) {
+          const char letter = component[i];
+          hash = Mixed(hash, letter >= 'A' && letter <= 'Z' ? letter - 'A' + 'a' : letter);
+        }
+        empty = false;
+      }
+      if (*c == '\0') break;
+      component = c + 1;
     }
-    if (meets) roles[i] = Role::kLast;
+    const size_t start = aboveEnd_.empty() ? 0 : aboveEnd_.back();
+    folder_.push_back(above_.size() > start ? above_.back() : kStart);
+    path_.push_back(hash);
+    aboveEnd_.push_back(above_.size());
   }
-  for (size_t i = 0; i < keys.size(); ++i) {
-    if (roles[i] != Role::kFolder && below.count(keys[i]) != 0) roles[i] = Role::kLast;
+
+  // The folder an entry is in, as a hash.
+  uint64_t FolderOf(size_t entry) const { return folder_[entry]; }
+
+  // Entries that would meet on disk go last, in their order, on one
+  // thread: two of the same path, a path below an entry that is not a
+  // folder, and that entry. Their order decides the outcome, which one
+  // thread keeps.
+  void PutMeetingLast(std::vector<Role>& roles) {
+    std::vector<uint64_t> paths = path_;
+    std::sort(paths.begin(), paths.end());
+    std::vector<uint64_t> notFolders;
+    for (size_t i = 0; i < path_.size(); ++i) {
+      if (roles[i] != Role::kFolder) notFolders.push_back(path_[i]);
+    }
+    std::sort(notFolders.begin(), notFolders.end());
+    for (size_t i = 0; i < path_.size(); ++i) {
+      const auto same = std::equal_range(paths.begin(), paths.end(), path_[i]);
+      bool meets = same.second - same.first > 1;
+      for (size_t a = i == 0 ? 0 : aboveEnd_[i - 1]; a < aboveEnd_[i]; ++a)
+        meets = meets || std::binary_search(notFolders.begin(), notFolders.end(), above_[a]);
+      if (meets) roles[i] = Role::kLast;
+    }
+    // The folders with something under them.
+    std::sort(above_.begin(), above_.end());
+    above_.erase(std::unique(above_.begin(), above_.end()), above_.end());
+    for (size_t i = 0; i < path_.size(); ++i) {
+      if (roles[i] != Role::kFolder && std::binary_search(above_.begin(), above_.end(), path_[i]))
+        roles[i] = Role::kLast;
+    }
   }
-}
+
+ private:
+  // 64-bit FNV-1a.
+  static constexpr uint64_t kStart = 14695981039346656037u;
+  static uint64_t Mixed(uint64_t hash, int byte) {
+    return (hash ^ static_cast<unsigned char>(byte)) * 1099511628211u;
+  }
+
+  std::vector<uint64_t> path_;
+  std::vector<uint64_t> folder_;
+  // The folders above each entry, entry after entry; aboveEnd_ says where
+  // each entry's end.
+  std::vector<uint64_t> above_;
+  std::vector<size_t> aboveEnd_;
+};
 
 // Files are handed out in runs of neighbours in one folder: threads that
 // write into the same folder at once wait for each other on its lock, and
@@ -104,13 +138,8 @@ void PutMeetingLast(const std::vector<std::string>& keys, std::vector<Role>& rol
 constexpr size_t kRunFiles = 64;
 constexpr uint64_t kRunBytes = uint64_t{1} << 20;
 
-std::string_view FolderOf(std::string_view key) {
-  const size_t slash = key.rfind('/');
-  return slash == std::string_view::npos ? std::string_view() : key.substr(0, slash);
-}
-
 // Where each run starts in files, and files.size() at the end.
-std::vector<size_t> FileRuns(const std::vector<size_t>& files, const std::vector<std::string>& keys,
+std::vector<size_t> FileRuns(const std::vector<size_t>& files, const EntryPaths& paths,
                              const std::vector<uint64_t>& sizes, unsigned threads) {
   const size_t most = std::max<size_t>(1, std::min(kRunFiles, files.size() / (4 * threads)));
   std::vector<size_t> starts;
@@ -118,7 +147,7 @@ std::vector<size_t> FileRuns(const std::vector<size_t>& files, const std::vector
   for (size_t f = 0; f < files.size(); ++f) {
     const size_t position = files[f];
     const bool next = starts.empty() || f - starts.back() >= most || bytes >= kRunBytes ||
-                      FolderOf(keys[position]) != FolderOf(keys[files[f - 1]]);
+                      paths.FolderOf(position) != paths.FolderOf(files[f - 1]);
     if (next) {
       starts.push_back(f);
       bytes = 0;
@@ -304,29 +333,29 @@ int ExtractEntries(const char* path, const zef_open_options* openOptions, const 
     return ExtractInOrder(main.get(), order, options, extracted, context);
 
   std::vector<Role> roles(order.size(), Role::kFile);
-  std::vector<std::string> keys(order.size());
+  EntryPaths paths(order.size());
   std::vector<uint64_t> sizes(order.size(), 0);
   for (size_t i = 0; i < order.size(); ++i) {
     zef_entry_info info;
     // An entry whose record cannot be read is a file here: its extraction
     // answers the same failure, in its place.
     if (zef_entry_info_at(main.get(), order[i], &info) != ZEF_OK) {
-      keys[i] = "\n" + std::to_string(i);
+      paths.Add(("\n" + std::to_string(i)).c_str(), false);
       continue;
     }
     roles[i] = info.kind == ZEF_KIND_FOLDER ? Role::kFolder
                : info.kind == ZEF_KIND_LINK ? Role::kLast
                                             : Role::kFile;
-    keys[i] = PathKey(info.file_name, options.junk_paths != 0);
+    paths.Add(info.file_name, options.junk_paths != 0);
     sizes[i] = info.size;
   }
-  PutMeetingLast(keys, roles);
+  paths.PutMeetingLast(roles);
 
   std::vector<size_t> files;
   for (size_t i = 0; i < order.size(); ++i) {
     if (roles[i] == Role::kFile) files.push_back(i);
   }
-  const std::vector<size_t> runs = FileRuns(files, keys, sizes, threads);
+  const std::vector<size_t> runs = FileRuns(files, paths, sizes, threads);
   threads = static_cast<unsigned>(std::min<size_t>(threads, runs.size() - 1));
 
   SharedRun run(options, extracted, context, order);

@@ -219,6 +219,38 @@ TEST(ParallelExtractTest, EntriesWhosePathsMeetComeOutAsOnOneThread) {
   EXPECT_EQ(Described(dir / "four"), Described(dir / "one"));
 }
 
+// Without paths, entries of one last name in different folders land on
+// one file: the last of them wins, as on one thread.
+TEST(ParallelExtractTest, WithoutPathsEntriesOfOneNameMeet) {
+  TempDir dir;
+  std::vector<RawEntry> entries;
+  for (int i = 0; i < 40; ++i) {
+    // Each name twice in a row, in two folders.
+    entries.push_back(MakeDeflated("d" + std::to_string(i % 2) + "/f" + std::to_string(i / 2),
+                                   test::PatternData(i % 2 == 0 ? 200000 : 10, i)));
+  }
+  test::WriteFile(dir / "t.zip", BuildZip(entries));
+  for (unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
+    const std::string out = dir / ("out" + std::to_string(threads));
+    test::MakeDirs(out);
+    zef_extract_options options{};
+    options.existing = ZEF_EXISTING_REPLACE;
+    options.junk_paths = 1;
+    Outcomes outcomes;
+    {
+      test::ScopedChdir cd(out);
+      ASSERT_EQ(zef_extract_entries((dir / "t.zip").c_str(), nullptr, nullptr, entries.size(),
+                                    &options, threads, Record, &outcomes, nullptr),
+                ZEF_OK);
+    }
+    EXPECT_EQ(outcomes.statuses, std::vector<int>(entries.size(), ZEF_OK));
+    EXPECT_EQ(test::NamesIn(out).size(), 20u);
+    for (int i = 1; i < 40; i += 2)
+      EXPECT_EQ(test::ReadFile(out + "/f" + std::to_string(i / 2)), entries[i].data) << i;
+  }
+}
+
 TEST(ParallelExtractTest, AStopLetsNoFurtherEntryStartAndLeavesNoPendingFile) {
   TempDir dir;
   std::vector<RawEntry> entries;
