@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """zef extract's thread-count curve beside bsdtar and unzip: wall time
 (median of hyperfine --runs, each run into an empty folder), and peak
-resident memory of one run, on 20,000 small files and a copy of
-/usr/include, both zipped by Info-ZIP zip -6. Writes
-bench/results/extract-threads.md.
+resident memory of one run, on 20,000 small files, a copy of
+/usr/include and (with --gen) four large files of 75 MiB, all zipped by
+Info-ZIP zip -6. Writes bench/results/extract-threads.md.
 
-  bench/extract_threads_bench.py --zef BUILD/bin/zef [--work DIR] [--runs N]"""
+  bench/extract_threads_bench.py --zef BUILD/bin/zef [--gen BUILD/bin/gen_corpus]
+      [--work DIR] [--runs N]"""
 import argparse
 import json
 import os
@@ -37,7 +38,7 @@ def make_small(root):
             f.write(data)
 
 
-def corpora(work):
+def corpora(work, gen):
     made = []
     small = os.path.join(work, "small")
     if not os.path.exists(small + ".zip"):
@@ -52,6 +53,17 @@ def corpora(work):
         run("find %s -type l -delete" % shlex.quote(include))
         run("zip -q -r -6 %s include" % shlex.quote(include + ".zip"), cwd=work)
     made.append(("/usr/include", include + ".zip"))
+    if gen is not None:
+        # The same four files as bench/threads_bench.py builds from.
+        large = os.path.join(work, "large")
+        if not os.path.exists(large + ".zip"):
+            shutil.rmtree(large, ignore_errors=True)
+            os.makedirs(large)
+            for i in range(1, 5):
+                run("%s mixed %s/mixed-%d.bin %d %d" % (shlex.quote(gen), shlex.quote(large), i,
+                                                        75 << 20, 20 + i))
+            run("zip -q -r -6 %s large" % shlex.quote(large + ".zip"), cwd=work)
+        made.append(("four large files (300 MiB)", large + ".zip"))
     return made
 
 
@@ -65,6 +77,7 @@ def peak_kib(cmd, prepare):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--zef", required=True)
+    parser.add_argument("--gen", help="gen_corpus, for the large files")
     parser.add_argument("--work", default="/tmp/zef-extract-bench")
     parser.add_argument("--runs", type=int, default=7)
     opts = parser.parse_args()
@@ -73,7 +86,7 @@ def main():
     q = shlex.quote
     lines = []
     load_before = os.getloadavg()[0]
-    for label, archive in corpora(opts.work):
+    for label, archive in corpora(opts.work, opts.gen):
         a = q(archive)
         out = lambda name: os.path.join(opts.work, "x-" + name)
         tools = [("zef -T%d" % n, "%s extract -q -T%d -d %s %s" % (zef, n, q(out("T%d" % n)), a))
@@ -93,12 +106,13 @@ def main():
             rows.append((name, median, peak_kib(cmd, prepare)))
             print("%-20s %-14s %.3f s" % (label, name, median), file=sys.stderr)
         bsdtar = next(m for n, m, _ in rows if n == "bsdtar")
+        unzip = next(m for n, m, _ in rows if n == "unzip")
         lines.append("\n### %s (%.1f MiB archive)\n" % (label, os.path.getsize(archive) / 2**20))
-        lines.append("| tool | median wall time | vs bsdtar | peak RSS |")
-        lines.append("|---|---|---|---|")
+        lines.append("| tool | median wall time | vs bsdtar | vs unzip | peak RSS |")
+        lines.append("|---|---|---|---|---|")
         for name, median, peak in rows:
-            lines.append("| %s | %.3f s | %.2fx | %.1f MiB |" % (name, median, median / bsdtar,
-                                                                peak / 1024))
+            lines.append("| %s | %.3f s | %.2fx | %.2fx | %.1f MiB |"
+                         % (name, median, median / bsdtar, median / unzip, peak / 1024))
     load_after = os.getloadavg()[0]
     head = [
         "# zef extract: the thread-count curve",
