@@ -117,7 +117,8 @@ int EntriesArchive::InfoAt(uint64_t index, zef_entry_info* info) {
   // The name as the reader delivers it, in the process's code page.
   const size_t nameLength = std::min<size_t>(entry.nameInCodePageSize, kNameBufferSize);
   name_[nameLength] = '\0';
-  const std::string stored(name_.get(), nameLength);
+  entryName_.assign(name_.get(), nameLength);
+  const std::string& stored = entryName_;
   fileName_ = NativePath(NameAsWritten(stored).c_str());
   *info = zef_entry_info{};
   info->index = index;
@@ -152,7 +153,8 @@ int EntriesArchive::InfoAt(uint64_t index, zef_entry_info* info) {
   info->unix_mode = entry.externalAttributes >> 16;
   info->dos_attributes = entry.externalAttributes & 0xFF;
   // As extraction decides.
-  const EntryKind kind = KindOfEntry(entry, stored.substr(LastComponentOffset(stored)));
+  lastComponent_.assign(stored, LastComponentOffset(stored), std::string::npos);
+  const EntryKind kind = KindOfEntry(entry, lastComponent_);
   if (!info->has_unix_mode && !creationMaskKnown_) {
     creationMask_ = FileCreationMask();
     creationMaskKnown_ = true;

@@ -87,6 +87,10 @@ class EntriesArchive {
   std::unique_ptr<char[]> name_;
   std::string fileName_;
   std::string storedName_;
+  // Working copies of InfoAt, kept so that a listing allocates no new ones
+  // for each entry.
+  std::string entryName_;
+  std::string lastComponent_;
   std::unique_ptr<unsigned char[]> piece_;
 
   bool reading_ = false;   // an entry was opened and not yet closed

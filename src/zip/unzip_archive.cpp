@@ -483,12 +483,11 @@ ZipStatus UnzipArchive::GetCurrentFileInfo(ZipEntryInfo* info, char* name, uint3
                                            void* extra, uint32_t extraBufferSize, char* comment,
                                            uint32_t commentBufferSize, std::string* storedName) {
   if (!open_) return ZipStatus::kParamError;
-  std::string entryName;
   const ZipStatus status =
-      ReadCentralRecord(info, nullptr, name != nullptr ? &entryName : nullptr, extra,
+      ReadCentralRecord(info, nullptr, name != nullptr ? &nameCopy_ : nullptr, extra,
                         extraBufferSize, comment, commentBufferSize, storedName);
   if (status == ZipStatus::kOk) {
-    CopyName(entryName, name, nameBufferSize);
+    CopyName(nameCopy_, name, nameBufferSize);
   }
   return status;
 }

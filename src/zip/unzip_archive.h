@@ -150,6 +150,9 @@ class UnzipArchive {
   ZipEntryInfo currentInfo_;
   uint64_t currentLocalHeaderOffset_ = 0;
   std::unique_ptr<unsigned char[]> variablePart_;
+  // The name GetCurrentFileInfo copies out, kept: a listing allocates no
+  // new one for each entry.
+  std::string nameCopy_;
   // What Open read of the directory. Never changed once made (a new one
   // replaces it), so that archives opened beside this one read it from
   // other threads without a lock.
