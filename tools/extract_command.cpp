@@ -88,13 +88,6 @@ int KeepUnasked(void* context, const char* path) {
   return 0;
 }
 
-// True unless path starts at a root ("/x", "\\x", "C:\\x", "C:/x"): a
-// relative path means another file once the current folder changes.
-bool IsRelativePath(const std::string& path) {
-  if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return false;
-  return !(path.size() > 2 && path[1] == ':' && (path[2] == '/' || path[2] == '\\'));
-}
-
 // The counts of a run, and the report of each entry's outcome.
 struct Tally {
   const OpenedArchive& archive;
@@ -220,20 +213,16 @@ int RunExtract(const CommandLine& line) {
     if (zef_entry_info_at(archive.get(), selected[reachable], &info) != ZEF_OK) break;
     ++reachable;
   }
-  // Without paths the files land in the current folder, which was changed
-  // to the target: a relative archive path no longer names the archive
-  // there, so the work stays with the archive already open.
-  const bool pathHolds =
-      !(line.junkPaths && !line.folder.empty() && IsRelativePath(archive.path()));
-  if (line.threads != 1 && pathHolds && reachable > 1) {
-    zef_open_options openOptions{};
-    openOptions.names_charset = line.namesCharset.c_str();
+  // The threads read the archive already open, whose directory they share
+  // (its path may no longer name it: without paths the current folder was
+  // changed to the target).
+  if (line.threads != 1 && reachable > 1) {
     tally.showAfter = true;
-    zef_extract_entries(archive.path().c_str(), &openOptions, selected.data(), reachable, &options,
-                        line.threads, OnExtracted, &tally, nullptr);
+    zef_extract_open_entries(archive.get(), selected.data(), reachable, &options, line.threads,
+                             OnExtracted, &tally, nullptr);
   }
-  // What was not handed on (the archive could not be opened anew, memory
-  // ran out) is done here, entry by entry, as without threads.
+  // What was not handed on (no second handle on the archive, memory ran
+  // out) is done here, entry by entry, as without threads.
   for (size_t i = tally.handedOn; i < reachable; ++i) {
     const uint64_t index = selected[i];
     zef_entry_info info{};

@@ -310,9 +310,10 @@ typedef int (*zef_extracted_function)(void* context, uint64_t index, int status,
  * given; all entries in their order when indexes is null), each as
  * zef_entry_extract does with options, on up to threads threads: 1 works
  * on the caller's thread alone and starts no thread; 0 one per core; at
- * most 64. The archive is opened (open_options as zef_open_with_options
- * takes them; may be null) once for the caller and once for each thread,
- * and read with positioned reads. With several threads, folder entries
+ * most 16. The archive is opened once (open_options as zef_open_with_options
+ * takes them; may be null) and its directory read once; each thread reads
+ * the file through a handle of its own, with positioned reads, and they
+ * all share that one directory. With several threads, folder entries
  * are made first on the caller's thread, files are shared out among the
  * threads, links come after every file (they may point at one), and the
  * folders get their modes and times after everything; every entry's
@@ -341,6 +342,23 @@ ZEF_API int zef_extract_entries(const char* path, const zef_open_options* open_o
                                 const uint64_t* indexes, uint64_t count,
                                 const zef_extract_options* options, unsigned threads,
                                 zef_extracted_function extracted, void* context, int* system_error);
+
+/* zef_extract_entries on an archive the caller has open: the same work,
+ * order, calls and statuses, without opening its path again (whatever the
+ * path names now, the file the archive has open is read) or reading its
+ * directory again: the call and its threads read the file through handles
+ * of their own and share the directory the archive read at its opening,
+ * with its names (names_charset) and quiet as it was opened. The archive
+ * itself is left as it was (its current entry, the folder it keeps open
+ * for zef_entry_extract); folder entries extracted here get their modes
+ * and times before the call returns. The callbacks may use the archive;
+ * nothing else may while the call runs. ZEF_ERR_ARGUMENT also for a null
+ * archive; ZEF_ERR_CANNOT_OPEN when no second handle on its file can be
+ * had (system_error 0). */
+ZEF_API int zef_extract_open_entries(zef_archive* archive, const uint64_t* indexes, uint64_t count,
+                                     const zef_extract_options* options, unsigned threads,
+                                     zef_extracted_function extracted, void* context,
+                                     int* system_error);
 
 /* For a host that is about to end because it was interrupted (a signal,
  * Ctrl+C): removes the file that an extraction of the process (this

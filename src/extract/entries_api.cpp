@@ -189,3 +189,15 @@ int zef_extract_entries(const char* path, const zef_open_options* open_options,
                                context, &error);
   });
 }
+
+int zef_extract_open_entries(zef_archive* archive, const uint64_t* indexes, uint64_t count,
+                             const zef_extract_options* options, unsigned threads,
+                             zef_extracted_function extracted, void* context, int* system_error) {
+  if (system_error != nullptr) *system_error = 0;
+  if (archive == nullptr || options == nullptr) return ZEF_ERR_ARGUMENT;
+  if (options->existing < ZEF_EXISTING_REPLACE || options->existing > ZEF_EXISTING_ASK)
+    return ZEF_ERR_ARGUMENT;
+  return Guarded([&] {
+    return zef::ExtractOpenEntries(*archive, indexes, count, *options, threads, extracted, context);
+  });
+}

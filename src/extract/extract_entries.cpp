@@ -306,13 +306,13 @@ int ExtractInOrder(zef_archive* archive, const std::vector<uint64_t>& indexes,
 
 }  // namespace
 
-int ExtractEntries(const char* path, const zef_open_options* openOptions, const uint64_t* indexes,
-                   uint64_t count, const zef_extract_options& options, unsigned threads,
-                   zef_extracted_function extracted, void* context, int* systemError) {
-  zef_archive* opened = nullptr;
-  int status = zef_open_with_options(path, openOptions, &opened, systemError);
-  if (status != ZEF_OK) return status;
-  OpenArchive main(opened);
+namespace {
+
+// The work of both entry points, on main, the archive of the caller's
+// thread, which the workers' archives are opened beside.
+int ExtractThrough(OpenArchive main, const uint64_t* indexes, uint64_t count,
+                   const zef_extract_options& options, unsigned threads,
+                   zef_extracted_function extracted, void* context) {
   const uint64_t entries = zef_entry_count(main.get());
   if (indexes == nullptr && count != entries) return ZEF_ERR_ARGUMENT;
   // The count is checked against the archive's entries before it sizes
@@ -434,6 +434,30 @@ int ExtractEntries(const char* path, const zef_open_options* openOptions, const 
     going = run.HandOnReady();
   }
   return going ? ZEF_OK : ZEF_ERR_STOPPED;
+}
+
+}  // namespace
+
+int ExtractEntries(const char* path, const zef_open_options* openOptions, const uint64_t* indexes,
+                   uint64_t count, const zef_extract_options& options, unsigned threads,
+                   zef_extracted_function extracted, void* context, int* systemError) {
+  zef_archive* opened = nullptr;
+  const int status = zef_open_with_options(path, openOptions, &opened, systemError);
+  if (status != ZEF_OK) return status;
+  return ExtractThrough(OpenArchive(opened), indexes, count, options, threads, extracted, context);
+}
+
+int ExtractOpenEntries(const zef_archive& archive, const uint64_t* indexes, uint64_t count,
+                       const zef_extract_options& options, unsigned threads,
+                       zef_extracted_function extracted, void* context) {
+  // An archive of this call's own, beside the caller's: the caller's keeps
+  // its current entry and the folder it holds open, and the folders made
+  // here get their modes and times when the call ends, as they do when it
+  // opens the path.
+  OpenArchive main(new zef_archive);
+  const int status = main->archive.OpenBeside(archive.archive);
+  if (status != ZEF_OK) return status;
+  return ExtractThrough(std::move(main), indexes, count, options, threads, extracted, context);
 }
 
 }  // namespace zef

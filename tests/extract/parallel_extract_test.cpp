@@ -310,6 +310,39 @@ TEST(ParallelExtractTest, QuestionsComeOneAtATimeInEntryOrder) {
   }
 }
 
+// The archive the caller has open is what the threads read, even once its
+// path names nothing; the caller's archive stays usable, and the folders
+// made in the call have their modes when it returns.
+TEST(ParallelExtractTest, AnOpenArchiveIsExtractedWithoutItsPath) {
+  TempDir dir;
+  const std::vector<RawEntry> entries = Tree();
+  test::WriteFile(dir / "t.zip", BuildZip(entries));
+  Outcomes one;
+  ASSERT_EQ(ExtractAll(dir / "t.zip", dir / "one", 1, one), ZEF_OK);
+  zef_archive* archive = nullptr;
+  ASSERT_EQ(zef_open((dir / "t.zip").c_str(), &archive, nullptr), ZEF_OK);
+  ASSERT_EQ(rename((dir / "t.zip").c_str(), (dir / "moved.zip").c_str()), 0);
+  const std::string out = dir / "four";
+  zef_extract_options options{};
+  options.folder = out.c_str();
+  options.existing = ZEF_EXISTING_REPLACE;
+  Outcomes four;
+  ASSERT_EQ(zef_extract_open_entries(archive, nullptr, zef_entry_count(archive), &options, 4,
+                                     Record, &four, nullptr),
+            ZEF_OK);
+  EXPECT_EQ(four.indexes, one.indexes);
+  EXPECT_EQ(four.statuses, std::vector<int>(entries.size(), ZEF_OK));
+  EXPECT_EQ(Described(out), Described(dir / "one"));
+  zef_entry_info info;
+  ASSERT_EQ(zef_entry_info_at(archive, 1, &info), ZEF_OK);
+  EXPECT_EQ(std::string(info.name, info.name_length), entries[1].name);
+  EXPECT_EQ(zef_extract_open_entries(nullptr, nullptr, 0, &options, 4, nullptr, nullptr, nullptr),
+            ZEF_ERR_ARGUMENT);
+  EXPECT_EQ(zef_extract_open_entries(archive, nullptr, 0, nullptr, 4, nullptr, nullptr, nullptr),
+            ZEF_ERR_ARGUMENT);
+  zef_close(archive);
+}
+
 TEST(ParallelExtractTest, ArgumentsAndIndexesAreChecked) {
   TempDir dir;
   test::WriteFile(dir / "t.zip", BuildZip({MakeStored("a", "1"), MakeStored("b", "2")}));
