@@ -30,6 +30,23 @@ int RunCommand(const zef::tool::CommandLine& line) {
   return 1;
 }
 
+// Listing and reading one entry use no more of the locale than the
+// language of the messages and the character set; taking only those saves
+// the loading of every other category (a file each for C.UTF-8, where the
+// locale archive lacks it), a good part of what zef cat costs. The other
+// commands take it all (the progress line writes numbers as the user does).
+void UseUsersLocale(zef::tool::Command command) {
+#ifdef LC_MESSAGES
+  if (command == zef::tool::Command::kList || command == zef::tool::Command::kCat) {
+    std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_MESSAGES, "");
+    return;
+  }
+#endif
+  (void)command;
+  std::setlocale(LC_ALL, "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,7 +67,7 @@ int main(int argc, char** argv) {
 
   // The library's messages follow the user's language, and its path scans
   // the user's character set.
-  std::setlocale(LC_ALL, "");
+  UseUsersLocale(line.command);
   zef::ShowProcessCodePageOnConsole();
   InstallChannelHandlers();
   int status = 1;

@@ -518,4 +518,35 @@ TEST(ZefEntriesTest, EntriesOfUnclearMeaningHaveOneAnswerEverywhere) {
   }
 }
 
+// zef list and zef cat take only the parts of the user's locale they use:
+// the language of the library's messages and of the system's, and the
+// character set; both still speak the user's language.
+TEST(ZefEntriesTest, ListAndCatSpeakTheUsersLanguage) {
+  if (RunCommand("locale -a | grep -qi '^ja_JP\\.utf-\\?8$'").exitCode != 0)
+    GTEST_SKIP() << "no ja_JP.UTF-8 locale";
+  TempDir dir;
+  const std::string japanese = "LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8";
+  struct Case {
+    const char* args;
+    const char* english;
+  } cases[] = {
+      // The library's catalog message.
+      {"list --rows missing.zip", "zef: The ZEF archive 'missing.zip' does not exist!\n"},
+      // The system's words for the failed open.
+      {"list missing.zip", "zef: cannot open 'missing.zip': No such file or directory\n"},
+      {"cat missing.zip a.txt", "zef: cannot open 'missing.zip': No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ZefRun english = RunZef(dir, c.args, "", "LC_ALL=C.UTF-8");
+    EXPECT_EQ(english.exitCode, 1);
+    EXPECT_EQ(english.err, c.english);
+    const ZefRun translated = RunZef(dir, c.args, "", japanese);
+    EXPECT_EQ(translated.exitCode, 1);
+    EXPECT_NE(translated.err, english.err);
+    // Japanese text in UTF-8: the locale's character set reached the texts.
+    EXPECT_NE(translated.err.find("\xE3"), std::string::npos) << translated.err;
+  }
+}
+
 }  // namespace
