@@ -1,5 +1,6 @@
 # The fast codecs. ISA-L (libisal) inflates and computes CRC-32 on every
-# read path; libdeflate compresses entries of up to 1 MiB in one call. Each
+# read path; libdeflate compresses entries of up to 1 MiB, and the 1 MiB
+# blocks of longer ones, in one call each. Each
 # is AUTO (used when pkg-config finds it), ON (required) or OFF; without one,
 # zlib takes its role. The Windows cross build has neither (Debian ships no
 # MinGW builds of them), so AUTO means OFF there.
