@@ -93,6 +93,15 @@ TEST(NativePathTest, BackslashesBecomeSlashesExceptTrailBytes) {
   EXPECT_EQ(NativePath(""), "");
   EXPECT_EQ(NativePath(nullptr), "");
 }
+
+// A code page without lead bytes: every backslash becomes a slash.
+TEST(NativePathTest, EveryBackslashBecomesASlashWithoutLeadBytes) {
+  CodePageOverride cp(kUtf8CodePage);
+  EXPECT_EQ(NativePath("a\\b/c\\"), "a/b/c/");
+  EXPECT_EQ(NativePath("dir\\\x95\x5C\\x"), "dir/\x95//x");
+  EXPECT_EQ(NativePath("\\\\"), "//");
+  EXPECT_EQ(NativePath(""), "");
+}
 #endif
 
 TEST(CodePageTest, CLocaleCountsAsUtf8AndADoubleByteOverrideDoesNot) {
