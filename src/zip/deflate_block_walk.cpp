@@ -80,16 +80,24 @@ class BitReader {
   int held_ = 0;
 };
 
-// A canonical Huffman code. Codes of up to kFastBits bits are found in a
-// table indexed by the next kFastBits bits of the stream, whose entries
-// hold the symbol and the code's length; the longer ones, rare by their
-// nature, are decoded a bit at a time from the counts of each length.
+// A canonical Huffman code, each symbol followed by a number of extra bits
+// that only need skipping here. Codes of up to kFastBits bits are found in
+// a table indexed by the next kFastBits bits of the stream, whose entries
+// hold the symbol and the bits it takes with its extra bits; the longer
+// codes, rare by their nature, are decoded a bit at a time from the counts
+// of each length.
 class HuffmanTable {
  public:
-  // False for an over-subscribed set of lengths. An incomplete set is
-  // allowed (deflate allows one code alone, or none for distances in a
+  // extra[s - extraFrom] is the count of extra bits after symbol s from
+  // extraFrom on (symbols past the table's end have none); extra null: none
+  // at all. False for an over-subscribed set of lengths. An incomplete set
+  // is allowed (deflate allows one code alone, or none for distances in a
   // block without matches), its missing codes invalid.
-  bool Build(const uint8_t* lengths, int symbols) {
+  bool Build(const uint8_t* lengths, int symbols, const uint8_t* extra = nullptr, int extraFrom = 0,
+             int extraCount = 0) {
+    extra_ = extra;
+    extraFrom_ = extraFrom;
+    extraCount_ = extraCount;
     std::memset(counts_, 0, sizeof counts_);
     for (int s = 0; s < symbols; ++s) ++counts_[lengths[s]];
     counts_[0] = 0;
@@ -113,17 +121,18 @@ class HuffmanTable {
       if (bits > kFastBits) continue;
       uint32_t reversed = 0;
       for (int i = 0; i < bits; ++i) reversed |= ((code >> i) & 1u) << (bits - 1 - i);
-      const uint16_t entry = static_cast<uint16_t>(s | (bits << 9));
+      const uint16_t entry = static_cast<uint16_t>(s | ((bits + ExtraBits(s)) << 9));
       for (uint32_t i = reversed; i < kFastSize; i += uint32_t{1} << bits) fast_[i] = entry;
     }
     return true;
   }
 
-  // The next symbol, or -1 for bits that are no code or an end too soon.
+  // The next symbol, its code and extra bits skipped, or -1 for bits that
+  // are no code or an end too soon.
   int Decode(BitReader& in) const {
     // A short code may sit at the very end of the data, where fewer bits
     // are left: those past the end read as zeros.
-    in.Need(kMaxCodeBits);
+    in.Need(kMaxCodeBits + kMaxExtraBits);
     const uint16_t entry = fast_[in.Peek(kFastBits)];
     const int bits = entry >> 9;
     if (bits != 0) {
@@ -131,12 +140,23 @@ class HuffmanTable {
       in.Drop(bits);
       return entry & 0x1ff;
     }
-    return DecodeLong(in);
+    const int symbol = DecodeLong(in);
+    if (symbol < 0) return -1;
+    const int extra = ExtraBits(symbol);
+    if (!in.Need(extra)) return -1;
+    in.Drop(extra);
+    return symbol;
   }
 
  private:
   static constexpr int kFastBits = 10;
   static constexpr uint32_t kFastSize = uint32_t{1} << kFastBits;
+  static constexpr int kMaxExtraBits = 13;
+
+  int ExtraBits(int symbol) const {
+    const int at = symbol - extraFrom_;
+    return extra_ != nullptr && at >= 0 && at < extraCount_ ? extra_[at] : 0;
+  }
 
   // Codes of each length are consecutive numbers, read first bit first.
   int DecodeLong(BitReader& in) const {
@@ -157,6 +177,9 @@ class HuffmanTable {
     return -1;
   }
 
+  const uint8_t* extra_ = nullptr;
+  int extraFrom_ = 0;
+  int extraCount_ = 0;
   uint16_t counts_[kMaxCodeBits + 1];
   uint16_t sorted_[kLiteralLengthSymbols];
   uint16_t fast_[kFastSize];
@@ -174,9 +197,11 @@ bool BuildFixed(Tables& tables) {
   std::memset(lengths + 144, 9, 112);
   std::memset(lengths + 256, 7, 24);
   std::memset(lengths + 280, 8, 8);
-  if (!tables.literalLength.Build(lengths, kLiteralLengthSymbols)) return false;
+  if (!tables.literalLength.Build(lengths, kLiteralLengthSymbols, kLengthExtraBits, kEndOfBlock + 1,
+                                  29))
+    return false;
   std::memset(lengths, 5, kDistanceSymbols);
-  return tables.distance.Build(lengths, kDistanceSymbols);
+  return tables.distance.Build(lengths, kDistanceSymbols, kDistanceExtraBits, 0, 30);
 }
 
 bool BuildDynamic(BitReader& in, Tables& tables) {
@@ -220,8 +245,10 @@ bool BuildDynamic(BitReader& in, Tables& tables) {
     i += repeat;
   }
   if (lengths[kEndOfBlock] == 0) return false;
-  return tables.literalLength.Build(lengths, static_cast<int>(literals)) &&
-         tables.distance.Build(lengths + literals, static_cast<int>(distances));
+  return tables.literalLength.Build(lengths, static_cast<int>(literals), kLengthExtraBits,
+                                    kEndOfBlock + 1, 29) &&
+         tables.distance.Build(lengths + literals, static_cast<int>(distances), kDistanceExtraBits,
+                               0, 30);
 }
 
 // Reads the symbols of a Huffman-coded block up to its end-of-block code.
@@ -231,13 +258,11 @@ bool SkipCodes(BitReader& in, const Tables& tables) {
     if (symbol < 0) return false;
     if (symbol < kEndOfBlock) continue;
     if (symbol == kEndOfBlock) return true;
-    const int length = symbol - 257;
-    if (length >= 29) return false;
-    uint32_t extra;
-    if (!in.Take(kLengthExtraBits[length], extra)) return false;
+    // Lengths 286 and 287 (fixed codes only) and distances 30 and 31 do
+    // not exist.
+    if (symbol - (kEndOfBlock + 1) >= 29) return false;
     const int distance = tables.distance.Decode(in);
     if (distance < 0 || distance >= 30) return false;
-    if (!in.Take(kDistanceExtraBits[distance], extra)) return false;
   }
 }
 
