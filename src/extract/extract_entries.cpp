@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -177,9 +178,13 @@ class SharedRun {
     std::lock_guard<std::mutex> hold(state_);
     outcome.done = true;
     outcomes_[position] = std::move(outcome);
-    // Only the next outcome in order lets anyone go on: waking the
-    // handing thread for every other one cost a futex call per entry.
-    if (position == handedOn_) changed_.notify_all();
+    // The handing thread is woken for a batch of outcomes, or at once when
+    // a question waits for them; else it looks every kLongestWait. Woken
+    // for each one, it cost two futex calls an entry.
+    if (++unseen_ >= kBatch || asking_ != 0) {
+      unseen_ = 0;
+      changed_.notify_all();
+    }
   }
 
   // Hands on, in order, every outcome that is there; false once the host
@@ -214,7 +219,7 @@ class SharedRun {
   // Waits until an outcome arrives, or the workers end.
   void WaitForChange(const std::atomic<unsigned>& running) {
     std::unique_lock<std::mutex> hold(state_);
-    changed_.wait(hold, [&] {
+    changed_.wait_for(hold, kLongestWait, [&] {
       return stopped_ || running.load() == 0 ||
              (handedOn_ < outcomes_.size() && outcomes_[handedOn_].done);
     });
@@ -232,6 +237,7 @@ class SharedRun {
     {
       std::unique_lock<std::mutex> hold(state_);
       ++asking_;
+      changed_.notify_all();  // the handing thread may wait for a batch
       changed_.wait(hold, [&] {
         return stopped_ || handedOn_ >= position || roles[handedOn_] == Role::kLast;
       });
@@ -257,6 +263,9 @@ class SharedRun {
   std::vector<Outcome> outcomes_;
   size_t handedOn_ = 0;
   unsigned asking_ = 0;  // threads waiting in Ask
+  unsigned unseen_ = 0;  // outcomes stored since the handing thread was woken
+  static constexpr unsigned kBatch = 32;
+  static constexpr std::chrono::milliseconds kLongestWait{10};
   std::atomic<bool> stopped_{false};
   // Held around every call of the host's functions: they never overlap.
   std::mutex host_;
