@@ -288,15 +288,28 @@ void WorkerProgress(void* context, uint64_t done) {
   static_cast<Worker*>(context)->run->Progress(done);
 }
 
-// Extracts the entry with the messages kept for later.
-Outcome ExtractKept(zef_archive* archive, uint64_t index, const zef_extract_options& options) {
+// Extracts the entry with the messages kept for later, in capture: a
+// worker keeps one for all its entries (one made for each entry cost its
+// streams' buffers and the locale's shared count); null makes one for
+// this entry.
+Outcome ExtractKept(zef_archive* archive, uint64_t index, const zef_extract_options& options,
+                    ChannelCapture* capture = nullptr) {
   Outcome outcome;
+  std::unique_ptr<ChannelCapture> own;
   try {
-    ChannelCapture capture;
+    if (capture == nullptr) {
+      own.reset(new ChannelCapture);
+      capture = own.get();
+    }
     outcome.status = zef_entry_extract(archive, index, &options, &outcome.systemError);
-    outcome.messages = capture.Take();
+    outcome.messages = capture->Take();
   } catch (const std::bad_alloc&) {
     outcome.status = ZEF_ERR_NO_MEMORY;
+    try {
+      // What was kept of this entry's messages is not the next one's.
+      if (capture != nullptr) capture->Take();
+    } catch (const std::bad_alloc&) {
+    }
   }
   return outcome;
 }
@@ -401,11 +414,17 @@ int ExtractThrough(OpenArchive main, const uint64_t* indexes, uint64_t count,
         mine.context = own;
         if (mine.ask != nullptr) mine.ask = WorkerAsk;
         if (mine.progress != nullptr) mine.progress = WorkerProgress;
+        std::unique_ptr<ChannelCapture> capture;
+        try {
+          capture.reset(new ChannelCapture);
+        } catch (const std::bad_alloc&) {
+          // Then each entry tries to make its own.
+        }
         for (size_t next; !run.Stopped() && (next = nextRun.fetch_add(1)) + 1 < runs.size();) {
           for (size_t f = runs[next]; f < runs[next + 1] && !run.Stopped(); ++f) {
             own->position = files[f];
-            run.Store(own->position,
-                      ExtractKept(own->archive.get(), run.IndexOf(own->position), mine));
+            run.Store(own->position, ExtractKept(own->archive.get(), run.IndexOf(own->position),
+                                                 mine, capture.get()));
           }
         }
         running.fetch_sub(1);
