@@ -120,8 +120,8 @@ def main():
         "Made by bench/extract_threads_bench.py (hyperfine, median of %d runs after one warm-up, "
         "each into an empty folder on the same file system as the archive; peak RSS of one run "
         "by /usr/bin/time). Machine: %s, %d cores, %s. The machine is shared with other work: "
-        "the 1-minute load average was %.1f before and %.1f after, so absolute times are noisy "
-        "and the curve flattens early; compare the rows of one table, not across runs."
+        "the 1-minute load average was %.1f before and %.1f after, so absolute times are noisy; "
+        "compare the rows of one table, not across runs."
         % (opts.runs, platform.machine(), os.cpu_count(), platform.platform(), load_before,
            load_after),
     ]
