@@ -39,9 +39,13 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== thread sanitizer build"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEF_WERROR=ON -DZEF_TSAN=ON \
   -DZEF_BUILD_TESTS=ON "${fast_codecs[@]}" >/dev/null
-cmake --build build-tsan -j "$jobs" --target create_parallel_tests extract_parallel_tests
+cmake --build build-tsan -j "$jobs" --target create_parallel_tests extract_parallel_tests \
+  zef_tool_core_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/bin/create_parallel_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/bin/extract_parallel_tests
+# zef's walk of the sources examines a folder's files on several threads.
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/bin/zef_tool_core_tests \
+  --gtest_filter='WorkerGangTest.*:SourceTreeTest.EveryThreadCount*'
 
 # The Windows build under Wine; ZEF_WINDOWS=0 skips this step.
 if [ "${ZEF_WINDOWS:-1}" != 0 ]; then

@@ -204,7 +204,7 @@ int RunCreate(const CommandLine& line) {
 
   SourceList sources;
   WalkReport walk;
-  const bool allFound = CollectSources(line.operands, sources, walk, line.storeLinks);
+  const bool allFound = CollectSources(line.operands, sources, walk, line.storeLinks, line.threads);
   for (const std::string& error : walk.errors) std::fprintf(stderr, "zef: %s\n", error.c_str());
   ForgetExcluded(walk.leftOut, line.excludes);
   for (const LeftOutSource& source : walk.leftOut.items()) {

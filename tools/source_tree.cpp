@@ -7,17 +7,40 @@
 #include <utility>
 
 #include "platform/source_walk.h"
+#include "worker_gang.h"
 
 namespace zef::tool {
 namespace {
+
+// Whether a regular file opens for reading, when the walk has asked it
+// already.
+struct ReadCheck {
+  bool asked = false;
+  bool readable = false;
+  std::string reason;
+};
+
+// What the walk learns of one name in a folder before it takes it in.
+struct ChildLook {
+  std::string path;
+  SourceStatus info;
+  bool examined = false;
+  std::string reason;  // why it could not be examined
+  ReadCheck read;
+};
 
 class TreeWalk {
  public:
   // indexNames: more than one path is walked. The names below one path are
   // distinct by construction (its own name, then the path below it), so
   // only names from different paths can meet.
-  TreeWalk(SourceList& sources, WalkReport& report, bool storeLinks, bool indexNames)
-      : sources_(sources), report_(report), storeLinks_(storeLinks), indexNames_(indexNames) {}
+  TreeWalk(SourceList& sources, WalkReport& report, bool storeLinks, bool indexNames,
+           unsigned threads)
+      : sources_(sources),
+        report_(report),
+        gang_(threads, UseOwnFileTable),
+        storeLinks_(storeLinks),
+        indexNames_(indexNames) {}
 
   // The status a source is added with: the link itself when links are
   // stored. False, with the reason, when it cannot be examined.
@@ -40,7 +63,8 @@ class TreeWalk {
 
  private:
   // path: on disk; name: in the archive ("" for the top of "." or "/").
-  void Add(const std::string& path, const std::string& name, const SourceStatus& info) {
+  void Add(const std::string& path, const std::string& name, const SourceStatus& info,
+           const ReadCheck* read = nullptr) {
     // The library takes '\' for a separator, in the path it reads and in
     // the name it stores: such a file would be missed or stored as another.
     if (HasBackslashInName(path)) {
@@ -50,7 +74,7 @@ class TreeWalk {
     std::string reason;
     if (info.isFolder) {
       AddFolder(path, name, info);
-    } else if (info.isLink || (info.isRegular && CanReadFile(path, reason))) {
+    } else if (info.isLink || (info.isRegular && Readable(path, read, reason))) {
       // Readable now: one the build cannot open after all fails it.
       Source* source = Claim(path, name, info);
       if (source == nullptr) return;
@@ -62,6 +86,29 @@ class TreeWalk {
       // Reading a pipe or a device could block or never end.
       report_.leftOut.Add(path, "not a regular file or folder");
     }
+  }
+
+  static bool Readable(const std::string& path, const ReadCheck* read, std::string& reason) {
+    if (read == nullptr || !read->asked) return CanReadFile(path, reason);
+    reason = read->reason;
+    return read->readable;
+  }
+
+  // The status of each child, and for a regular file whether it opens:
+  // one system call after another for each, so the gang shares them out.
+  // What is done with them stays in the children's order.
+  std::vector<ChildLook> LookAt(const std::string& prefix, const std::vector<std::string>& names) {
+    std::vector<ChildLook> looks(names.size());
+    gang_.ForEach(names.size(), [&](size_t i) {
+      ChildLook& look = looks[i];
+      look.path = prefix + names[i];
+      look.examined = Examine(look.path, look.info, look.reason);
+      if (look.examined && !look.info.isFolder && !look.info.isLink && look.info.isRegular) {
+        look.read.asked = true;
+        look.read.readable = CanReadFile(look.path, look.read.reason);
+      }
+    });
+    return looks;
   }
 
   // Takes the entry name for the file at path: its new source, or null when the name is taken
@@ -106,18 +153,21 @@ class TreeWalk {
       if (source == nullptr) return;
       source->isDirectory = true;
     }
-    const std::set<std::string> children(names.begin(), names.end());
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
     const std::string prefix = path.empty() || path.back() == '/' ? path : path + "/";
-    for (const std::string& childName : children) {
-      const std::string childPath = prefix + childName;
-      SourceStatus childInfo;
-      if (!Examine(childPath, childInfo, reason)) {
-        report_.leftOut.Add(childPath, reason);
+    const std::vector<ChildLook> looks = LookAt(prefix, names);
+    for (size_t i = 0; i < names.size(); ++i) {
+      const std::string& childName = names[i];
+      const std::string& childPath = looks[i].path;
+      const SourceStatus& childInfo = looks[i].info;
+      if (!looks[i].examined) {
+        report_.leftOut.Add(childPath, looks[i].reason);
         continue;
       }
       const std::string childEntry = EntryNameForPath(name + "/" + childName);
       if (!childInfo.isFolder) {
-        Add(childPath, childEntry, childInfo);
+        Add(childPath, childEntry, childInfo, &looks[i].read);
         continue;
       }
       // Followed, a link to a folder on the way up would take in that
@@ -148,6 +198,7 @@ class TreeWalk {
 
   SourceList& sources_;
   WalkReport& report_;
+  WorkerGang gang_;
   // The folders on the way down to the current one, and those above each
   // of them on disk; one may be there more than once.
   std::multiset<FileIdentity> above_;
@@ -182,9 +233,9 @@ std::string EntryNameForPath(const std::string& path, bool* parentsStripped) {
 }
 
 bool CollectSources(const std::vector<std::string>& paths, SourceList& sources, WalkReport& report,
-                    bool storeLinks) {
+                    bool storeLinks, unsigned threads) {
   bool allFound = true;
-  TreeWalk walk(sources, report, storeLinks, paths.size() > 1);
+  TreeWalk walk(sources, report, storeLinks, paths.size() > 1, threads);
   for (const std::string& path : paths) {
     SourceStatus info;
     std::string reason;

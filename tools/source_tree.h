@@ -85,8 +85,10 @@ struct WalkReport {
 // With storeLinks, a symbolic link is a source of its own (as zip -y
 // takes it), never followed; otherwise a link that leads to a folder on
 // the way from the file system's root to the folder walked is left out.
+// threads (0 for one per core) examine the files of a folder together;
+// the sources, the report and its order are the same for any count.
 bool CollectSources(const std::vector<std::string>& paths, SourceList& sources, WalkReport& report,
-                    bool storeLinks = false);
+                    bool storeLinks = false, unsigned threads = 1);
 
 // The name an entry gets for a path given on the command line, as it is
 // stored: without a leading '/', empty components ("//"), "." components

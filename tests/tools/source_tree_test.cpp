@@ -356,6 +356,88 @@ TEST(SourceTreeTest, StoredLinksAreSourcesOfTheirOwnNeverFollowed) {
 #endif
 }
 
+// What a walk found, one line each: the sources with their sizes and
+// identities, then what was left out and the errors, in their order.
+std::string Described(const SourceList& sources, const WalkReport& report) {
+  std::string lines;
+  for (const auto& item : sources) {
+    const Source& source = item.second;
+    lines += item.first + " as " + EntryNameOf(item) + (source.isDirectory ? "/" : "") + " " +
+             std::to_string(source.size) + " " + std::to_string(source.device) + ":" +
+             std::to_string(source.inode) + (source.isLink ? " link" : "") + "\n";
+  }
+  for (const std::string& line : LeftOut(report)) lines += line + "\n";
+  for (const std::string& error : report.errors) lines += "error: " + error + "\n";
+  return lines;
+}
+
+// The files of a folder are examined on several threads: folders long
+// enough to share out, with what cannot be stored among their files, give
+// the same sources and the same lines in the same order on any count.
+TEST(SourceTreeTest, EveryThreadCountFindsTheSameSourcesAndLeavesOutTheSameInOrder) {
+  TempDir dir;
+#ifndef _WIN32
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+#endif
+  ScopedChdir cd(dir.path());
+  MakeDirs("t/many");
+  MakeDirs("t/few");
+  for (int i = 0; i < 40; ++i) {
+    WriteFile("t/f" + std::to_string(100 + i), std::string(i * 7, 'x'));
+    WriteFile("t/many/g" + std::to_string(i), std::string(i, 'y'));
+  }
+  WriteFile("t/few/h", "h");
+  std::vector<std::string> expectedLeftOut;
+#ifndef _WIN32
+  ASSERT_EQ(mkfifo("t/f120.fifo", 0600), 0);
+  ASSERT_EQ(symlink("missing", "t/many/g7-dangling"), 0);
+  ASSERT_EQ(symlink("..", "t/many/up"), 0);
+  WriteFile("t/f130\\back", "b");
+  WriteFile("t/many/g30.secret", "key");
+  ASSERT_EQ(chmod("t/many/g30.secret", 0), 0);
+  expectedLeftOut = {"'t/f120.fifo' left out: not a regular file or folder",
+                     "'t/f130\\back' left out: a name with '\\' cannot be stored in an archive",
+                     "'t/many/g30.secret' left out: Permission denied",
+                     "'t/many/g7-dangling' left out: No such file or directory",
+                     "'t/many/up' left out: a link to a folder above it"};
+#endif
+  const auto walk = [](unsigned threads) {
+    SourceList sources;
+    WalkReport report;
+    const bool found = CollectSources({"t", "t/few"}, sources, report, false, threads);
+    return (found ? std::string() : "failed\n") + Described(sources, report);
+  };
+  std::string answer;
+  const auto everyCount = [&walk] {
+    const std::string one = walk(1);
+    std::string lines = one;
+    for (unsigned threads : {2u, 4u, 8u, 0u}) {
+      if (walk(threads) != one) lines += "differs on " + std::to_string(threads) + " threads\n";
+    }
+    return lines;
+  };
+#ifdef _WIN32
+  answer = everyCount();
+#else
+  answer = AnswerAsNobody(everyCount);
+  if (answer == "skip") GTEST_SKIP() << "could not become the user nobody";
+#endif
+  EXPECT_EQ(answer.find("differs"), std::string::npos) << answer;
+  EXPECT_EQ(answer.find("failed"), std::string::npos) << answer;
+  // 2 folders of the tree, 80 files and "few" with its file.
+  size_t sourceLines = 0;
+  for (size_t at = answer.find(" as "); at != std::string::npos; at = answer.find(" as ", at + 1)) {
+    ++sourceLines;
+  }
+  EXPECT_EQ(sourceLines, 84u) << answer;
+  size_t from = 0;
+  for (const std::string& line : expectedLeftOut) {
+    const size_t at = answer.find(line + "\n", from);
+    EXPECT_NE(at, std::string::npos) << line << "\n" << answer;
+    if (at != std::string::npos) from = at;
+  }
+}
+
 TEST(SourceTreeTest, EveryEntryNameIsStoredOnce) {
   TempDir dir;
   ScopedChdir cd(dir.path());

@@ -38,6 +38,12 @@ bool ListFolder(const std::string& path, std::vector<std::string>& names, std::s
 // false, with the system's reason, when the process may not read it.
 bool CanReadFile(const std::string& path, std::string& reason);
 
+// Gives the calling thread a table of open files of its own: threads that
+// each open and close many files (to see whether they can be read) would
+// otherwise all wait on the lock of the process's one table. Where the
+// system has no such thing, or refuses, nothing changes.
+void UseOwnFileTable();
+
 // Which file or folder it is: device and inode (volume and file index on
 // Windows).
 using FileIdentity = std::pair<uint64_t, uint64_t>;

@@ -1,5 +1,8 @@
 #include <dirent.h>
 #include <fcntl.h>
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +64,14 @@ bool CanReadFile(const std::string& path, std::string& reason) {
   }
   ::close(fd);
   return true;
+}
+
+void UseOwnFileTable() {
+#ifdef __linux__
+  // The copy holds the descriptors open now until the thread ends; the
+  // walk's threads end with the walk.
+  ::unshare(CLONE_FILES);
+#endif
 }
 
 std::vector<FileIdentity> FoldersUpToRoot(const std::string& path) {

@@ -69,6 +69,9 @@ bool CanReadFile(const std::string& path, std::string& reason) {
   return true;
 }
 
+// A thread cannot have a table of handles of its own here.
+void UseOwnFileTable() {}
+
 std::vector<FileIdentity> FoldersUpToRoot(const std::string& path) {
   // The full path, then each folder above it by cutting its last name.
   std::vector<FileIdentity> folders;
