@@ -1,6 +1,7 @@
 #include "worker_gang.h"
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 namespace zef::tool {
@@ -28,7 +29,8 @@ WorkerGang::~WorkerGang() {
 }
 
 void WorkerGang::ForEach(size_t count, const std::function<void(size_t)>& task) {
-  if (wanted_ == 0 || count < kShortestShared) {
+  if (count >= kShortestShared) StartThreads();
+  if (threads_.empty() || count < kShortestShared) {
     for (size_t i = 0; i < count; ++i) task(i);
     return;
   }
@@ -39,8 +41,6 @@ void WorkerGang::ForEach(size_t count, const std::function<void(size_t)>& task) 
     next_.store(0);
     ++round_;
   }
-  // Started late, so a walk of small folders only never starts any.
-  while (threads_.size() < wanted_) threads_.emplace_back([this] { Work(); });
   wake_.notify_all();
   Drain(task, count);
   std::unique_lock<std::mutex> lock(mutex_);
@@ -51,6 +51,17 @@ void WorkerGang::ForEach(size_t count, const std::function<void(size_t)>& task) 
     std::exception_ptr failure = failure_;
     failure_ = nullptr;
     std::rethrow_exception(failure);
+  }
+}
+
+// Started late, so a walk of small folders only never starts any; before
+// a list is handed out, so that none is left to threads that could not
+// be started. The system may refuse some: the gang does without them.
+void WorkerGang::StartThreads() {
+  try {
+    while (threads_.size() < wanted_) threads_.emplace_back([this] { Work(); });
+  } catch (const std::system_error&) {
+    wanted_ = static_cast<unsigned>(threads_.size());
   }
 }
 

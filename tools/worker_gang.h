@@ -32,6 +32,7 @@ class WorkerGang {
   void ForEach(size_t count, const std::function<void(size_t)>& task);
 
  private:
+  void StartThreads();
   void Work();
   // Takes tasks of the current list until none is left.
   void Drain(const std::function<void(size_t)>& task, size_t count);
