@@ -66,8 +66,19 @@ bool CanReadFile(const std::string& path, std::string& reason) {
   return true;
 }
 
+// ThreadSanitizer keeps one record for each descriptor number in the
+// process: threads with tables of their own hold the same number at once,
+// which it takes for a race. Under it the threads share the one table.
+#if defined(__SANITIZE_THREAD__)
+#define ZEF_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZEF_THREAD_SANITIZER 1
+#endif
+#endif
+
 void UseOwnFileTable() {
-#ifdef __linux__
+#if defined(__linux__) && !defined(ZEF_THREAD_SANITIZER)
   // The copy holds the descriptors open now until the thread ends; the
   // walk's threads end with the walk.
   ::unshare(CLONE_FILES);
