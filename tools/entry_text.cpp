@@ -2,20 +2,24 @@
 
 namespace zef::tool {
 
-std::string DisplayName(const char* name, size_t length) {
-  std::string shown;
-  shown.reserve(length);
+void AppendDisplayName(std::string& text, const char* name, size_t length) {
   // Runs of plain bytes are copied whole: most names have no control byte.
   size_t plainFrom = 0;
   for (size_t i = 0; i < length; ++i) {
     const unsigned char c = static_cast<unsigned char>(name[i]);
     if (c >= 0x20 && c != 0x7F) continue;
-    shown.append(name + plainFrom, i - plainFrom);
-    shown += '^';
-    shown += c == 0x7F ? '?' : static_cast<char>(c + '@');
+    text.append(name + plainFrom, i - plainFrom);
+    text += '^';
+    text += c == 0x7F ? '?' : static_cast<char>(c + '@');
     plainFrom = i + 1;
   }
-  shown.append(name + plainFrom, length - plainFrom);
+  text.append(name + plainFrom, length - plainFrom);
+}
+
+std::string DisplayName(const char* name, size_t length) {
+  std::string shown;
+  shown.reserve(length);
+  AppendDisplayName(shown, name, length);
   return shown;
 }
 

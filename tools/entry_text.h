@@ -14,6 +14,8 @@ namespace zef::tool {
 // bytes stay as they are.
 std::string DisplayName(const char* name, size_t length);
 std::string DisplayName(const std::string& name);
+// DisplayName's text put at the end of text.
+void AppendDisplayName(std::string& text, const char* name, size_t length);
 
 // value in decimal after fill bytes that make it width long at least, as
 // printf's %*u (' ') and %0*u ('0') give it: listings of many entries are

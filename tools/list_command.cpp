@@ -124,8 +124,8 @@ int RunList(const CommandLine& line) {
     LocalTimeOf(info, year, month, day, hour, minute);
     const std::string date = DateText(year, month, day);
     const std::string time = TimeText(hour, minute);
-    const std::string name = DisplayName(info.name, info.name_length);
     if (line.verbose) {
+      const std::string name = DisplayName(info.name, info.name_length);
       // What extraction will give, not what the archive says.
       const std::string mode = ModeText(info.extracted_mode);
       std::printf("%8" PRIu64 "  %-6s %8" PRIu64 " %4s %s %s %08" PRIx32 "  %s  %s\n", info.size,
@@ -137,7 +137,8 @@ int RunList(const CommandLine& line) {
       // of the format at every row (a tenth of a long listing's time).
       row.clear();
       AppendNumber(row, info.size, 9, ' ');
-      row.append("  ").append(date).append(" ").append(time).append("   ").append(name);
+      row.append("  ").append(date).append(" ").append(time).append("   ");
+      AppendDisplayName(row, info.name, info.name_length);
       row += '\n';
       std::fwrite(row.data(), 1, row.size(), stdout);
     }

@@ -24,7 +24,13 @@ TEST(EntryTextTest, ControlCharactersAreShownAsUnzipShowsThem) {
       {"line\nbreak\r", "line^Jbreak^M"},
       {"caf\xc3\xa9", "caf\xc3\xa9"},  // UTF-8 stays as it is
   };
-  for (const auto& c : cases) EXPECT_EQ(DisplayName(c.name), c.shown) << c.shown;
+  for (const auto& c : cases) {
+    EXPECT_EQ(DisplayName(c.name), c.shown) << c.shown;
+    // Appended after what the text holds, as a listing row takes it.
+    std::string row = "  12:00   ";
+    AppendDisplayName(row, c.name.data(), c.name.size());
+    EXPECT_EQ(row, "  12:00   " + std::string(c.shown)) << c.shown;
+  }
 }
 
 // The same text as printf's %*u and %0*u, at every width and size.
