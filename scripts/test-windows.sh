@@ -42,13 +42,16 @@ for lang in C.UTF-8 ja_JP.UTF-8; do
   # Under a heavy load Wine sometimes fails to start a program at all
   # ("could not load kernel32.dll", status c000011f) before any of the
   # test's code runs. Tests that failed are run once more, one at a time,
-  # and must pass then; the first failures stay in the log above.
-  if ! LANG=$lang LC_ALL=$lang ctest --test-dir $build --output-on-failure -j "$jobs" </dev/null; then
+  # and must pass then; the first failures stay in the log above. A start
+  # that hangs instead (wine64 idle, the program never begun) is cut at the
+  # timeout, far above the slowest test's time on two cores.
+  if ! LANG=$lang LC_ALL=$lang ctest --test-dir $build --output-on-failure -j "$jobs" \
+    --timeout 600 </dev/null; then
     echo "== the failed Windows tests once more, one at a time, LANG=$lang"
     # -FA: the fixture around the kept archives is not run again (its
     # set-up would empty the folder the first run filled).
     LANG=$lang LC_ALL=$lang ctest --test-dir $build --output-on-failure --rerun-failed -FA '.*' \
-      </dev/null
+      --timeout 600 </dev/null
   fi
 done
 
