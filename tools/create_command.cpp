@@ -223,7 +223,11 @@ int RunCreate(const CommandLine& line) {
   // where the file system allows it, and is removed here where it has one.
   // The archive that was there stays as it was. A stream has gone out
   // in part.
-  HandleInterruptions([archiveFile, toStandardOutput, toStream](int number) {
+  // Whether there is an archive to keep, for the words of an interruption.
+  SourceStatus before;
+  std::string beforeReason;
+  const bool archiveWasThere = GetSourceStatus(archiveFile, before, beforeReason);
+  HandleInterruptions([archiveFile, toStandardOutput, toStream, archiveWasThere](int number) {
     const char* lineStart = StandardErrorIsTerminal() ? "\n" : "";
     if (toStandardOutput) {
       std::fprintf(stderr,
@@ -239,8 +243,10 @@ int RunCreate(const CommandLine& line) {
     }
     RemoveFilesBeside(archiveFile, WorkingFileNamePrefix(CurrentProcessId()));
     // Behind a progress line, on a line of its own.
-    std::fprintf(stderr, "%szef: interrupted by %s; '%s' is as it was\n", lineStart,
-                 InterruptionName(number), archiveFile.c_str());
+    std::fprintf(stderr,
+                 archiveWasThere ? "%szef: interrupted by %s; '%s' is as it was\n"
+                                 : "%szef: interrupted by %s; '%s' was not made\n",
+                 lineStart, InterruptionName(number), archiveFile.c_str());
   });
 
   BuildProgress state;

@@ -1228,6 +1228,15 @@ TEST(ZefToolTest, AnInterruptedBuildLeavesNothingAndTheOldArchive) {
       EXPECT_EQ(names, (std::vector<std::string>{".zef-err", ".zef-status", "big", "x.zef"}))
           << c.signal;
     }
+    // A new archive: nothing to keep, and nothing made.
+    const std::string command = "cd " + ShellQuote(dir.path()) + " && (" +
+                                ShellQuote(ZEF_TOOL_PATH) + " create " + threads +
+                                " -9 new.zef big 2>.zef-err & pid=$!; sleep 0.4; kill -INT" +
+                                " $pid; wait $pid; echo $? >.zef-status)";
+    RunCommand(command);
+    EXPECT_EQ(ReadFile(dir / ".zef-status"), "130\n");
+    EXPECT_EQ(ReadFile(dir / ".zef-err"), "zef: interrupted by SIGINT; 'new.zef' was not made\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "new.zef"));
   }
 }
 #endif
