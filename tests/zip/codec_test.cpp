@@ -11,29 +11,12 @@
 #include "support/zip_builder.h"
 #include "zip/codec.h"
 #include "zip/text_flag.h"
+#include "zip/zlib_reference.h"
 
 namespace zef::test {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
 Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-// zlib's raw deflate of data at level, and its data type when it finished.
-Bytes ZlibDeflate(const Bytes& data, int level, int* dataType = nullptr) {
-  z_stream s{};
-  EXPECT_EQ(deflateInit2(&s, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  Bytes out(deflateBound(&s, static_cast<uLong>(data.size())) + 16);
-  s.next_in = const_cast<uint8_t*>(data.data());
-  s.avail_in = static_cast<uInt>(data.size());
-  s.next_out = out.data();
-  s.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&s, Z_FINISH), Z_STREAM_END);
-  out.resize(s.total_out);
-  if (dataType != nullptr) *dataType = s.data_type;
-  deflateEnd(&s);
-  return out;
-}
 
 uint32_t ZlibCrc(const Bytes& data) {
   return static_cast<uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size())));
@@ -239,7 +222,7 @@ TEST(Codec, TextFlagIsZlibs) {
   for (const Case& c : cases) {
     for (int level : {1, 6, 9}) {
       int dataType = Z_UNKNOWN;
-      ZlibDeflate(c.data, level, &dataType);
+      ZlibDeflate(c.data, level, Z_DEFAULT_STRATEGY, &dataType);
       EXPECT_EQ(ZlibWouldFlagText(c.data.data(), c.data.size(), level, probe, scratch.data(),
                                   static_cast<uint32_t>(scratch.size())),
                 dataType == Z_TEXT)

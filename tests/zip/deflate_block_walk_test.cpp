@@ -12,11 +12,10 @@
 
 #include "zip/codec.h"
 #include "zip/deflate_block_walk.h"
+#include "zip/zlib_reference.h"
 
 namespace zef::test {
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 // Reproducible data of a few kinds: words, noise, long runs, and a mix
 // that makes a codec switch between block types.
@@ -44,20 +43,6 @@ Bytes Data(int kind, size_t size, uint32_t seed) {
     }
   }
   out.resize(size);
-  return out;
-}
-
-Bytes ZlibDeflate(const Bytes& data, int level, int strategy) {
-  z_stream s{};
-  EXPECT_EQ(deflateInit2(&s, level, Z_DEFLATED, -MAX_WBITS, 8, strategy), Z_OK);
-  Bytes out(deflateBound(&s, static_cast<uLong>(data.size())) + 16);
-  s.next_in = const_cast<uint8_t*>(data.data());
-  s.avail_in = static_cast<uInt>(data.size());
-  s.next_out = out.data();
-  s.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&s, Z_FINISH), Z_STREAM_END);
-  out.resize(s.total_out);
-  deflateEnd(&s);
   return out;
 }
 
