@@ -1,7 +1,7 @@
 #include "worker_gang.h"
 
 #include <algorithm>
-#include <system_error>
+#include <exception>
 #include <utility>
 
 namespace zef::tool {
@@ -60,7 +60,8 @@ void WorkerGang::ForEach(size_t count, const std::function<void(size_t)>& task) 
 void WorkerGang::StartThreads() {
   try {
     while (threads_.size() < wanted_) threads_.emplace_back([this] { Work(); });
-  } catch (const std::system_error&) {
+  } catch (const std::exception&) {
+    // std::system_error, or std::bad_alloc from the vector's growth.
     wanted_ = static_cast<unsigned>(threads_.size());
   }
 }
