@@ -9,26 +9,24 @@ namespace zef {
 BufferedFile::~BufferedFile() { Close(); }
 
 bool BufferedFile::Open(const char* nativePath, Access access) {
-  Close();
-  ClearError();
-  try {
-    buffer_.reset(new unsigned char[kBufferSize]);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  if (!StartAnew()) return false;
   return Adopt(OpenNativeFile(nativePath, access), access);
 }
 
 bool BufferedFile::OpenBeside(const BufferedFile& other) {
+  if (!StartAnew() || !other.IsOpen()) return false;
+  return Adopt(DuplicateNativeFile(other.file_), Access::kRead);
+}
+
+bool BufferedFile::StartAnew() {
   Close();
   ClearError();
-  if (!other.IsOpen()) return false;
   try {
     buffer_.reset(new unsigned char[kBufferSize]);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  return Adopt(DuplicateNativeFile(other.file_), Access::kRead);
+  return true;
 }
 
 bool BufferedFile::Adopt(NativeFile file, Access access) {

@@ -56,6 +56,9 @@ class BufferedFile {
   static constexpr size_t kBufferSize = 65536;
   static constexpr size_t kFirstFillSize = 4096;
 
+  // Closes what is open, clears the error flags and makes the buffer;
+  // false when there is no memory for it.
+  bool StartAnew();
   // Takes file (kNoNativeFile: false) with an empty buffer.
   bool Adopt(NativeFile file, Access access);
   bool FlushWrites();
