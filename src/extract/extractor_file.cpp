@@ -44,9 +44,7 @@ void Extractor::FailNotReplaced(Run& run, const HeldFolder& folder, const Target
   const int reason = errno;
   const bool present = NodeTypeIn(folder, place.leaf) != NodeType::kMissing;
   errno = reason;
-  const bool accessDenied = run.outcome.accessDenied;
   Fail(run, ExtractionResult::kCannotReplace, place.path);
-  run.outcome.accessDenied = accessDenied;
   run.outcome.existingPresent = present;
 }
 
