@@ -41,9 +41,7 @@ void Extractor::Fail(Run& run, ExtractionResult result, const std::string& path)
 }
 
 void Extractor::FailData(Run& run, ZipStatus status, DataStep step) {
-  run.outcome.result = ExtractionResult::kDataFailure;
-  run.outcome.systemError = errno;
-  run.outcome.systemCode = static_cast<uint32_t>(errno);
+  Fail(run, ExtractionResult::kDataFailure, std::string());
   run.outcome.zipStatus = status;
   run.outcome.step = step;
 }
