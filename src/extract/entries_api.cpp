@@ -19,6 +19,13 @@ int Guarded(Body body) {
   }
 }
 
+// Extraction options every extracting call takes: given, with a known
+// policy for existing files.
+bool AreExtractOptionsUsable(const zef_extract_options* options) {
+  return options != nullptr && options->existing >= ZEF_EXISTING_REPLACE &&
+         options->existing <= ZEF_EXISTING_ASK;
+}
+
 }  // namespace
 
 const char* zef_status_text(int status) {
@@ -166,9 +173,7 @@ int zef_entry_extract(zef_archive* archive, uint64_t index, const zef_extract_op
   int ignored = 0;
   int& error = system_error != nullptr ? *system_error : ignored;
   error = 0;
-  if (archive == nullptr || options == nullptr) return ZEF_ERR_ARGUMENT;
-  if (options->existing < ZEF_EXISTING_REPLACE || options->existing > ZEF_EXISTING_ASK)
-    return ZEF_ERR_ARGUMENT;
+  if (archive == nullptr || !AreExtractOptionsUsable(options)) return ZEF_ERR_ARGUMENT;
   return Guarded([&] { return archive->archive.Extract(index, *options, &error); });
 }
 
@@ -181,9 +186,7 @@ int zef_extract_entries(const char* path, const zef_open_options* open_options,
   int ignored = 0;
   int& error = system_error != nullptr ? *system_error : ignored;
   error = 0;
-  if (path == nullptr || options == nullptr) return ZEF_ERR_ARGUMENT;
-  if (options->existing < ZEF_EXISTING_REPLACE || options->existing > ZEF_EXISTING_ASK)
-    return ZEF_ERR_ARGUMENT;
+  if (path == nullptr || !AreExtractOptionsUsable(options)) return ZEF_ERR_ARGUMENT;
   return Guarded([&] {
     return zef::ExtractEntries(path, open_options, indexes, count, *options, threads, extracted,
                                context, &error);
@@ -194,9 +197,7 @@ int zef_extract_open_entries(zef_archive* archive, const uint64_t* indexes, uint
                              const zef_extract_options* options, unsigned threads,
                              zef_extracted_function extracted, void* context, int* system_error) {
   if (system_error != nullptr) *system_error = 0;
-  if (archive == nullptr || options == nullptr) return ZEF_ERR_ARGUMENT;
-  if (options->existing < ZEF_EXISTING_REPLACE || options->existing > ZEF_EXISTING_ASK)
-    return ZEF_ERR_ARGUMENT;
+  if (archive == nullptr || !AreExtractOptionsUsable(options)) return ZEF_ERR_ARGUMENT;
   return Guarded([&] {
     return zef::ExtractOpenEntries(*archive, indexes, count, *options, threads, extracted, context);
   });
