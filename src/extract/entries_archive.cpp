@@ -12,7 +12,6 @@
 #include "extract/entry_attributes.h"
 #include "extract/entry_path.h"
 #include "extract/target_file.h"
-#include "extract/target_folder.h"
 #include "platform/code_page_path.h"
 #include "platform/creation_mask.h"
 #include "platform/file_probe.h"
