@@ -375,5 +375,29 @@ TEST(ParallelExtractTest, ArgumentsAndIndexesAreChecked) {
   EXPECT_EQ(test::ReadFile(out + "/a"), "1");
 }
 
+// A policy for existing files that is none of the known ones is refused by
+// every extracting call before anything is written.
+TEST(ParallelExtractTest, UnknownExistingPolicyIsRefusedByEveryCall) {
+  TempDir dir;
+  test::WriteFile(dir / "t.zip", BuildZip({MakeStored("a", "1"), MakeStored("b", "2")}));
+  zef_archive* archive = nullptr;
+  ASSERT_EQ(zef_open((dir / "t.zip").c_str(), &archive, nullptr), ZEF_OK);
+  const std::string out = dir / "out";
+  for (const int existing : {ZEF_EXISTING_REPLACE - 1, ZEF_EXISTING_ASK + 1}) {
+    SCOPED_TRACE(existing);
+    zef_extract_options options{};
+    options.folder = out.c_str();
+    options.existing = existing;
+    EXPECT_EQ(zef_entry_extract(archive, 0, &options, nullptr), ZEF_ERR_ARGUMENT);
+    EXPECT_EQ(zef_extract_entries((dir / "t.zip").c_str(), nullptr, nullptr, 2, &options, 4,
+                                  nullptr, nullptr, nullptr),
+              ZEF_ERR_ARGUMENT);
+    EXPECT_EQ(zef_extract_open_entries(archive, nullptr, 2, &options, 4, nullptr, nullptr, nullptr),
+              ZEF_ERR_ARGUMENT);
+  }
+  EXPECT_FALSE(test::PathExists(out));
+  zef_close(archive);
+}
+
 }  // namespace
 }  // namespace zef
